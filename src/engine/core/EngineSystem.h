@@ -1,0 +1,28 @@
+// EngineSystem: a service the frame loop drives (input, physics, rendering,
+// audio, the window). Systems are owned by the World and called at their
+// points of the frame; each overrides only what it needs.
+#pragma once
+
+namespace engine {
+
+class World;
+
+class EngineSystem {
+ public:
+  virtual ~EngineSystem() = default;
+  // 1. read device input (and the window's events).
+  virtual void BeginFrame(World& world) {}
+  // 2. once per fixed step, after every FixedUpdate: the physics step and its
+  //    trigger and collision callbacks.
+  virtual void FixedStep(World& world, float stepSeconds) {}
+  // 5. animation and the inverse-kinematics pass.
+  virtual void Animate(World& world) {}
+  // 7. draw cameras and UI (and play the mixed audio).
+  virtual void Render(World& world) {}
+  // 8. end of frame, after deferred destroys.
+  virtual void EndFrame(World& world) {}
+  // Lower runs first among systems in the same step.
+  virtual int Order() const { return 0; }
+};
+
+}  // namespace engine
