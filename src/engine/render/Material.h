@@ -1,0 +1,33 @@
+// Material: how a surface is shaded — base colour, vertex colours, emissive
+// glow, an optional texture, alpha blending. Renderers share materials by
+// pointer; MeshRenderer::OwnMaterial() gives one renderer its own copy, so
+// painting one car does not paint every car.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+using TextureId = uint32_t;  // 0 = none; made by the renderer
+
+enum class BlendMode { Opaque, AlphaBlend, Additive };
+
+struct Material {
+  std::string name;
+  Color baseColor = Color::White();
+  bool useVertexColors = false;  // multiply by the mesh's colours
+  Color emissive = Color::Black();  // added after lighting (lamps, halos, screens)
+  TextureId texture = 0;
+  BlendMode blend = BlendMode::Opaque;
+  bool lit = true;          // false: base colour as is (sky, UI-like surfaces, beams)
+  bool doubleSided = false;
+  bool castsFog = true;     // false: ignores distance fog (sky, glows)
+};
+
+using MaterialPtr = std::shared_ptr<Material>;
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+// Mesh: geometry on the CPU side — positions, normals, colours, texture
+// coordinates, tangents and triangles — shared by any number of renderers.
+// A static mesh is uploaded once; a dynamic one (skid marks, trails) is
+// rewritten freely and re-uploaded when its version changes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class Mesh {
+ public:
+  Mesh() = default;
+  explicit Mesh(std::string name) : name(std::move(name)) {}
+
+  std::string name;
+  std::vector<Vec3> positions;
+  std::vector<Vec3> normals;    // empty, or one per position
+  std::vector<Color> colors;    // empty, or one per position (vertex colours)
+  std::vector<Vec2> uvs;        // empty, or one per position
+  std::vector<Vec4> tangents;   // empty, or one per position (w = handedness)
+  std::vector<uint32_t> indices;  // triangles, three per face, clockwise seen from the front
+
+  // Dynamic meshes are expected to change every few frames.
+  bool dynamic = false;
+
+  const Bounds& bounds() const { return bounds_; }
+  void RecalculateBounds();
+  // Smooth normals from the triangles (area weighted).
+  void RecalculateNormals();
+  // Appends another mesh's data, transformed (colours filled in if one side has them).
+  void Append(const Mesh& other, const Mat4& transform = Mat4::Identity());
+  void Clear();
+  size_t VertexCount() const { return positions.size(); }
+  size_t TriangleCount() const { return indices.size() / 3; }
+
+  // Bumped by MarkChanged(); the renderer re-uploads when it differs from
+  // what it last saw. Call after editing the arrays.
+  uint64_t Version() const { return version_; }
+  void MarkChanged() {
+    ++version_;
+    RecalculateBounds();
+  }
+
+ private:
+  Bounds bounds_;
+  uint64_t version_ = 1;
+};
+
+using MeshPtr = std::shared_ptr<Mesh>;
+
+}  // namespace engine
