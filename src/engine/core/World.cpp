@@ -124,18 +124,18 @@ GameObject* World::Find(std::string_view path) const {
     for (GameObject* root : roots_) {
       if (root->Name() != head || !root->ActiveInHierarchy()) continue;
       if (Transform* t = root->transform().Find(path.substr(slash + 1)))
-        if (t->gameObject().ActiveInHierarchy() && !t->gameObject().destroyRequested_) return &t->gameObject();
+        if (t->gameObject().ActiveInHierarchy()) return &t->gameObject();
     }
     return nullptr;
   }
   for (const auto& o : objects_)
-    if (o->Name() == path && o->ActiveInHierarchy() && !o->destroyRequested_) return o.get();
+    if (o->Name() == path && o->ActiveInHierarchy()) return o.get();
   return nullptr;
 }
 
 GameObject* World::FindIncludingInactive(std::string_view name) const {
   for (const auto& o : objects_)
-    if (o->Name() == name && !o->destroyRequested_) return o.get();
+    if (o->Name() == name) return o.get();
   return nullptr;
 }
 

@@ -1,1 +1,53 @@
+// Additive scene loading by name, finishing over frames.
 #include <gtest/gtest.h>
+
+#include "support/SceneFixture.h"
+
+using namespace engine;
+
+namespace {
+struct Probe : Component {
+  void Awake() override { awoken = true; }
+  void Start() override { started = true; }
+  bool awoken = false, started = false;
+};
+}  // namespace
+
+TEST(CoreScenes, AdditiveLoadFinishesOverFramesAndUnloads) {
+  World::RegisterScene("TestMap", [](World& w) {
+    GameObject* root = w.CreateObject("TestMapRoot");
+    w.CreateObject("Street", &root->transform())->AddComponent<Probe>();
+  });
+  World w;
+  w.CreateObject("Main");
+  auto op = w.LoadSceneAdditive("TestMap");
+  EXPECT_FALSE(op->isDone);
+  w.Tick(0.016);
+  EXPECT_FALSE(op->isDone);  // never in the frame that asked, nor the next
+  w.Tick(0.016);
+  EXPECT_TRUE(op->isDone);
+  EXPECT_EQ(op->progress, 1.0f);
+  EXPECT_TRUE(w.IsSceneLoaded("TestMap"));
+  GameObject* street = w.Find("TestMapRoot/Street");
+  ASSERT_NE(street, nullptr);
+  EXPECT_EQ(street->SceneName(), "TestMap");
+  EXPECT_TRUE(street->GetComponent<Probe>()->awoken);
+  EXPECT_NE(w.Find("Main"), nullptr);  // additive: the main scene stays
+  w.Tick(0.016);
+  EXPECT_TRUE(street->GetComponent<Probe>()->started);
+
+  w.UnloadScene("TestMap");
+  w.Tick(0.016);
+  EXPECT_EQ(w.Find("TestMapRoot"), nullptr);
+  EXPECT_NE(w.Find("Main"), nullptr);
+}
+
+TEST(CoreScenes, UnknownSceneFailsCleanly) {
+  World w;
+  Log::SetEchoToStderr(false);
+  auto op = w.LoadSceneAdditive("NoSuchMap");
+  Log::SetEchoToStderr(true);
+  EXPECT_TRUE(op->isDone);
+  EXPECT_TRUE(op->failed);
+  EXPECT_FALSE(w.BuildScene("NoSuchMap"));
+}

@@ -1,1 +1,78 @@
+// The clock: fixed steps independent of the frame rate, time scale, the cap on
+// the frame time, unscaled time.
 #include <gtest/gtest.h>
+
+#include "support/SceneFixture.h"
+
+using namespace engine;
+
+namespace {
+class StepCounter : public Component {
+ public:
+  void FixedUpdate() override {
+    ++fixedSteps;
+    EXPECT_FLOAT_EQ(time().deltaTime, time().fixedDeltaTime);
+    EXPECT_TRUE(time().inFixedTimeStep);
+  }
+  void Update() override { ++frames; }
+  int fixedSteps = 0;
+  int frames = 0;
+};
+}  // namespace
+
+TEST(CoreTime, FixedStepsPerSecondDoNotDependOnTheFrameRate) {
+  for (const float fixedStep : {0.02f, 1.0f / 60.0f, 0.01f}) {
+    for (const int fps : {30, 60, 144}) {
+      World w;
+      w.time().fixedDeltaTime = fixedStep;
+      auto* c = w.CreateObject("c")->AddComponent<StepCounter>();
+      for (int i = 0; i < fps * 10; ++i) w.Tick(1.0 / fps);
+      SCOPED_TRACE(testing::Message() << "fps " << fps << " step " << fixedStep);
+      const int expected = static_cast<int>(std::lround(10.0 / fixedStep));
+      EXPECT_NEAR(c->fixedSteps, expected, 1);
+      EXPECT_EQ(c->frames, fps * 10);
+      EXPECT_NEAR(w.time().time, 10.0, 1e-3);
+    }
+  }
+}
+
+TEST(CoreTime, TimeScaleAndMaximumFrameTime) {
+  World w;
+  w.time().fixedDeltaTime = 0.02f;
+  auto* c = w.CreateObject("c")->AddComponent<StepCounter>();
+  w.time().timeScale = 0.5f;
+  for (int i = 0; i < 60; ++i) w.Tick(1.0 / 60);
+  EXPECT_NEAR(w.time().time, 0.5, 1e-4);
+  EXPECT_NEAR(w.time().unscaledTime, 1.0, 1e-4);
+  EXPECT_NEAR(c->fixedSteps, 25, 1);
+
+  // Paused: no game time, no fixed steps, but frames and real time go on.
+  w.time().timeScale = 0.0f;
+  const int stepsBefore = c->fixedSteps;
+  const double timeBefore = w.time().time;
+  for (int i = 0; i < 30; ++i) w.Tick(1.0 / 60);
+  EXPECT_EQ(c->fixedSteps, stepsBefore);
+  EXPECT_EQ(w.time().time, timeBefore);
+  EXPECT_FLOAT_EQ(w.time().deltaTime, 0.0f);
+  EXPECT_NEAR(w.time().unscaledDeltaTime, 1.0f / 60, 1e-6);
+
+  // A 5 s hitch is capped by the maximum frame time.
+  w.time().timeScale = 1.0f;
+  w.time().maximumDeltaTime = 0.1f;
+  const int before = c->fixedSteps;
+  w.Tick(5.0);
+  EXPECT_FLOAT_EQ(w.time().deltaTime, 0.1f);
+  EXPECT_EQ(c->fixedSteps - before, 5);
+  EXPECT_NEAR(w.time().realtimeSinceStartup, 1.5 + 5.0, 1e-6);
+}
+
+TEST(CoreTime, FrameCountAndLevelTime) {
+  World w;
+  for (int i = 0; i < 10; ++i) w.Tick(0.1);
+  EXPECT_EQ(w.time().frameCount, 10);
+  EXPECT_NEAR(w.time().timeSinceLevelLoad, 1.0, 1e-6);
+  w.ResetLevelTime();
+  w.Tick(0.1);
+  EXPECT_NEAR(w.time().timeSinceLevelLoad, 0.1, 1e-6);
+  EXPECT_EQ(&Now(), &w.time());
+}
