@@ -83,6 +83,7 @@ class Component : public Object {
   bool registered_ = false;  // in the world's list of running components
   bool destroyed_ = false;   // OnDestroy delivered
   long index_ = -1;          // slot in the world's list
+  unsigned phases_ = 0;      // Phases(), read once when registered
 };
 
 }  // namespace engine

@@ -215,6 +215,7 @@ void World::DeactivateComponent(Component& c) {
 void World::Register(Component& c) {
   if (c.registered_) return;
   c.registered_ = true;
+  c.phases_ = c.Phases();
   c.index_ = static_cast<long>(running_.size());
   running_.push_back(&c);
   if (!c.started_) pendingStart_.emplace_back(&c);
@@ -525,7 +526,7 @@ void World::RunFixedUpdates() {
   const size_t count = running_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* c = running_[i];
-    if (c && c->started_ && (c->Phases() & Component::kFixedUpdate)) {
+    if (c && c->started_ && (c->phases_ & Component::kFixedUpdate)) {
       c->FixedUpdate();
       ++stats_.fixedUpdatesCalled;
     }
@@ -579,7 +580,7 @@ void World::Tick(double realSeconds) {
     const size_t count = running_.size();
     for (size_t i = 0; i < count; ++i) {
       Component* c = running_[i];
-      if (c && c->started_ && (c->Phases() & Component::kUpdate)) {
+      if (c && c->started_ && (c->phases_ & Component::kUpdate)) {
         c->Update();
         ++stats_.updatesCalled;
       }
@@ -595,7 +596,7 @@ void World::Tick(double realSeconds) {
     const size_t count = running_.size();
     for (size_t i = 0; i < count; ++i) {
       Component* c = running_[i];
-      if (c && c->started_ && (c->Phases() & Component::kAnimatorIK)) c->OnAnimatorIK(0);
+      if (c && c->started_ && (c->phases_ & Component::kAnimatorIK)) c->OnAnimatorIK(0);
     }
   }
 
@@ -604,7 +605,7 @@ void World::Tick(double realSeconds) {
     const size_t count = running_.size();
     for (size_t i = 0; i < count; ++i) {
       Component* c = running_[i];
-      if (c && c->started_ && (c->Phases() & Component::kLateUpdate)) c->LateUpdate();
+      if (c && c->started_ && (c->phases_ & Component::kLateUpdate)) c->LateUpdate();
     }
   }
 
