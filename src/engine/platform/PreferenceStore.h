@@ -28,13 +28,16 @@ class PreferenceStore {
   using Value = std::variant<int32_t, float, std::string>;
 
   // Opens (or creates) the store in `directory`, creating the folder. On a
-  // damaged file: moves it aside, logs one line, starts empty.
+  // damaged file: moves it aside, logs one line, starts empty. Any other
+  // failure (folder not writable, file locked) returns nullptr with the reason
+  // in *result; the caller logs it and may fall back to InMemory().
   static std::unique_ptr<PreferenceStore> Open(const std::string& directory, StoreResult* result = nullptr);
   // A store kept only in memory (headless runs that must not touch the disk).
   static std::unique_ptr<PreferenceStore> InMemory();
   // The user's data folder: $XDG_DATA_HOME/siren-rider or ~/.local/share/siren-rider.
   static std::string DefaultDirectory();
 
+  // Closing a store flushes what is still pending (a failure is logged).
   virtual ~PreferenceStore() = default;
 
   virtual void SetInt(const std::string& key, int32_t value) = 0;
