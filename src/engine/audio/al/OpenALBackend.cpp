@@ -267,6 +267,13 @@ void OpenALBackend::Advance(double seconds) {
     wav_.Append(scratch_.data(), scratch_.size());
     frames -= n;
   }
+  // Keep the file's header current about once a second, so a run that ends
+  // abruptly still leaves a playable capture.
+  sinceCheck_ += seconds;
+  if (sinceCheck_ >= 1.0) {
+    sinceCheck_ = 0;
+    wav_.Flush();
+  }
 }
 
 }  // namespace engine

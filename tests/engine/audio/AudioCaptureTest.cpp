@@ -1,0 +1,266 @@
+// The audio layer measured on its real mix: OpenAL Soft's loopback renderer
+// records what a listener would hear, frame by frame, and the tests read
+// frequencies and levels off it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/WavFile.h"
+#include "engine/audio/AudioMeasure.h"
+#include "support/SceneFixture.h"
+
+using namespace engine;
+using namespace audio_test;
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr size_t kFramesPerTick = kRate / 60;  // the fixture's 1/60 s frame
+
+class AudioCaptureTest : public testing_support::SceneFixture {
+ protected:
+  AudioCaptureTest() {
+    AudioOptions o;
+    o.backend = AudioBackendKind::Capture;
+    o.keepCaptureInMemory = true;
+    o.captureSampleRate = kRate;
+    audio_ = &InstallAudio(world(), o);
+  }
+  AudioSource& MakeSource(const std::string& name, AudioClipPtr clip) {
+    GameObject* go = world().CreateObject(name);
+    return *go->AddComponent<AudioSource>(std::move(clip));
+  }
+  size_t Mark() const { return audio_->CapturedSamples().size() / 2; }
+  std::vector<float> Left(size_t from, size_t to) const { return Channel(audio_->CapturedSamples(), from, to, 0); }
+  std::vector<float> Right(size_t from, size_t to) const { return Channel(audio_->CapturedSamples(), from, to, 1); }
+  // Plays for `frames` ticks and returns the left channel heard, minus the first tick.
+  std::vector<float> Hear(int frames) {
+    size_t from = Mark();
+    Step(frames);
+    return Left(from + kFramesPerTick, Mark());
+  }
+
+  AudioSystem* audio_ = nullptr;
+};
+
+TEST_F(AudioCaptureTest, CaptureRunsOnTheLoopbackRendererInFrameTime) {
+  ASSERT_EQ(audio_->Backend(), AudioBackendKind::Capture);
+  EXPECT_FALSE(audio_->IsRealtime());
+  Step(60);
+  EXPECT_EQ(Mark(), 60 * kFramesPerTick);  // one second of frames, one second of sound
+}
+
+struct PitchCase {
+  float pitch;
+  double expectedHz;
+};
+
+TEST_F(AudioCaptureTest, PitchScalesTheFrequencyAndIsClampedToTen) {
+  const PitchCase cases[] = {{1.0f, 440}, {2.0f, 880}, {0.5f, 220}, {25.0f, 4400}, {0.01f, 44}};
+  auto clip = SineClip(440, 2.0);
+  for (const PitchCase& c : cases) {
+    AudioSource& s = MakeSource("Tone", clip);
+    s.SetLoop(true);
+    s.SetPitch(c.pitch);
+    s.Play();
+    std::vector<float> heard = Hear(40);
+    EXPECT_NEAR(ZeroCrossingHz(heard, kRate), c.expectedHz, c.expectedHz * 0.005) << "pitch " << c.pitch;
+    world().DestroyImmediate(&s.gameObject());
+  }
+}
+
+TEST_F(AudioCaptureTest, MasterVolumeMinus80SilencesAndZeroRestores) {
+  auto mixer = AudioMixer::Create("Main");
+  AudioSource& s = MakeSource("Tone", SineClip(440, 1.0));
+  s.SetLoop(true);
+  s.SetOutputGroup(mixer->Master());
+  s.Play();
+  const double full = Rms(Hear(20));
+  ASSERT_GT(full, 0.05);
+
+  ASSERT_TRUE(mixer->SetFloat("MasterVolume", -80.0f));
+  EXPECT_EQ(Peak(Hear(20)), 0.0);
+
+  ASSERT_TRUE(mixer->SetFloat("MasterVolume", 0.0f));
+  EXPECT_NEAR(Rms(Hear(20)), full, full * 0.01);
+
+  ASSERT_TRUE(mixer->SetFloat("MasterVolume", -6.0206f));  // half amplitude
+  EXPECT_NEAR(Rms(Hear(20)), full * 0.5, full * 0.01);
+}
+
+TEST_F(AudioCaptureTest, MasterVolumeLeavesSourcesOfOtherMixersAlone) {
+  auto mixer = AudioMixer::Create("Main");
+  AudioSource& s = MakeSource("Tone", SineClip(440, 1.0));
+  s.SetLoop(true);
+  s.Play();
+  const double before = Rms(Hear(20));
+  mixer->SetFloat("MasterVolume", -80.0f);
+  EXPECT_NEAR(Rms(Hear(20)), before, before * 0.01);
+}
+
+TEST_F(AudioCaptureTest, MasterPitchMultipliesThePitchOfWhatIsRoutedToMaster) {
+  auto mixer = AudioMixer::Create("Main");
+  auto music = mixer->AddGroup("Music");  // below Master: follows it too
+  struct Case {
+    const char* name;
+    AudioMixerGroupPtr group;
+    float sourcePitch;
+    double expectedHz;
+  } cases[] = {{"master", mixer->Master(), 1.0f, 440}, {"child group", music, 2.0f, 880},
+               {"not routed", nullptr, 1.0f, 880}};
+  ASSERT_TRUE(mixer->SetFloat("MasterPitch", 0.5f));
+  for (const Case& c : cases) {
+    AudioSource& s = MakeSource("Tone", SineClip(880, 1.0));
+    s.SetLoop(true);
+    s.SetPitch(c.sourcePitch);
+    s.SetOutputGroup(c.group);
+    s.Play();
+    EXPECT_NEAR(ZeroCrossingHz(Hear(30), kRate), c.expectedHz, c.expectedHz * 0.005) << c.name;
+    world().DestroyImmediate(&s.gameObject());
+  }
+}
+
+TEST_F(AudioCaptureTest, MasterPitchChangesApplyToASourceAlreadyPlaying) {
+  auto mixer = AudioMixer::Create("Main");
+  AudioSource& s = MakeSource("Tone", SineClip(440, 1.0));
+  s.SetLoop(true);
+  s.SetOutputGroup(mixer->Master());
+  s.Play();
+  EXPECT_NEAR(ZeroCrossingHz(Hear(20), kRate), 440, 3);
+  mixer->SetFloat("MasterPitch", 0.5f);
+  EXPECT_NEAR(ZeroCrossingHz(Hear(20), kRate), 220, 2);
+  EXPECT_TRUE(s.IsPlaying());
+}
+
+TEST_F(AudioCaptureTest, ALoopingSourceLoopsWithoutAClickAtTheSeam) {
+  // 0.1 s of 440 Hz is 44 whole cycles: a seamless loop, heard 12 times.
+  AudioSource& s = MakeSource("Tone", SineClip(440, 0.1, 44100, 0.5f));
+  s.SetLoop(true);
+  s.Play();
+  std::vector<float> heard = Hear(75);
+  EXPECT_TRUE(s.IsPlaying());
+  ASSERT_GT(heard.size(), size_t(kRate));
+  // Every 10 ms window sounds the same (no gap at a seam) ...
+  const double rms = Rms(heard);
+  for (size_t w = 0; w + 480 <= heard.size(); w += 480)
+    ASSERT_NEAR(Rms(heard, w, w + 480), rms, rms * 0.05) << "window at " << w;
+  // ... and no sample jumps further than a 440 Hz sine can move in one sample.
+  double maxStep = 0;
+  for (size_t i = 1; i < heard.size(); ++i) maxStep = std::max(maxStep, double(std::fabs(heard[i] - heard[i - 1])));
+  const double sinePeak = Peak(heard);
+  EXPECT_LT(maxStep, sinePeak * 2 * M_PI * 440 / kRate * 1.1);
+}
+
+TEST_F(AudioCaptureTest, StoppingSilencesWithinOneBuffer) {
+  AudioSource& s = MakeSource("Tone", SineClip(440, 1.0));
+  s.SetLoop(true);
+  s.Play();
+  Step(10);
+  s.PlayOneShot(SineClip(660, 1.0));
+  Step(2);
+  ASSERT_GT(Peak(Left(Mark() - kFramesPerTick, Mark())), 0.1);
+  s.Stop();
+  EXPECT_FALSE(s.IsPlaying());
+  size_t stopAt = Mark();
+  Step(5);
+  EXPECT_EQ(Peak(Left(stopAt + kFramesPerTick, Mark())), 0.0);
+  EXPECT_EQ(audio_->ActiveVoiceCount(), 0u);
+}
+
+TEST_F(AudioCaptureTest, PauseHoldsTheSoundAndUnPauseResumesIt) {
+  AudioSource& s = MakeSource("Tone", SineClip(440, 0.5));
+  s.Play();
+  Step(12);  // 0.2 s
+  s.Pause();
+  size_t pausedAt = Mark();
+  Step(60);  // longer than the clip: a paused clip does not run out
+  EXPECT_EQ(Peak(Left(pausedAt + kFramesPerTick, Mark())), 0.0);
+  EXPECT_FALSE(s.IsPlaying());
+  EXPECT_TRUE(s.IsPaused());
+  s.UnPause();
+  EXPECT_TRUE(s.IsPlaying());
+  Step(6);
+  EXPECT_GT(Peak(Left(Mark() - kFramesPerTick, Mark())), 0.1);
+  Step(30);  // the remaining 0.3 s and then some
+  EXPECT_FALSE(s.IsPlaying());
+}
+
+TEST_F(AudioCaptureTest, PlayOneShotVolumeScalesUpToTwice) {
+  auto clip = SineClip(440, 1.0, 44100, 0.25f);
+  AudioSource& s = MakeSource("Hit", nullptr);
+  s.PlayOneShot(clip, 1.0f);
+  const double one = Rms(Hear(20));
+  s.Stop();
+  s.PlayOneShot(clip, 2.0f);
+  EXPECT_NEAR(Rms(Hear(20)), 2 * one, one * 0.02);
+  s.Stop();
+  s.PlayOneShot(clip, 5.0f);  // clamped to 2
+  EXPECT_NEAR(Rms(Hear(20)), 2 * one, one * 0.02);
+}
+
+TEST_F(AudioCaptureTest, ThreeDSourcesPanAndFallOffFromTheListener) {
+  GameObject* cam = world().CreateObject("Camera");
+  cam->AddComponent<AudioListener>();
+  AudioSource& s = MakeSource("Horn", SineClip(440, 1.0));
+  s.SetLoop(true);
+  s.SetSpatialBlend(1.0f);
+  s.transform().SetPosition(Vec3(2, 0, 0));  // to the right (x right)
+  s.Play();
+  size_t from = Mark() + kFramesPerTick;
+  Step(20);
+  const double left = Rms(Left(from, Mark())), right = Rms(Right(from, Mark()));
+  EXPECT_GT(right, left * 2) << "a source on the right is heard on the right";
+
+  // Turned around, the listener hears it on the left.
+  cam->transform().SetEulerAngles(Vec3(0, 180, 0));
+  from = Mark() + kFramesPerTick;
+  Step(20);
+  EXPECT_GT(Rms(Left(from, Mark())), Rms(Right(from, Mark())) * 2);
+
+  // Ten times the minimum distance: a tenth of the level, taken from the
+  // transform as it moves.
+  cam->transform().SetEulerAngles(Vec3(0, 0, 0));
+  s.transform().SetPosition(Vec3(0, 0, 1));
+  from = Mark() + kFramesPerTick;
+  Step(20);
+  const double near = Rms(Left(from, Mark())) + Rms(Right(from, Mark()));
+  s.transform().SetPosition(Vec3(0, 0, 10));
+  from = Mark() + kFramesPerTick;
+  Step(20);
+  const double far = Rms(Left(from, Mark())) + Rms(Right(from, Mark()));
+  EXPECT_NEAR(far / near, 0.1, 0.005);
+}
+
+TEST_F(AudioCaptureTest, CaptureFileHoldsWhatWasRendered) {
+  const std::string path = std::string(SR_BINARY_DIR) + "/audio_capture_test.wav";
+  std::remove(path.c_str());
+  {
+    World w;
+    AudioOptions o;
+    o.backend = AudioBackendKind::Capture;
+    o.capturePath = path;
+    o.keepCaptureInMemory = true;
+    AudioSystem& a = InstallAudio(w, o);
+    auto* src = w.CreateObject("Tone")->AddComponent<AudioSource>(SineClip(440, 1.0));
+    src->Play();
+    for (int i = 0; i < 30; ++i) w.Tick(1.0 / 60.0);
+    std::vector<float> memory = a.CapturedSamples();
+    a.FlushCapture();
+    auto wav = ReadWav(path);
+    ASSERT_TRUE(wav.has_value());
+    EXPECT_EQ(wav->channels, 2);
+    EXPECT_EQ(wav->sampleRate, 48000);
+    ASSERT_EQ(wav->samples.size(), memory.size());
+    double worst = 0;
+    for (size_t i = 0; i < memory.size(); ++i) worst = std::max(worst, double(std::fabs(wav->samples[i] - memory[i])));
+    EXPECT_LT(worst, 2.0 / 32768);
+    EXPECT_NEAR(ZeroCrossingHz(Channel(wav->samples, 800, 30 * 800, 0), 48000), 440, 2);
+  }
+  std::remove(path.c_str());
+}
+
+}  // namespace
