@@ -1,0 +1,23 @@
+// The baked grid city shared by the navigation tests (baked once per process).
+#pragma once
+
+#include "engine/nav/NavBakeSettings.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/nav/NavMeshBuilder.h"
+#include "GridCity.h"
+
+namespace nav_test {
+
+inline engine::NavBakeSettings TestSettings() {
+  engine::NavBakeSettings s;
+  s.tileSize = 64.0f;  // several tiles, so paths cross tile seams
+  s.threads = 2;
+  return s;
+}
+
+inline const engine::NavMesh& City() {
+  static const std::unique_ptr<engine::NavMesh> mesh = engine::NavMeshBuilder::Bake(MakeGridCity(), TestSettings());
+  return *mesh;
+}
+
+}  // namespace nav_test
