@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "engine/core/Log.h"
+#include "NavTestCity.h"
+
+using engine::Log;
+using engine::LogLevel;
+using engine::NavBakeReport;
+using engine::NavBakeSettings;
+using engine::NavGeometry;
+using engine::NavMeshBuilder;
+using engine::NavPath;
+using engine::NavPathStatus;
+using engine::Vec3;
+
+TEST(NavMeshBuilderTest, ThreadCountDoesNotChangeTheMesh) {
+  const NavGeometry city = nav_test::MakeGridCity();
+  NavBakeSettings one = nav_test::TestSettings(), three = one;
+  one.threads = 1;
+  three.threads = 3;
+  NavBakeReport report;
+  const auto a = NavMeshBuilder::Bake(city, one, &report);
+  const auto b = NavMeshBuilder::Bake(city, three);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->ToBytes(), b->ToBytes());
+  EXPECT_EQ(a->Info().sourceHash, b->Info().sourceHash) << "the thread count is not part of the input";
+  EXPECT_EQ(report.polygons, a->PolygonCount());
+  EXPECT_EQ(report.tilesBaked, a->TileCount());
+  EXPECT_GE(report.tilesX * report.tilesZ, report.tilesBaked);
+  EXPECT_GT(report.seconds, 0.0);
+  EXPECT_TRUE(report.error.empty());
+}
+
+TEST(NavMeshBuilderTest, SlopeAndClimbLimitsDecideWhatConnects) {
+  // A low road and a high road 3 m above it, joined by a ramp (or a step).
+  struct Case {
+    const char* name;
+    float rise;        // metres between the roads
+    float rampLength;  // 0: a vertical step
+    NavPathStatus expected;
+  };
+  const Case cases[] = {
+      {"20 degree ramp", 3.0f, 3.0f / std::tan(20.0f * engine::kDeg2Rad), NavPathStatus::Complete},
+      {"60 degree ramp", 3.0f, 3.0f / std::tan(60.0f * engine::kDeg2Rad), NavPathStatus::Partial},
+      {"0.4 m kerb", 0.4f, 0.0f, NavPathStatus::Complete},
+      {"1 m step", 1.0f, 0.0f, NavPathStatus::Partial},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NavGeometry g;
+    g.AddRectangle(0, 0, 40, 10, 0.0f);
+    if (c.rampLength > 0.0f)
+      g.AddQuad({40, 0, 0}, {40, 0, 10}, {40 + c.rampLength, c.rise, 10}, {40 + c.rampLength, c.rise, 0});
+    const float upper = 40 + c.rampLength;
+    g.AddRectangle(upper, 0, upper + 40, 10, c.rise);
+    if (c.rampLength == 0.0f) g.AddQuad({upper, 0, 0}, {upper, c.rise, 0}, {upper, c.rise, 10}, {upper, 0, 10});
+    NavBakeSettings settings;
+    settings.tileSize = 32.0f;
+    const auto mesh = NavMeshBuilder::Bake(g, settings);
+    ASSERT_TRUE(mesh);
+    NavPath path;
+    ASSERT_TRUE(mesh->CalculatePath({5, 0, 5}, {upper + 35, c.rise, 5}, path));
+    EXPECT_EQ(path.status, c.expected) << engine::ToString(path.status);
+  }
+}
+
+TEST(NavMeshBuilderTest, BadInputIsRefusedWithOneLine) {
+  auto road = [] {
+    NavGeometry g;
+    g.AddRectangle(0, 0, 40, 10, 0.0f);
+    return g;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(NavGeometry&, NavBakeSettings&)> spoil;
+  };
+  const Case cases[] = {
+      {"index count", [](auto& g, auto&) { g.indices.push_back(0); }},
+      {"area count", [](auto& g, auto&) { g.areas.pop_back(); }},
+      {"index out of range", [](auto& g, auto&) { g.indices[4] = 99; }},
+      {"vertex not a number", [](auto& g, auto&) { g.vertices[1].y = std::nanf(""); }},
+      {"area id too large", [](auto& g, auto&) { g.areas[0] = 16; }},
+      {"no cell size", [](auto&, auto& s) { s.cellSize = 0.0f; }},
+      {"negative radius", [](auto&, auto& s) { s.agentRadius = -1.0f; }},
+      {"tile of two cells", [](auto&, auto& s) { s.tileSize = 1.0f; }},
+      {"seven-sided polygons", [](auto&, auto& s) { s.maxVertsPerPoly = 7; }},
+      {"nothing drivable", [](auto& g, auto&) { g.areas.assign(g.areas.size(), engine::kNavAreaBlocked); }},
+      {"only a steep wall",
+       [](auto& g, auto&) {
+         g = NavGeometry{};
+         g.AddQuad({0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0});
+       }},
+      {"road narrower than the car",
+       [](auto& g, auto&) {
+         g = NavGeometry{};
+         g.AddRectangle(0, 0, 40, 1.5f, 0.0f);
+       }},
+      {"empty geometry", [](auto& g, auto&) { g = NavGeometry{}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NavGeometry g = road();
+    NavBakeSettings s;
+    s.tileSize = 32.0f;
+    c.spoil(g, s);
+    const size_t before = Log::Count(LogLevel::Error);
+    NavBakeReport report;
+    EXPECT_EQ(NavMeshBuilder::Bake(g, s, &report), nullptr);
+    EXPECT_EQ(Log::Count(LogLevel::Error), before + 1);
+    EXPECT_FALSE(report.error.empty());
+  }
+  // The unspoilt road bakes.
+  EXPECT_NE(NavMeshBuilder::Bake(road(), NavBakeSettings{}), nullptr);
+}
+
+TEST(NavMeshBuilderTest, WindingDoesNotMatter) {
+  NavGeometry up, down;
+  up.AddQuad({0, 0, 0}, {0, 0, 20}, {20, 0, 20}, {20, 0, 0});
+  down.AddQuad({0, 0, 0}, {20, 0, 0}, {20, 0, 20}, {0, 0, 20});
+  const auto a = NavMeshBuilder::Bake(up, NavBakeSettings{});
+  const auto b = NavMeshBuilder::Bake(down, NavBakeSettings{});
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->PolygonCount(), b->PolygonCount());
+}
