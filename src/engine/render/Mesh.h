@@ -33,6 +33,9 @@ class Mesh {
   void RecalculateBounds();
   // Smooth normals from the triangles (area weighted).
   void RecalculateNormals();
+  // Tangents from the uvs and normals (w = handedness); clears them when
+  // either stream is missing.
+  void RecalculateTangents();
   // Appends another mesh's data, transformed (colours filled in if one side has them).
   void Append(const Mesh& other, const Mat4& transform = Mat4::Identity());
   void Clear();

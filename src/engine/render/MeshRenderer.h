@@ -14,18 +14,25 @@ class MeshRenderer : public Component {
  public:
   MeshRenderer() = default;
   MeshRenderer(MeshPtr mesh, MaterialPtr material) : mesh_(std::move(mesh)), material_(std::move(material)) {}
+  ~MeshRenderer() override;
 
   const MeshPtr& mesh() const { return mesh_; }
   void SetMesh(MeshPtr mesh) { mesh_ = std::move(mesh); }
   // The material this renderer draws with (possibly shared with others).
   const MaterialPtr& sharedMaterial() const { return material_; }
-  void SetSharedMaterial(MaterialPtr material) { material_ = std::move(material); }
+  void SetSharedMaterial(MaterialPtr material) {
+    material_ = std::move(material);
+    ownsMaterial_ = false;
+  }
   // This renderer's own material: copied from the shared one on first call,
   // so changes here touch no other renderer.
   Material& OwnMaterial();
 
   bool IsVisible() const { return visible_; }
   bool castShadows = true;
+  // The mesh's bounds in world space at the object's current pose (invalid
+  // without a mesh).
+  Bounds WorldBounds() const;
 
   // Called by the renderer after each frame's culling.
   void SetVisibleFromRenderer(bool visible);
@@ -39,6 +46,11 @@ class MeshRenderer : public Component {
   MaterialPtr material_;
   bool ownsMaterial_ = false;
   bool visible_ = false;
+  World* registeredIn_ = nullptr;
+  long registryIndex_ = -1;
+  friend class RenderSystem;
+  friend class RenderRegistry;
+  static long& IndexOf(MeshRenderer& r) { return r.registryIndex_; }
 };
 
 }  // namespace engine
