@@ -47,6 +47,16 @@ void NavGeometry::AddBox(const Vec3& min, const Vec3& max, uint8_t area) {
   AddQuad(c[3], c[7], c[4], c[0], area);  // -x side
 }
 
+void NavGeometry::AddMesh(const std::vector<Vec3>& meshVertices, const std::vector<uint32_t>& meshIndices,
+                          uint8_t area) {
+  const int base = static_cast<int>(vertices.size());
+  vertices.insert(vertices.end(), meshVertices.begin(), meshVertices.end());
+  // An index past the vertices stays out of range, for Validate to report.
+  for (uint32_t i : meshIndices)
+    indices.push_back(i < meshVertices.size() ? base + static_cast<int>(i) : -1);
+  areas.insert(areas.end(), meshIndices.size() / 3, area);
+}
+
 void NavGeometry::Append(const NavGeometry& other) {
   const int base = static_cast<int>(vertices.size());
   vertices.insert(vertices.end(), other.vertices.begin(), other.vertices.end());

@@ -31,6 +31,10 @@ class NavGeometry {
   void AddRectangle(float minX, float minZ, float maxX, float maxZ, float y, uint8_t area = kNavAreaDrivable);
   // A closed box (five faces, no floor), blocking by default: buildings, kerbs.
   void AddBox(const Vec3& min, const Vec3& max, uint8_t area = kNavAreaBlocked);
+  // An indexed mesh (three indices per triangle), all of one area; the
+  // usual form of a map's road surface.
+  void AddMesh(const std::vector<Vec3>& meshVertices, const std::vector<uint32_t>& meshIndices,
+               uint8_t area = kNavAreaDrivable);
   // Appends another geometry's triangles.
   void Append(const NavGeometry& other);
 
