@@ -1,0 +1,42 @@
+#include "engine/physics/Joint.h"
+
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/bullet/BulletWorld.h"
+
+namespace engine {
+
+Joint::~Joint() {
+  if (system_ && state_) system_->Backend().RemoveJoint(*this);
+}
+
+void Joint::OnEnable() {
+  system_ = PhysicsSystem::Of(world());
+  if (system_) system_->Backend().AddJoint(*this);
+}
+
+void Joint::OnDisable() {
+  if (system_) system_->Backend().RemoveJoint(*this);
+}
+
+void Joint::Changed() {
+  if (system_ && state_) system_->Backend().AddJoint(*this);  // remade at the next step
+}
+
+void Joint::SetConnectedBody(RigidBody* body) {
+  connected_ = body;
+  Changed();
+}
+
+void Joint::SetAnchor(const Vec3& local) {
+  anchor_ = local;
+  Changed();
+}
+
+void Joint::SetAxis(const Vec3& local) {
+  axis_ = local;
+  Changed();
+}
+
+bool Joint::IsLinked() const { return state_ && state_->constraint != nullptr; }
+
+}  // namespace engine

@@ -1,0 +1,99 @@
+#include "engine/physics/PhysicsSystem.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/physics/bullet/BulletWorld.h"
+
+namespace engine {
+
+using physics_detail::BulletWorld;
+using physics_detail::ToBt;
+
+PhysicsSystem::PhysicsSystem() : backend_(std::make_unique<BulletWorld>()) {}
+PhysicsSystem::~PhysicsSystem() = default;
+
+PhysicsSystem* PhysicsSystem::Of(World& world) {
+  PhysicsSystem* s = world.GetSystem<PhysicsSystem>();
+  if (!s) {
+    static bool told = false;
+    if (!told) Log::Error("no physics system in this world; physics components do nothing");
+    told = true;
+  }
+  return s;
+}
+
+void PhysicsSystem::FixedStep(World& world, float stepSeconds) { backend_->Step(world, stepSeconds); }
+void PhysicsSystem::Animate(World& world) { backend_->Interpolate(world); }
+
+Vec3 PhysicsSystem::Gravity() const { return backend_->gravity; }
+void PhysicsSystem::SetGravity(const Vec3& g) {
+  backend_->gravity = g;
+  backend_->MarkStructureDirty();
+}
+void PhysicsSystem::SetDefaultSolverIterations(int n) { backend_->defaultSolverIterations = n < 1 ? 1 : n; }
+
+void PhysicsSystem::IgnoreLayerCollision(int a, int b, bool ignore) {
+  if (a < 0 || a > 31 || b < 0 || b > 31) {
+    Log::Error("IgnoreLayerCollision: layer out of range (" + std::to_string(a) + ", " + std::to_string(b) + ")");
+    return;
+  }
+  auto& m = backend_->matrix;
+  if (ignore) {
+    m[a] &= ~(1u << b);
+    m[b] &= ~(1u << a);
+  } else {
+    m[a] |= 1u << b;
+    m[b] |= 1u << a;
+  }
+}
+
+bool PhysicsSystem::GetIgnoreLayerCollision(int a, int b) const { return !backend_->LayersTouch(a, b); }
+
+LayerMask PhysicsSystem::CollisionMask(int layer) const {
+  return layer >= 0 && layer < 32 ? backend_->matrix[static_cast<size_t>(layer)] : 0u;
+}
+
+bool PhysicsSystem::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
+                            LayerMask mask, QueryTriggers triggers) const {
+  return backend_->Raycast(origin, direction, maxDistance, mask, HitTriggers(triggers), hit);
+}
+
+bool PhysicsSystem::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask,
+                            QueryTriggers triggers) const {
+  RaycastHit hit;
+  return Raycast(origin, direction, hit, maxDistance, mask, triggers);
+}
+
+std::vector<RaycastHit> PhysicsSystem::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                                  LayerMask mask, QueryTriggers triggers) const {
+  return backend_->RaycastAll(origin, direction, maxDistance, mask, HitTriggers(triggers));
+}
+
+bool PhysicsSystem::SphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit& hit,
+                               float maxDistance, LayerMask mask, QueryTriggers triggers) const {
+  return backend_->SphereCast(origin, radius, direction, maxDistance, mask, HitTriggers(triggers), hit);
+}
+
+std::vector<Collider*> PhysicsSystem::OverlapSphere(const Vec3& center, float radius, LayerMask mask,
+                                                    QueryTriggers triggers) const {
+  if (!(radius > 0)) return {};
+  btSphereShape sphere(radius);
+  return backend_->Overlap(sphere, ToBt(center, Quat::Identity()), mask, HitTriggers(triggers));
+}
+
+std::vector<Collider*> PhysicsSystem::OverlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& rotation,
+                                                 LayerMask mask, QueryTriggers triggers) const {
+  btBoxShape box(ToBt(halfExtents));
+  return backend_->Overlap(box, ToBt(center, rotation), mask, HitTriggers(triggers));
+}
+
+PhysicsSystem::Stats PhysicsSystem::GetStats() const {
+  Stats s;
+  s.bodies = backend_->BodyCount();
+  s.staticColliders = backend_->StaticCount();
+  s.touchingPairs = backend_->PairCount();
+  s.steps = backend_->steps;
+  return s;
+}
+
+}  // namespace engine

@@ -1,0 +1,99 @@
+// PhysicsSystem: the physics world. Add one to the World
+// (world.AddSystem(std::make_unique<PhysicsSystem>())); rigid bodies,
+// colliders, wheels and joints find it there. It steps once per fixed step
+// with the step length the frame loop passes (the game may change it at run
+// time), then delivers trigger and collision events to the components on both
+// sides: on the collider's object and, if different, on its body's object.
+// Between steps it draws interpolating bodies at poses blended from the last
+// two steps.
+//
+// Layers: a symmetric 32 x 32 matrix says which layers touch; every pair does
+// until told otherwise. Queries take a layer mask and see triggers unless
+// told not to.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/EngineSystem.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Math.h"
+#include "engine/physics/RaycastHit.h"
+
+namespace engine {
+
+class Collider;
+class Joint;
+class RigidBody;
+class WheelCollider;
+namespace physics_detail {
+class BulletWorld;
+}
+
+class PhysicsSystem : public EngineSystem {
+ public:
+  PhysicsSystem();
+  ~PhysicsSystem() override;
+
+  // The world's system, or null (with one logged line) when none was added.
+  static PhysicsSystem* Of(World& world);
+
+  void FixedStep(World& world, float stepSeconds) override;
+  void Animate(World& world) override;
+  int Order() const override { return -50; }
+
+  Vec3 Gravity() const;
+  void SetGravity(const Vec3& g);
+  // Solver iterations when no body asks for more.
+  void SetDefaultSolverIterations(int n);
+
+  // ---- layers ----
+  void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
+  bool GetIgnoreLayerCollision(int layerA, int layerB) const;
+  // The layers that `layer` touches.
+  LayerMask CollisionMask(int layer) const;
+
+  // ---- queries ----
+  bool QueriesHitTriggers() const { return queriesHitTriggers_; }
+  void SetQueriesHitTriggers(bool on) { queriesHitTriggers_ = on; }
+  // The nearest hit along the ray within maxDistance (direction need not be unit).
+  bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance = 1e6f,
+               LayerMask mask = kAllLayers, QueryTriggers triggers = QueryTriggers::UseDefault) const;
+  bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance = 1e6f, LayerMask mask = kAllLayers,
+               QueryTriggers triggers = QueryTriggers::UseDefault) const;
+  // Every hit along the ray, nearest first.
+  std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = 1e6f,
+                                     LayerMask mask = kAllLayers,
+                                     QueryTriggers triggers = QueryTriggers::UseDefault) const;
+  // Sweeps a sphere; colliders the sphere already overlaps at the origin are
+  // not reported (a vehicle casting from its own centre does not see itself).
+  bool SphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit& hit,
+                  float maxDistance = 1e6f, LayerMask mask = kAllLayers,
+                  QueryTriggers triggers = QueryTriggers::UseDefault) const;
+  std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, LayerMask mask = kAllLayers,
+                                       QueryTriggers triggers = QueryTriggers::UseDefault) const;
+  std::vector<Collider*> OverlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& rotation,
+                                    LayerMask mask = kAllLayers,
+                                    QueryTriggers triggers = QueryTriggers::UseDefault) const;
+
+  struct Stats {
+    int bodies = 0;
+    int staticColliders = 0;
+    int touchingPairs = 0;
+    long steps = 0;
+  };
+  Stats GetStats() const;
+
+  // ---- for the physics components ----
+  physics_detail::BulletWorld& Backend() { return *backend_; }
+  const physics_detail::BulletWorld& Backend() const { return *backend_; }
+
+ private:
+  bool HitTriggers(QueryTriggers t) const {
+    return t == QueryTriggers::UseDefault ? queriesHitTriggers_ : t == QueryTriggers::Collide;
+  }
+  std::unique_ptr<physics_detail::BulletWorld> backend_;
+  bool queriesHitTriggers_ = true;
+};
+
+}  // namespace engine
