@@ -1,5 +1,6 @@
 #include "engine/nav/NavGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -35,6 +36,35 @@ void NavGeometry::AddQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec
 
 void NavGeometry::AddRectangle(float minX, float minZ, float maxX, float maxZ, float y, uint8_t area) {
   AddQuad({minX, y, minZ}, {minX, y, maxZ}, {maxX, y, maxZ}, {maxX, y, minZ}, area);
+}
+
+void NavGeometry::AddRibbon(const std::vector<Vec3>& centreline, float width, uint8_t area) {
+  const size_t n = centreline.size();
+  if (n < 2 || !(width > 0.0f)) return;
+  // The sideways unit vector (on x/z) of segment i.
+  auto side = [&](size_t i) {
+    const Vec3 d = centreline[i + 1] - centreline[i];
+    const Vec2 f = Vec2(d.x, d.z).Normalized();
+    return Vec2(f.y, -f.x);
+  };
+  const float half = width * 0.5f;
+  std::vector<Vec3> left(n), right(n);
+  for (size_t i = 0; i < n; ++i) {
+    Vec2 offset;
+    if (i == 0) {
+      offset = side(0) * half;
+    } else if (i + 1 == n) {
+      offset = side(n - 2) * half;
+    } else {
+      const Vec2 a = side(i - 1), b = side(i);
+      const Vec2 sum = a + b;
+      const Vec2 mitre = sum.LengthSquared() < 0.5f ? a : sum.Normalized();  // a near U-turn: no mitre
+      offset = mitre * (half / std::max(Vec2::Dot(mitre, a), 0.5f));
+    }
+    left[i] = centreline[i] - Vec3(offset.x, 0.0f, offset.y);
+    right[i] = centreline[i] + Vec3(offset.x, 0.0f, offset.y);
+  }
+  for (size_t i = 0; i + 1 < n; ++i) AddQuad(left[i], left[i + 1], right[i + 1], right[i], area);
 }
 
 void NavGeometry::AddBox(const Vec3& min, const Vec3& max, uint8_t area) {

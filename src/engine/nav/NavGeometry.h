@@ -29,6 +29,10 @@ class NavGeometry {
   void AddQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, uint8_t area = kNavAreaDrivable);
   // A flat axis-aligned rectangle at height y, e.g. a road segment.
   void AddRectangle(float minX, float minZ, float maxX, float maxZ, float y, uint8_t area = kNavAreaDrivable);
+  // A road of constant width along a polyline (a street's sampled
+  // centreline): one quad per segment, mitred at the bends so the strip has
+  // no gaps or overlaps there (very sharp bends are capped at twice the width).
+  void AddRibbon(const std::vector<Vec3>& centreline, float width, uint8_t area = kNavAreaDrivable);
   // A closed box (five faces, no floor), blocking by default: buildings, kerbs.
   void AddBox(const Vec3& min, const Vec3& max, uint8_t area = kNavAreaBlocked);
   // An indexed mesh (three indices per triangle), all of one area; the

@@ -92,9 +92,8 @@ class NavMesh {
   // `sourceName` names the data in error messages.
   bool FromBytes(const uint8_t* data, size_t size, const std::string& sourceName);
 
-  // The Detour-side state (private to the nav module).
+  // The Detour-side state, private to the nav module (the builder makes one).
   struct Impl;
-  Impl* impl() const { return impl_.get(); }
   explicit NavMesh(std::unique_ptr<Impl> impl);
 
  private:

@@ -125,3 +125,34 @@ TEST(NavMeshBuilderTest, WindingDoesNotMatter) {
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->PolygonCount(), b->PolygonCount());
 }
+
+TEST(NavMeshBuilderTest, RibbonRoadsFollowTheirCentreline) {
+  // A street that bends twice (90 degrees, then 45), 10 m wide.
+  const std::vector<Vec3> centreline = {{0, 0, 0}, {0, 0, 80}, {60, 0, 80}, {100, 0, 120}};
+  NavGeometry g;
+  g.AddRibbon(centreline, 10.0f);
+  EXPECT_EQ(g.TriangleCount(), 6);
+  NavBakeSettings settings;
+  settings.tileSize = 32.0f;
+  const auto mesh = NavMeshBuilder::Bake(g, settings);
+  ASSERT_TRUE(mesh);
+  NavPath path;
+  ASSERT_TRUE(mesh->CalculatePath({0, 0, 2}, {98, 0, 118}, path));
+  EXPECT_EQ(path.status, NavPathStatus::Complete);
+  // Every corner lies on the strip: within half the width of the centreline.
+  auto distanceToCentreline = [&](const Vec3& p) {
+    float best = 1e9f;
+    for (size_t i = 0; i + 1 < centreline.size(); ++i) {
+      const Vec3 a = centreline[i], ab = centreline[i + 1] - a;
+      const float t = engine::Clamp01(Vec3::Dot(p - a, ab) / ab.LengthSquared());
+      best = std::min(best, Vec3::Distance(p, a + ab * t));
+    }
+    return best;
+  };
+  for (const Vec3& c : path.corners) EXPECT_LE(distanceToCentreline(c), 5.0f + 0.1f);
+  // The mitred joints leave no gap: the path turns at the bends, not around
+  // holes, and the outer corner of the right-angle bend is road.
+  EXPECT_LE(path.corners.size(), 6u);
+  engine::NavHit hit;
+  EXPECT_TRUE(mesh->FindNearestPoint({-3.0f, 0.0f, 83.0f}, 0.5f, hit));
+}

@@ -174,17 +174,21 @@ TEST(NavPathTest, LongPathsSurviveASmallSearchBudget) {
   const std::vector<uint8_t> bytes = City().ToBytes();
   ASSERT_TRUE(city.FromBytes(bytes.data(), bytes.size(), "copy"));
   city.SetSearchLimits(16, 4);
-  NavPath path;
-  ASSERT_TRUE(city.CalculatePath({0, 0, 30}, {240, 0, 210}, path));
-  EXPECT_EQ(path.status, NavPathStatus::Complete);
-  Vec3 where;
-  EXPECT_FALSE(PathEntersBlock(path, where)) << where.x << ", " << where.z;
-  EXPECT_LT(Vec3::Distance(path.corners.back(), {240, 0, 210}), 0.5f);
-  EXPECT_LE(path.Length(), 420.0f + kSpacing);
+  for (bool anyAngle : {true, false}) {
+    SCOPED_TRACE(anyAngle ? "any-angle" : "plain");
+    city.SetAnyAngleSearch(anyAngle);
+    NavPath path;
+    ASSERT_TRUE(city.CalculatePath({0, 0, 30}, {240, 0, 210}, path));
+    EXPECT_EQ(path.status, NavPathStatus::Complete);
+    Vec3 where;
+    EXPECT_FALSE(PathEntersBlock(path, where)) << where.x << ", " << where.z;
+    EXPECT_LT(Vec3::Distance(path.corners.back(), {240, 0, 210}), 0.5f);
+    EXPECT_LE(path.Length(), 420.0f + kSpacing);
 
-  // The island stays out of reach however many rounds run.
-  ASSERT_TRUE(city.CalculatePath({0, 0, 30}, {320, 0, 20}, path));
-  EXPECT_EQ(path.status, NavPathStatus::Partial);
+    // The island stays out of reach however many rounds run.
+    ASSERT_TRUE(city.CalculatePath({0, 0, 30}, {320, 0, 20}, path));
+    EXPECT_EQ(path.status, NavPathStatus::Partial);
+  }
 }
 
 TEST(NavPathTest, RandomPointsLieOnTheRoadsAndRepeatWithTheSeed) {
