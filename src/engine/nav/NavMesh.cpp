@@ -192,11 +192,16 @@ bool NavMesh::CalculatePath(const Vec3& from, const Vec3& to, NavPath& path, uin
   const float toPos[3] = {to.x, to.y, to.z};
   dtPolyRef startRef = 0, endRef = 0;
   float startPt[3], endPt[3], extents[3];
-  ClampExtents(im, fromPos, pathSnapExtents_, extents);
-  if (dtStatusFailed(im.query->findNearestPoly(fromPos, extents, &filter, &startRef, startPt)) || !startRef)
-    return false;
-  ClampExtents(im, toPos, pathSnapExtents_, extents);
-  if (dtStatusFailed(im.query->findNearestPoly(toPos, extents, &filter, &endRef, endPt)) || !endRef) return false;
+  // Detour picks polygons whose bounds touch the box, so its nearest point
+  // can lie a little outside; such a point is off the mesh for this query.
+  auto snap = [&](const float* pos, dtPolyRef& ref, float* snapped) {
+    ClampExtents(im, pos, pathSnapExtents_, extents);
+    if (dtStatusFailed(im.query->findNearestPoly(pos, extents, &filter, &ref, snapped)) || !ref) return false;
+    for (int i = 0; i < 3; ++i)
+      if (std::fabs(snapped[i] - pos[i]) > extents[i] + 1e-3f) return false;
+    return true;
+  };
+  if (!snap(fromPos, startRef, startPt) || !snap(toPos, endRef, endPt)) return false;
 
   // A* with a bounded node pool: a search across a whole city can run out of
   // nodes or buffer. It then returns the best partial corridor, and the

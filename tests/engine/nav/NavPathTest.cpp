@@ -208,3 +208,32 @@ TEST(NavPathTest, RandomPointsLieOnTheRoadsAndRepeatWithTheSeed) {
   EXPECT_FALSE(empty.SampleRandomPoint(a, p));
   EXPECT_FALSE(City().SampleRandomPoint(a, p, 1u << 5)) << "no polygon has area 5";
 }
+
+TEST(NavPathTest, RandomQueriesAnywhereKeepTheirPromises) {
+  // Points on, near, above, below and far off the city: whatever the answer,
+  // it is consistent and nothing crashes.
+  engine::Random random(3);
+  const NavMesh& city = City();
+  for (int i = 0; i < 400; ++i) {
+    const Vec3 from{random.Range(-100.0f, 450.0f), random.Range(-5.0f, 5.0f), random.Range(-100.0f, 350.0f)};
+    const Vec3 to{random.Range(-100.0f, 450.0f), random.Range(-5.0f, 5.0f), random.Range(-100.0f, 350.0f)};
+    const float range = random.Range(0.0f, 60.0f);
+    NavHit hit;
+    if (city.FindNearestPoint(from, range, hit)) {
+      EXPECT_LE(hit.distance, range);
+      EXPECT_NEAR(Vec3::Distance(hit.position, from), hit.distance, 1e-3f);
+    }
+    NavPath path;
+    const bool found = city.CalculatePath(from, to, path);
+    EXPECT_EQ(found, path.status != NavPathStatus::Invalid);
+    EXPECT_EQ(found, !path.corners.empty());
+    if (!found) continue;
+    const Vec3 snap = city.PathSnapExtents();
+    EXPECT_LE(std::fabs(path.corners.front().x - from.x), snap.x + 1e-3f);
+    EXPECT_LE(std::fabs(path.corners.front().z - from.z), snap.z + 1e-3f);
+    if (path.status == NavPathStatus::Complete) {
+      EXPECT_LE(std::fabs(path.corners.back().x - to.x), snap.x + 1e-3f);
+      EXPECT_LE(std::fabs(path.corners.back().z - to.z), snap.z + 1e-3f);
+    }
+  }
+}
