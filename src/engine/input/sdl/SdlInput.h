@@ -1,0 +1,66 @@
+// SdlInput: the desktop input backend, private to the engine. It turns SDL's
+// keyboard, mouse, touch and game controller events into InputSystem calls
+// and drives controller rumble. Controllers are opened through SDL's game
+// controller API, whose built-in database maps common pads onto the standard
+// layout; they may be plugged and unplugged at any time.
+//
+// The window's event loop hands it every event it does not handle itself
+// (HandleEvent); a run without a window lets it pump SDL's events alone
+// (PumpEvents). PollControllers copies the open controllers' axes and buttons
+// into the input system once per frame.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "engine/input/InputSystem.h"
+
+union SDL_Event;
+struct _SDL_GameController;
+
+namespace engine {
+
+class SdlInput {
+ public:
+  // Starts SDL's game controller subsystem; Ok() tells whether it came up.
+  explicit SdlInput(InputSystem& input);
+  ~SdlInput();
+  SdlInput(const SdlInput&) = delete;
+  SdlInput& operator=(const SdlInput&) = delete;
+
+  bool Ok() const { return ok_; }
+
+  // Window size in points and framebuffer size in pixels, to map mouse and
+  // touch coordinates to framebuffer pixels with the origin at the bottom-left.
+  void SetSurface(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight);
+
+  // Feeds one event; false if it was not an input event.
+  bool HandleEvent(const SDL_Event& event);
+  // Polls SDL's queue and feeds every event (for runs with no window).
+  void PumpEvents();
+  void PollControllers();
+
+  // Installs PumpEvents as the input system's event pump.
+  void DriveInputPump();
+
+  static KeyCode TranslateKey(int sdlKeycode);
+
+ private:
+  struct OpenController {
+    _SDL_GameController* controller = nullptr;
+    int slot = -1;
+  };
+  void OpenDevice(int deviceIndex);
+  void CloseDevice(int instanceId);
+  Vec2 ToPixels(float x, float y) const;
+  bool RumbleSlot(int slot, float strength, int milliseconds);
+
+  InputSystem& input_;
+  bool ok_ = false;
+  std::map<int, OpenController> open_;  // by joystick instance id
+  std::map<long long, int> fingers_;    // SDL finger id -> our finger id
+  int nextFinger_ = 1;                  // 0 is the mouse
+  int windowW_ = 1, windowH_ = 1, pixelW_ = 1, pixelH_ = 1;
+};
+
+}  // namespace engine

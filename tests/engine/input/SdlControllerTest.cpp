@@ -1,0 +1,113 @@
+// The SDL controller backend against a virtual SDL game controller: plugged in,
+// named, read through the controller database's layout, rumbled and unplugged
+// while frames run. Skips when SDL's controller subsystem cannot start.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/World.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/sdl/SdlInput.h"
+
+using namespace engine;
+
+namespace {
+
+int g_rumbles = 0;
+Uint16 g_lastRumble = 0;
+
+int SDLCALL RecordRumble(void*, Uint16 low, Uint16) {
+  ++g_rumbles;
+  g_lastRumble = low;
+  return 0;
+}
+
+class SdlControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world_ = std::make_unique<World>();
+    input_ = world_->AddSystem(std::make_unique<InputSystem>());
+    sdl_ = std::make_unique<SdlInput>(*input_);
+    if (!sdl_->Ok()) GTEST_SKIP() << "SDL game controllers unavailable: " << SDL_GetError();
+    sdl_->DriveInputPump();
+  }
+  void TearDown() override {
+    if (joystick_) SDL_JoystickClose(joystick_);
+    sdl_.reset();
+    world_.reset();
+  }
+  // Attaches a virtual pad and opens it so the test can move its sticks.
+  int Attach(const char* name) {
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = name;
+    desc.Rumble = RecordRumble;
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    EXPECT_GE(index, 0) << SDL_GetError();
+    joystick_ = SDL_JoystickOpen(index);
+    EXPECT_NE(joystick_, nullptr) << SDL_GetError();
+    return index;
+  }
+  void Frame() { world_->Tick(1.0 / 60.0); }
+
+  std::unique_ptr<World> world_;
+  InputSystem* input_ = nullptr;
+  std::unique_ptr<SdlInput> sdl_;
+  SDL_Joystick* joystick_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SdlControllerTest, AVirtualPadIsNamedReadAndUnplugged) {
+  const int index = Attach("Virtual Test Pad");
+  Frame();
+  ASSERT_EQ(input_->JoystickSlotCount(), 1);
+  EXPECT_EQ(input_->JoystickNames()[0], "Virtual Test Pad");
+
+  SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, -32768);
+  SDL_JoystickSetVirtualButton(joystick_, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickSetVirtualButton(joystick_, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1);
+  Frame();
+  EXPECT_NEAR(input_->GetJoystickAxis(0, GamepadAxis::LeftX), 1.0f, 1e-4f);
+  EXPECT_NEAR(input_->GetAxisRaw("Horizontal"), 1.0f, 1e-4f);
+  EXPECT_NEAR(input_->GetAxisRaw("Vertical"), 1.0f, 1e-4f);  // stick up
+  EXPECT_TRUE(input_->GetJoystickButton(0, GamepadButton::South));
+  EXPECT_TRUE(input_->GetKeyDown(JoystickKey(0, static_cast<int>(GamepadButton::South))));
+  EXPECT_TRUE(input_->GetJoystickButton(0, GamepadButton::DpadLeft));
+  EXPECT_FALSE(input_->GetJoystickButton(0, GamepadButton::East));
+
+  EXPECT_TRUE(input_->Rumble(1.0f, 50));
+  EXPECT_EQ(g_rumbles, 1);
+  EXPECT_EQ(g_lastRumble, 65535);
+
+  SDL_JoystickClose(joystick_);
+  joystick_ = nullptr;
+  ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0) << SDL_GetError();
+  Frame();
+  EXPECT_EQ(input_->JoystickNames(), std::vector<std::string>{""});
+  EXPECT_FALSE(input_->GetJoystickButton(0, GamepadButton::South));
+  EXPECT_FALSE(input_->Rumble(1.0f, 50));  // nothing left to rumble
+}
+
+TEST(SdlKeyTranslation, KeysMapToTheirCodes) {
+  struct Case {
+    int sdl;
+    KeyCode key;
+  };
+  for (const Case c : {Case{SDLK_a, KeyCode::A}, Case{SDLK_z, KeyCode::Z}, Case{SDLK_0, KeyCode::Alpha0},
+                       Case{SDLK_9, KeyCode::Alpha9}, Case{SDLK_UP, KeyCode::UpArrow},
+                       Case{SDLK_LEFT, KeyCode::LeftArrow}, Case{SDLK_LSHIFT, KeyCode::LeftShift},
+                       Case{SDLK_RSHIFT, KeyCode::RightShift}, Case{SDLK_RETURN, KeyCode::Return},
+                       Case{SDLK_ESCAPE, KeyCode::Escape}, Case{SDLK_AC_BACK, KeyCode::Escape},
+                       Case{SDLK_SPACE, KeyCode::Space}, Case{SDLK_F1, KeyCode::F1}, Case{SDLK_F11, KeyCode::F11},
+                       Case{SDLK_F12, KeyCode::F12}, Case{SDLK_SELECT, KeyCode::Select},
+                       Case{SDLK_CAPSLOCK, KeyCode::None}}) {
+    EXPECT_EQ(SdlInput::TranslateKey(c.sdl), c.key) << KeyName(c.key);
+  }
+}
