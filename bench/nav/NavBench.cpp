@@ -115,9 +115,8 @@ void BM_PathQueries1000(benchmark::State& state) {
   state.counters["invalid"] = invalid;
   state.counters["corners_avg"] = corners / pairs.size();
   state.counters["length_over_straight"] = length / straight;
-  state.counters["us_per_path"] =
-      benchmark::Counter(static_cast<double>(pairs.size()), benchmark::Counter::kIsIterationInvariantRate |
-                                                                benchmark::Counter::kInvert);
+  state.counters["us_per_path"] = benchmark::Counter(
+      static_cast<double>(pairs.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["city_bake_s"] = city.report.seconds;
 }
 BENCHMARK(BM_PathQueries1000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

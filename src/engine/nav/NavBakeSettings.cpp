@@ -5,9 +5,18 @@
 namespace engine {
 
 uint64_t NavBakeSettings::Hash() const {
-  const float floats[] = {cellSize,       cellHeight,      agentRadius,          agentHeight,
-                          agentMaxClimb,  agentMaxSlope,   tileSize,             minRegionArea,
-                          mergeRegionArea, edgeMaxLength,  edgeMaxErrorCells,    detailSampleDistance,
+  const float floats[] = {cellSize,
+                          cellHeight,
+                          agentRadius,
+                          agentHeight,
+                          agentMaxClimb,
+                          agentMaxSlope,
+                          tileSize,
+                          minRegionArea,
+                          mergeRegionArea,
+                          edgeMaxLength,
+                          edgeMaxErrorCells,
+                          detailSampleDistance,
                           detailSampleMaxError};
   const int32_t ints[] = {maxVertsPerPoly, static_cast<int32_t>(partition)};
   uint64_t h = 0xcbf29ce484222325ull;

@@ -82,8 +82,7 @@ void NavGeometry::AddMesh(const std::vector<Vec3>& meshVertices, const std::vect
   const int base = static_cast<int>(vertices.size());
   vertices.insert(vertices.end(), meshVertices.begin(), meshVertices.end());
   // An index past the vertices stays out of range, for Validate to report.
-  for (uint32_t i : meshIndices)
-    indices.push_back(i < meshVertices.size() ? base + static_cast<int>(i) : -1);
+  for (uint32_t i : meshIndices) indices.push_back(i < meshVertices.size() ? base + static_cast<int>(i) : -1);
   areas.insert(areas.end(), meshIndices.size() / 3, area);
 }
 

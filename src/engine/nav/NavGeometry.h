@@ -21,8 +21,8 @@ inline constexpr uint8_t kNavMaxArea = 15;
 class NavGeometry {
  public:
   std::vector<Vec3> vertices;
-  std::vector<int> indices;      // three per triangle
-  std::vector<uint8_t> areas;    // one per triangle
+  std::vector<int> indices;    // three per triangle
+  std::vector<uint8_t> areas;  // one per triangle
 
   void AddTriangle(const Vec3& a, const Vec3& b, const Vec3& c, uint8_t area = kNavAreaDrivable);
   // Two triangles (a, b, c) and (a, c, d); the corners go round the quad.

@@ -168,8 +168,7 @@ bool NavMesh::FindNearestPoint(const Vec3& position, float maxDistance, NavHit& 
   ClampExtents(*impl_, center, {maxDistance, maxDistance, maxDistance}, extents);
   dtPolyRef ref = 0;
   float nearest[3];
-  if (dtStatusFailed(impl_->query->findNearestPoly(center, extents, &filter, &ref, nearest)) || ref == 0)
-    return false;
+  if (dtStatusFailed(impl_->query->findNearestPoly(center, extents, &filter, &ref, nearest)) || ref == 0) return false;
   const Vec3 point{nearest[0], nearest[1], nearest[2]};
   const float distance = Vec3::Distance(point, position);
   if (distance > maxDistance) return false;
@@ -256,10 +255,9 @@ bool NavMesh::CalculatePath(const Vec3& from, const Vec3& to, NavPath& path, uin
   im.straightFlags.resize(maxCorners);
   im.straightRefs.resize(maxCorners);
   int cornerCount = 0;
-  const dtStatus status =
-      im.query->findStraightPath(startPt, goal, im.corridor.data(), static_cast<int>(im.corridor.size()),
-                                 im.straight.data(), im.straightFlags.data(), im.straightRefs.data(), &cornerCount,
-                                 maxCorners, 0);
+  const dtStatus status = im.query->findStraightPath(
+      startPt, goal, im.corridor.data(), static_cast<int>(im.corridor.size()), im.straight.data(),
+      im.straightFlags.data(), im.straightRefs.data(), &cornerCount, maxCorners, 0);
   if (dtStatusFailed(status) || cornerCount == 0) return false;
   path.corners.reserve(cornerCount);
   for (int i = 0; i < cornerCount; ++i)
@@ -300,8 +298,8 @@ bool NavMesh::SampleRandomPoint(Random& random, Vec3& point, uint32_t areaMask) 
   if (im.randomPolys.empty()) return false;
 
   const double pick = random.Value() * im.randomCumulative.back();
-  size_t index = std::upper_bound(im.randomCumulative.begin(), im.randomCumulative.end(), pick) -
-                 im.randomCumulative.begin();
+  size_t index =
+      std::upper_bound(im.randomCumulative.begin(), im.randomCumulative.end(), pick) - im.randomCumulative.begin();
   index = std::min(index, im.randomPolys.size() - 1);
   const dtPolyRef ref = im.randomPolys[index];
   const dtMeshTile* tile = nullptr;

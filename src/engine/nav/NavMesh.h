@@ -27,7 +27,7 @@ inline constexpr uint32_t kNavAllAreas = 0xFFFFFFFFu;
 
 struct NavHit {
   bool hit = false;
-  Vec3 position;         // the point on the mesh
+  Vec3 position;          // the point on the mesh
   float distance = 0.0f;  // from the query point
   int area = 0;
 };
@@ -57,8 +57,7 @@ class NavMesh {
 
   // ---- queries ----
   // The mesh point nearest to `position` no farther than `maxDistance`.
-  bool FindNearestPoint(const Vec3& position, float maxDistance, NavHit& hit,
-                        uint32_t areaMask = kNavAllAreas) const;
+  bool FindNearestPoint(const Vec3& position, float maxDistance, NavHit& hit, uint32_t areaMask = kNavAllAreas) const;
   // A path from `from` to `to`. Both points are first snapped to the mesh
   // within PathSnapExtents() (half sizes of a box). Returns false (and an
   // Invalid path) when either point is off the mesh; a Partial path is

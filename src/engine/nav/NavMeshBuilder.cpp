@@ -46,10 +46,10 @@ struct DetailDeleter {
 
 // Everything the tile bakes share, read-only while they run.
 struct BakeInput {
-  std::vector<float> verts;     // x, y, z per vertex
+  std::vector<float> verts;  // x, y, z per vertex
   const std::vector<int>* indices = nullptr;
-  std::vector<uint8_t> areas;   // after the slope test
-  rcConfig config{};            // per-tile fields filled in by each bake
+  std::vector<uint8_t> areas;  // after the slope test
+  rcConfig config{};           // per-tile fields filled in by each bake
   float tileWorld = 0.0f;
   float detailSampleDistance = 0.0f;
   NavBakeSettings::Partition partition = NavBakeSettings::Partition::Watershed;
@@ -177,10 +177,12 @@ TileResult BakeTile(const BakeInput& in, const TileJob& job, BuildContext& ctx) 
 bool CheckSettings(const NavBakeSettings& s, std::string& error) {
   auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
   auto nonNegative = [](float v) { return std::isfinite(v) && v >= 0.0f; };
-  if (!positive(s.cellSize) || !positive(s.cellHeight)) error = "cell sizes must be positive";
+  if (!positive(s.cellSize) || !positive(s.cellHeight))
+    error = "cell sizes must be positive";
   else if (!positive(s.agentHeight) || !nonNegative(s.agentRadius) || !nonNegative(s.agentMaxClimb))
     error = "agent height must be positive, radius and climb not negative";
-  else if (!(s.agentMaxSlope >= 0.0f && s.agentMaxSlope <= 90.0f)) error = "the slope limit must be 0..90 degrees";
+  else if (!(s.agentMaxSlope >= 0.0f && s.agentMaxSlope <= 90.0f))
+    error = "the slope limit must be 0..90 degrees";
   else if (!positive(s.tileSize) || s.tileSize / s.cellSize < 8.0f || s.tileSize / s.cellSize > 4096.0f)
     error = "a tile must be 8 to 4096 cells wide";
   else if (!nonNegative(s.minRegionArea) || !nonNegative(s.mergeRegionArea) || !nonNegative(s.edgeMaxLength) ||
@@ -308,8 +310,9 @@ std::unique_ptr<NavMesh> NavMeshBuilder::Bake(const NavGeometry& geometry, const
   // Tiles are independent: bake them on worker threads, keep the results in
   // tile order so the mesh is the same whatever the thread count.
   std::vector<TileResult> results(work.size());
-  int threads = settings.threads > 0 ? settings.threads
-                                     : static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+  int threads = settings.threads > 0
+                    ? settings.threads
+                    : static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
   threads = std::max(1, std::min(threads, static_cast<int>(work.size())));
   std::atomic<size_t> next{0};
   auto worker = [&] {
@@ -343,7 +346,8 @@ std::unique_ptr<NavMesh> NavMeshBuilder::Bake(const NavGeometry& geometry, const
     freeTiles();
     return fail(tileError);
   }
-  if (tiles.empty()) return fail("no drivable area is left after fitting the agent (is the road narrower than the agent?)");
+  if (tiles.empty())
+    return fail("no drivable area is left after fitting the agent (is the road narrower than the agent?)");
   const int polyBits = kNavTileAndPolyBits - tileBits;
   if (static_cast<int>(NavIlog2(NavNextPow2(static_cast<unsigned>(rep.maxPolygonsPerTile)))) > polyBits) {
     freeTiles();

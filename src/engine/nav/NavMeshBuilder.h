@@ -18,11 +18,11 @@ namespace engine {
 
 struct NavBakeReport {
   int tilesX = 0, tilesZ = 0;  // the tile grid
-  int tilesBaked = 0;           // tiles with polygons
+  int tilesBaked = 0;          // tiles with polygons
   int polygons = 0;
   int maxPolygonsPerTile = 0;
-  double seconds = 0.0;         // wall-clock bake time
-  std::string error;            // empty on success
+  double seconds = 0.0;  // wall-clock bake time
+  std::string error;     // empty on success
 };
 
 class NavMeshBuilder {

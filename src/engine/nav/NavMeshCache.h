@@ -26,7 +26,7 @@ class NavMeshCache {
   struct Result {
     std::unique_ptr<NavMesh> mesh;  // null only when the bake failed
     Source source = Source::Failed;
-    NavBakeReport report;            // filled when baked
+    NavBakeReport report;  // filled when baked
   };
 
   // Creates the file's folder when needed. A file that cannot be written is

@@ -10,9 +10,12 @@ float NavPath::Length() const {
 
 const char* ToString(NavPathStatus status) {
   switch (status) {
-    case NavPathStatus::Complete: return "complete";
-    case NavPathStatus::Partial: return "partial";
-    case NavPathStatus::Invalid: return "invalid";
+    case NavPathStatus::Complete:
+      return "complete";
+    case NavPathStatus::Partial:
+      return "partial";
+    case NavPathStatus::Invalid:
+      return "invalid";
   }
   return "invalid";
 }

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/core/Log.h"
 #include "NavTestCity.h"
+#include "engine/core/Log.h"
 
 using engine::Log;
 using engine::LogLevel;

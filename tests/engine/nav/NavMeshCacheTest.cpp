@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "NavTestCity.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavMeshCache.h"
 #include "engine/nav/NavigationSystem.h"
-#include "NavTestCity.h"
 
 using engine::Log;
 using engine::LogLevel;

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "NavTestCity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "NavTestCity.h"
 
 using engine::Log;
 using engine::LogLevel;
@@ -128,7 +128,8 @@ TEST(NavMeshFileTest, DamagedDataIsRefusedWithOneLineAndTheMeshKept) {
          Poke<uint16_t>(b, polys + 4, 0xFFF0);
          FixChecksum(b);
        }},
-      {"forged: tile size", [](auto& b) {
+      {"forged: tile size",
+       [](auto& b) {
          Poke<uint32_t>(b, kFirstTileData - 4, 0xFFFFFF00u);
          FixChecksum(b);
        }},

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "NavTestCity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "NavTestCity.h"
 
 using engine::NavHit;
 using engine::NavMesh;
@@ -51,10 +51,10 @@ TEST(NavPathTest, PathsGoAroundTheBlocks) {
     Vec3 from, to;
   };
   const Case cases[] = {
-      {{0, 0, 30}, {240, 0, 210}},     // across the whole city, diagonally
-      {{30, 0, 0}, {30, 0, 240}},      // straight line would cross four blocks
-      {{90, 0, 60}, {150, 0, 180}},    // from one junction to another
-      {{240, 0, 240}, {0, 0, 0}},      // corner to corner
+      {{0, 0, 30}, {240, 0, 210}},   // across the whole city, diagonally
+      {{30, 0, 0}, {30, 0, 240}},    // straight line would cross four blocks
+      {{90, 0, 60}, {150, 0, 180}},  // from one junction to another
+      {{240, 0, 240}, {0, 0, 0}},    // corner to corner
       {{120, 0, 30}, {0, 0, 150}},
   };
   NavMesh plain;
@@ -62,25 +62,25 @@ TEST(NavPathTest, PathsGoAroundTheBlocks) {
   ASSERT_TRUE(plain.FromBytes(bytes.data(), bytes.size(), "copy"));
   plain.SetAnyAngleSearch(false);
   for (const NavMesh* mesh : {&City(), static_cast<const NavMesh*>(&plain)})
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << (mesh->AnyAngleSearch() ? "any-angle" : "plain") << " from " << c.from.x
-                                    << "," << c.from.z << " to " << c.to.x << "," << c.to.z);
-    NavPath path;
-    ASSERT_TRUE(mesh->CalculatePath(c.from, c.to, path));
-    EXPECT_EQ(path.status, NavPathStatus::Complete);
-    ASSERT_GE(path.corners.size(), 3u) << "a path through blocks needs turns";
-    EXPECT_LT(Vec3::Distance(path.corners.front(), c.from), 0.5f);
-    EXPECT_LT(Vec3::Distance(path.corners.back(), c.to), 0.5f);
-    Vec3 where;
-    EXPECT_FALSE(PathEntersBlock(path, where)) << "enters a block at " << where.x << ", " << where.z;
-    const float straight = Vec3::Distance(c.from, c.to);
-    // Never longer than driving the grid: the Manhattan distance plus one
-    // block's detour to reach a parallel road.
-    const float manhattan = std::fabs(c.from.x - c.to.x) + std::fabs(c.from.z - c.to.z);
-    EXPECT_GT(path.Length(), straight + 1.0f);
-    EXPECT_LE(path.Length(), manhattan + kSpacing + 1.0f);
-    for (const Vec3& corner : path.corners) EXPECT_NEAR(corner.y, 0.0f, 0.3f);
-  }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (mesh->AnyAngleSearch() ? "any-angle" : "plain") << " from " << c.from.x << ","
+                                      << c.from.z << " to " << c.to.x << "," << c.to.z);
+      NavPath path;
+      ASSERT_TRUE(mesh->CalculatePath(c.from, c.to, path));
+      EXPECT_EQ(path.status, NavPathStatus::Complete);
+      ASSERT_GE(path.corners.size(), 3u) << "a path through blocks needs turns";
+      EXPECT_LT(Vec3::Distance(path.corners.front(), c.from), 0.5f);
+      EXPECT_LT(Vec3::Distance(path.corners.back(), c.to), 0.5f);
+      Vec3 where;
+      EXPECT_FALSE(PathEntersBlock(path, where)) << "enters a block at " << where.x << ", " << where.z;
+      const float straight = Vec3::Distance(c.from, c.to);
+      // Never longer than driving the grid: the Manhattan distance plus one
+      // block's detour to reach a parallel road.
+      const float manhattan = std::fabs(c.from.x - c.to.x) + std::fabs(c.from.z - c.to.z);
+      EXPECT_GT(path.Length(), straight + 1.0f);
+      EXPECT_LE(path.Length(), manhattan + kSpacing + 1.0f);
+      for (const Vec3& corner : path.corners) EXPECT_NEAR(corner.y, 0.0f, 0.3f);
+    }
 }
 
 TEST(NavPathTest, StraightRoadAndSamePolygonGiveTwoCorners) {
@@ -117,12 +117,9 @@ TEST(NavPathTest, PointsOffTheMeshGiveNoPath) {
     Vec3 from, to;
   };
   const Case cases[] = {
-      {"start far away", {5000, 0, 5000}, {0, 0, 30}},
-      {"end far away", {0, 0, 30}, {-3000, 0, 100}},
-      {"end high above a road", {0, 0, 30}, {60, 50, 30}},
-      {"start in the middle of a block", {30, 0, 30}, {0, 0, 30}},
-      {"start not a number", {nan, 0, 0}, {0, 0, 30}},
-      {"end beyond any coordinate", {0, 0, 30}, {1e30f, 0, 1e30f}},
+      {"start far away", {5000, 0, 5000}, {0, 0, 30}},     {"end far away", {0, 0, 30}, {-3000, 0, 100}},
+      {"end high above a road", {0, 0, 30}, {60, 50, 30}}, {"start in the middle of a block", {30, 0, 30}, {0, 0, 30}},
+      {"start not a number", {nan, 0, 0}, {0, 0, 30}},     {"end beyond any coordinate", {0, 0, 30}, {1e30f, 0, 1e30f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

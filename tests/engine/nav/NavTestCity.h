@@ -1,10 +1,10 @@
 // The baked grid city shared by the navigation tests (baked once per process).
 #pragma once
 
+#include "GridCity.h"
 #include "engine/nav/NavBakeSettings.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshBuilder.h"
-#include "GridCity.h"
 
 namespace nav_test {
 

@@ -99,8 +99,8 @@ bool ValidateNavTile(const unsigned char* data, int size, int maxPolysPerTile, s
     error = "tile data has an unknown format";
     return false;
   }
-  const int counts[] = {h.polyCount,       h.vertCount,     h.maxLinkCount,    h.detailMeshCount,
-                        h.detailVertCount, h.detailTriCount, h.bvNodeCount,     h.offMeshConCount};
+  const int counts[] = {h.polyCount,       h.vertCount,      h.maxLinkCount, h.detailMeshCount,
+                        h.detailVertCount, h.detailTriCount, h.bvNodeCount,  h.offMeshConCount};
   for (int c : counts)
     if (c < 0 || c > kMaxCount) {
       error = "tile counts are out of range";
@@ -125,8 +125,7 @@ bool ValidateNavTile(const unsigned char* data, int size, int maxPolysPerTile, s
   std::vector<float> verts(static_cast<size_t>(h.vertCount) * 3);
   if (!verts.empty()) std::memcpy(verts.data(), data + l.verts, verts.size() * sizeof(float));
   std::vector<float> detailVerts(static_cast<size_t>(h.detailVertCount) * 3);
-  if (!detailVerts.empty())
-    std::memcpy(detailVerts.data(), data + l.detailVerts, detailVerts.size() * sizeof(float));
+  if (!detailVerts.empty()) std::memcpy(detailVerts.data(), data + l.detailVerts, detailVerts.size() * sizeof(float));
   if (!AllFinite(verts.data(), static_cast<int64_t>(verts.size())) ||
       !AllFinite(detailVerts.data(), static_cast<int64_t>(detailVerts.size()))) {
     error = "tile vertices are not numbers";
@@ -149,7 +148,8 @@ bool ValidateNavTile(const unsigned char* data, int size, int maxPolysPerTile, s
     }
     dtPolyDetail pd;
     std::memcpy(&pd, data + l.detailMeshes + int64_t{sizeof(dtPolyDetail)} * i, sizeof pd);
-    if (int64_t{pd.vertBase} + pd.vertCount > h.detailVertCount || int64_t{pd.triBase} + pd.triCount > h.detailTriCount) {
+    if (int64_t{pd.vertBase} + pd.vertCount > h.detailVertCount ||
+        int64_t{pd.triBase} + pd.triCount > h.detailTriCount) {
       error = "tile detail mesh " + std::to_string(i) + " points outside the tile";
       return false;
     }
@@ -307,8 +307,8 @@ std::unique_ptr<NavMesh::Impl> ReadNavMeshFile(const uint8_t* data, size_t size,
     std::string tileError;
     dtMeshHeader header{};
     if (tileSize >= sizeof header) std::memcpy(&header, bytes, sizeof header);
-    if (!ValidateNavTile(bytes, static_cast<int>(tileSize), maxPolys, tileError) || header.x != x ||
-        header.y != y || header.layer != layer) {
+    if (!ValidateNavTile(bytes, static_cast<int>(tileSize), maxPolys, tileError) || header.x != x || header.y != y ||
+        header.layer != layer) {
       freeAll();
       error = "tile " + std::to_string(i) + " is malformed: " + (tileError.empty() ? "wrong position" : tileError);
       return nullptr;

@@ -4,6 +4,8 @@
 // runtime links cleared, so the bytes do not depend on the order tiles were
 // added. Reading checks every count and index a query would follow, so a
 // damaged or hostile file is refused instead of crashing a later query.
+// Numbers are in the machine's byte order: the file is a cache of a bake, and
+// one that does not fit this machine or library is refused and baked again.
 #pragma once
 
 #include <cstddef>
