@@ -1,0 +1,226 @@
+// Rigid bodies: resting, teleports, kinematic moves, constraints, forces,
+// sleep, interpolation and ragdoll joints.
+#include <cmath>
+
+#include "PhysicsTestScene.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/ConeTwistJoint.h"
+#include "engine/physics/HingeJoint.h"
+
+namespace physics_test {
+namespace {
+
+using BodyTest = PhysicsFixture;
+
+TEST_F(BodyTest, DroppedBoxComesToRestOnThePlane) {
+  Ground();
+  GameObject* box = Box("Box", {0, 3, 0});
+  StepSeconds(4.0);
+  auto& rb = *box->GetComponent<RigidBody>();
+  EXPECT_NEAR(box->transform().Position().y, 0.5f, 0.03f);
+  EXPECT_LT(rb.Velocity().Length(), 0.05f);
+  // and stays there
+  const Vec3 p = box->transform().Position();
+  StepSeconds(1.0);
+  EXPECT_LT((box->transform().Position() - p).Length(), 0.01f);
+}
+
+TEST_F(BodyTest, MovingTheTransformTeleportsAndKeepsVelocity) {
+  GameObject* box = Box("Box", {0, 10, 0});
+  auto& rb = *box->GetComponent<RigidBody>();
+  rb.SetUseGravity(false);
+  rb.SetVelocity({1, 0, 0});
+  Step(5);
+  box->transform().SetPosition({100, 10, 0});
+  Step(1);
+  EXPECT_NEAR(box->transform().Position().x, 100.02f, 1e-3f);
+  EXPECT_NEAR(rb.Velocity().x, 1.0f, 1e-4f);
+}
+
+TEST_F(BodyTest, ConstraintsAndGravityOffHoldAFrozenProp) {
+  Ground();
+  GameObject* prop = Box("Prop", {0, 2, 0});
+  auto& rb = *prop->GetComponent<RigidBody>();
+  rb.SetUseGravity(false);
+  rb.SetConstraints(kFreezeAll);
+  rb.SetSolverIterations(1);
+  rb.Sleep();
+  EXPECT_TRUE(rb.IsSleeping());
+  GameObject* hitter = Box("Hitter", {-3, 2, 0});
+  auto& h = *hitter->GetComponent<RigidBody>();
+  h.SetUseGravity(false);
+  h.SetVelocity({5, 0, 0});
+  auto* rec = prop->AddComponent<Recorder>();
+  StepSeconds(1.0);
+  EXPECT_EQ(rec->collisionEnters, 1);
+  EXPECT_LT((prop->transform().Position() - Vec3{0, 2, 0}).Length(), 1e-4f);
+  // released: falls
+  rb.SetConstraints(kConstraintsNone);
+  rb.SetUseGravity(true);
+  rb.WakeUp();
+  StepSeconds(0.5);
+  EXPECT_LT(prop->transform().Position().y, 1.5f);
+}
+
+TEST_F(BodyTest, ForceModesGiveTheExpectedVelocityChange) {
+  struct Case {
+    ForceMode mode;
+    float expected;  // m/s after one step of 0.02 s for 10 units on a 2 kg body
+  } cases[] = {{ForceMode::Force, 10 * 0.02f / 2}, {ForceMode::Acceleration, 10 * 0.02f},
+               {ForceMode::Impulse, 10 / 2.0f}, {ForceMode::VelocityChange, 10}};
+  for (const Case& c : cases) {
+    GameObject* o = Box("F", {0, 50, 0}, {1, 1, 1}, 2.0f);
+    auto& rb = *o->GetComponent<RigidBody>();
+    rb.SetUseGravity(false);
+    Step(1);  // in the world
+    rb.AddForce({10, 0, 0}, c.mode);
+    Step(1);
+    EXPECT_NEAR(rb.Velocity().x, c.expected, 1e-3f) << static_cast<int>(c.mode);
+    world().DestroyImmediate(o);
+  }
+}
+
+TEST_F(BodyTest, ExplosionPushesAwayWithinItsRadiusOnly) {
+  GameObject* near = Box("Near", {3, 0, 0});
+  GameObject* far = Box("Far", {30, 0, 0});
+  for (GameObject* o : {near, far}) o->GetComponent<RigidBody>()->SetUseGravity(false);
+  Step(1);
+  for (GameObject* o : {near, far}) o->GetComponent<RigidBody>()->AddExplosionForce(100, {0, 0, 0}, 10, 0, ForceMode::Impulse);
+  Step(1);
+  EXPECT_GT(near->GetComponent<RigidBody>()->Velocity().x, 10.0f);  // 100 * 0.7 / 1 kg = 70
+  EXPECT_EQ(far->GetComponent<RigidBody>()->Velocity().Length(), 0.0f);
+}
+
+TEST_F(BodyTest, FrozenLocalRollStaysZeroWhateverTheHeading) {
+  GameObject* o = Box("Bike", {0, 20, 0}, {0.3f, 1, 2});
+  o->transform().SetRotation(Quat::Euler(0, 90, 0));  // heading +X
+  auto& rb = *o->GetComponent<RigidBody>();
+  rb.SetUseGravity(false);
+  rb.SetConstraints(kFreezeRotationZ);
+  Step(1);
+  rb.SetAngularVelocity({0, 30, 0});  // yaw stays free...
+  rb.AddTorque(o->transform().Forward() * 50.0f, ForceMode::Impulse);  // ...roll does not
+  StepSeconds(1.0);
+  const Vec3 e = o->transform().EulerAngles();
+  const float roll = std::fmod(e.z + 180.0f, 360.0f) - 180.0f;
+  EXPECT_NEAR(roll, 0.0f, 0.5f);
+  EXPECT_GT(std::fabs(rb.AngularVelocity().y), 10.0f);
+}
+
+TEST_F(BodyTest, CentreOfMassMovesAtRunTime) {
+  GameObject* o = Box("B", {0, 5, 0}, {1, 1, 1}, 10.0f);
+  auto& rb = *o->GetComponent<RigidBody>();
+  rb.SetUseGravity(false);
+  Step(1);
+  EXPECT_NEAR(rb.CenterOfMass().Length(), 0.0f, 1e-5f);
+  rb.SetCenterOfMass({0, -0.6f, 0});
+  EXPECT_NEAR(rb.WorldCenterOfMass().y, 4.4f, 1e-4f);
+  Step(3);
+  EXPECT_NEAR(o->transform().Position().y, 5.0f, 1e-4f);  // the object did not jump
+}
+
+TEST_F(BodyTest, KinematicMovedTowardsTargetsKeepsReportingContacts) {
+  Ground();
+  GameObject* pushed = Box("Pushed", {0, 0.5f, 0}, {1, 1, 1}, 50.0f);
+  GameObject* car = Box("Kinematic", {-3, 0.6f, 0}, {2, 1, 2}, 1000.0f);
+  auto& k = *car->GetComponent<RigidBody>();
+  k.SetKinematic(true);
+  k.SetUseGravity(false);
+  auto* recK = car->AddComponent<Recorder>();
+  auto* recP = pushed->AddComponent<Recorder>();
+  StepSeconds(0.5);
+  // Chase a target the way traffic does: a fraction of the gap per step.
+  Vec3 target{6, 0.6f, 0};
+  for (int i = 0; i < 150; ++i) {
+    const Vec3 p = k.Position();
+    k.MovePosition(p + (target - p) * Clamp01(0.02f * 2.0f));
+    Step(1);
+  }
+  EXPECT_GE(recK->collisionEnters, 1);
+  EXPECT_GE(recP->collisionEnters, 1);
+  EXPECT_GT(pushed->transform().Position().x, 2.0f);  // it was pushed along
+  ASSERT_FALSE(recP->enters.empty());
+  EXPECT_GT(recP->enters[0].relativeVelocity.Length(), 0.1f);  // the kinematic's speed counts
+  EXPECT_EQ(recP->enters[0].rigidBody, &k);
+}
+
+TEST_F(BodyTest, InterpolatedBodyIsDrawnBetweenSteps) {
+  GameObject* o = Box("I", {0, 10, 0});
+  auto& rb = *o->GetComponent<RigidBody>();
+  rb.SetUseGravity(false);
+  rb.SetInterpolate(true);
+  SetFrameTime(0.005);  // four frames per fixed step
+  Step(4);
+  rb.SetVelocity({1, 0, 0});
+  std::vector<float> xs;
+  for (int i = 0; i < 12; ++i) {
+    Step(1);
+    xs.push_back(o->transform().Position().x);
+  }
+  int changes = 0;
+  for (size_t i = 1; i < xs.size(); ++i) {
+    EXPECT_GE(xs[i], xs[i - 1] - 1e-6f);
+    if (xs[i] > xs[i - 1] + 1e-6f) ++changes;
+  }
+  EXPECT_GE(changes, 9);  // it moves on (nearly) every frame, not once per step
+}
+
+TEST_F(BodyTest, RagdollHoldsStillWhileKinematicAndFallsWhenSimulated) {
+  Ground();
+  GameObject* rider = world().CreateObject("Rider");
+  rider->transform().SetPosition({0, 2, 0});
+  GameObject* pelvis = world().CreateObject("Pelvis", &rider->transform());
+  pelvis->AddComponent<CapsuleCollider>(0.15f, 0.5f, 0);
+  auto* pb = pelvis->AddComponent<RigidBody>();
+  GameObject* thigh = world().CreateObject("Thigh", &pelvis->transform());
+  thigh->transform().SetLocalPosition({0, -0.4f, 0});
+  thigh->AddComponent<CapsuleCollider>(0.1f, 0.5f, 1);
+  auto* tb = thigh->AddComponent<RigidBody>();
+  auto* hip = thigh->AddComponent<ConeTwistJoint>();
+  hip->SetAnchor({0, 0.25f, 0});
+  hip->SetAxis({0, 1, 0});
+  hip->SetConnectedBody(pb);
+  for (RigidBody* rb : {pb, tb}) {
+    rb->SetMass(10);
+    rb->SetKinematic(true);
+    rb->SetMaxDepenetrationVelocity(1);
+  }
+  StepSeconds(1.0);
+  EXPECT_TRUE(hip->IsLinked());
+  EXPECT_NEAR(pelvis->transform().Position().y, 2.0f, 1e-5f);
+  EXPECT_NEAR(thigh->transform().Position().y, 1.6f, 1e-5f);
+  // The kinematic ragdoll follows its animated parent.
+  rider->transform().SetPosition({1, 2, 0});
+  StepSeconds(0.2);
+  EXPECT_NEAR(pelvis->GetComponent<RigidBody>()->Position().x, 1.0f, 1e-4f);
+  for (RigidBody* rb : {pb, tb}) rb->SetKinematic(false);
+  StepSeconds(1.5);
+  EXPECT_LT(pelvis->transform().Position().y, 0.5f);
+  const float link = Vec3::Distance(thigh->transform().TransformPoint({0, 0.25f, 0}), pelvis->transform().Position());
+  EXPECT_LT(link, 0.1f);  // the hip held
+}
+
+TEST_F(BodyTest, HingeKeepsTheAnchorTogether) {
+  GameObject* root = world().CreateObject("Root");
+  GameObject* upper = world().CreateObject("Upper", &root->transform());
+  upper->transform().SetPosition({0, 5, 0});
+  upper->AddComponent<BoxCollider>(Vec3{0.2f, 1, 0.2f});
+  auto* ub = upper->AddComponent<RigidBody>();
+  ub->SetKinematic(true);
+  GameObject* lower = world().CreateObject("Lower", &upper->transform());
+  lower->transform().SetLocalPosition({0, -1, 0});
+  lower->AddComponent<BoxCollider>(Vec3{0.2f, 1, 0.2f});
+  lower->AddComponent<RigidBody>();
+  auto* knee = lower->AddComponent<HingeJoint>();
+  knee->SetAnchor({0, 0.5f, 0});
+  knee->SetAxis({1, 0, 0});
+  knee->SetLimits(-90, 90);
+  knee->SetConnectedBody(ub);
+  lower->GetComponent<RigidBody>()->AddForce({0, 0, 50}, ForceMode::Impulse);
+  StepSeconds(1.0);
+  EXPECT_TRUE(knee->IsLinked());
+  EXPECT_LT(Vec3::Distance(lower->transform().TransformPoint({0, 0.5f, 0}), {0, 4.5f, 0}), 0.05f);
+}
+
+}  // namespace
+}  // namespace physics_test

@@ -1,0 +1,200 @@
+// Trigger and collision events, the layer matrix and scene queries.
+#include <cmath>
+
+#include "PhysicsTestScene.h"
+#include "engine/physics/MeshCollider.h"
+
+namespace physics_test {
+namespace {
+
+using EventsTest = PhysicsFixture;
+
+GameObject* TriggerBox(World& w, const std::string& name, const Vec3& pos, const Vec3& size, int layer) {
+  GameObject* t = w.CreateObject(name);
+  t->SetLayer(layer);
+  t->transform().SetPosition(pos);
+  t->AddComponent<BoxCollider>(size)->SetTrigger(true);
+  return t;
+}
+
+TEST_F(EventsTest, TriggerCountsStayBalancedAndIgnoredLayersNeverReport) {
+  physics->IgnoreLayerCollision(8, 9);
+  GameObject* trigger = TriggerBox(world(), "Water", {0, 0, 0}, {4, 2, 4}, 8);
+  auto* onTrigger = trigger->AddComponent<Recorder>();
+  // Three bodies fly through: two on a layer that touches, one that does not.
+  GameObject* a = Box("A", {-6, 0, 0}, {0.5f, 0.5f, 0.5f}, 1, 10);
+  GameObject* b = Box("B", {-8, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, 1, 10);
+  GameObject* c = Box("C", {-6, 0, -1}, {0.5f, 0.5f, 0.5f}, 1, 9);
+  std::vector<Recorder*> recs;
+  for (GameObject* o : {a, b, c}) {
+    auto& rb = *o->GetComponent<RigidBody>();
+    rb.SetUseGravity(false);
+    rb.SetVelocity({6, 0, 0});
+    recs.push_back(o->AddComponent<Recorder>());
+  }
+  int maxInside = 0;
+  for (int i = 0; i < 150; ++i) {
+    Step(1);
+    const int inside = onTrigger->triggerEnters - onTrigger->triggerExits;
+    EXPECT_GE(inside, 0);
+    maxInside = std::max(maxInside, inside);
+  }
+  EXPECT_EQ(onTrigger->triggerEnters, 2);
+  EXPECT_EQ(onTrigger->triggerExits, 2);
+  EXPECT_EQ(maxInside, 2);
+  EXPECT_EQ(recs[0]->triggerEnters, 1);  // both sides hear it
+  EXPECT_EQ(recs[0]->triggerExits, 1);
+  EXPECT_EQ(recs[2]->triggerEnters, 0);  // excluded pair
+  for (const std::string& n : onTrigger->triggerOthers) EXPECT_NE(n, "C");
+}
+
+TEST_F(EventsTest, DisablingAColliderInsideATriggerSendsTheExit) {
+  GameObject* trigger = TriggerBox(world(), "Zone", {0, 0, 0}, {4, 4, 4}, 0);
+  auto* rec = trigger->AddComponent<Recorder>();
+  GameObject* box = Box("Box", {0, 0, 0});
+  box->GetComponent<RigidBody>()->SetUseGravity(false);
+  Step(3);
+  EXPECT_EQ(rec->triggerEnters, 1);
+  box->SetActive(false);
+  EXPECT_EQ(rec->triggerExits, 1);
+  box->SetActive(true);
+  Step(3);
+  EXPECT_EQ(rec->triggerEnters, 2);
+  world().DestroyImmediate(box);
+  EXPECT_EQ(rec->triggerExits, 2);
+}
+
+TEST_F(EventsTest, EventsReachTheBodyObjectOfAChildCollider) {
+  Ground();
+  GameObject* bike = world().CreateObject("Bike");
+  bike->transform().SetPosition({0, 3, 0});
+  auto* onBody = bike->AddComponent<Recorder>();
+  bike->AddComponent<RigidBody>();
+  GameObject* frame = world().CreateObject("Frame", &bike->transform());
+  frame->AddComponent<BoxCollider>(Vec3{0.5f, 0.5f, 1.5f});
+  auto* onCollider = frame->AddComponent<Recorder>();
+  StepSeconds(2.0);
+  EXPECT_EQ(onBody->collisionEnters, 1);
+  EXPECT_EQ(onCollider->collisionEnters, 1);
+  ASSERT_EQ(onBody->enters.size(), 1u);
+  EXPECT_EQ(onBody->enters[0].gameObject->Name(), "Ground");
+  EXPECT_EQ(onBody->enters[0].rigidBody, nullptr);
+  ASSERT_GT(onBody->enters[0].ContactCount(), 0);
+  EXPECT_GT(onBody->enters[0].GetContact(0).normal.y, 0.9f);  // from the ground towards the bike
+}
+
+TEST_F(EventsTest, CollisionReportsTheImpactSpeed) {
+  struct Case {
+    float va, vb;
+  } cases[] = {{6, -4}, {20, 0}, {3, -1}};
+  for (const Case& c : cases) {
+    GameObject* a = Box("A", {-3, 0, 0});
+    GameObject* b = Box("B", {3, 0, 0}, {1, 1, 1}, 3.0f);
+    a->GetComponent<RigidBody>()->SetVelocity({c.va, 0, 0});
+    b->GetComponent<RigidBody>()->SetVelocity({c.vb, 0, 0});
+    for (GameObject* o : {a, b}) o->GetComponent<RigidBody>()->SetUseGravity(false);
+    auto* ra = a->AddComponent<Recorder>();
+    auto* rb = b->AddComponent<Recorder>();
+    StepSeconds(2.0);
+    ASSERT_EQ(ra->collisionEnters, 1);
+    ASSERT_EQ(rb->collisionEnters, 1);
+    const float expected = c.va - c.vb;
+    EXPECT_NEAR(ra->enters[0].relativeVelocity.Length(), expected, 0.05f * expected);
+    EXPECT_NEAR(ra->enters[0].relativeVelocity.x, expected, 0.05f * expected);
+    EXPECT_NEAR(rb->enters[0].relativeVelocity.x, -expected, 0.05f * expected);
+    world().DestroyImmediate(a);
+    world().DestroyImmediate(b);
+  }
+}
+
+TEST_F(EventsTest, FallingBodyReportsItsLandingSpeed) {
+  Ground();
+  GameObject* ball = world().CreateObject("Ball");
+  ball->transform().SetPosition({0, 5.5f, 0});
+  ball->AddComponent<SphereCollider>(0.5f);
+  ball->AddComponent<RigidBody>();
+  auto* rec = ball->AddComponent<Recorder>();
+  StepSeconds(2.0);
+  ASSERT_GE(rec->collisionEnters, 1);
+  const float expected = std::sqrt(2 * 9.81f * 5.0f);
+  EXPECT_NEAR(rec->enters[0].relativeVelocity.Length(), expected, 0.05f * expected);
+}
+
+using QueryTest = PhysicsFixture;
+
+TEST_F(QueryTest, RaycastAndSphereCastHonourLayerMasksAndTriggers) {
+  Ground();
+  GameObject* car = Box("Car", {0, 1, 0}, {2, 1, 4}, 1000, 8);
+  car->GetComponent<RigidBody>()->SetKinematic(true);
+  TriggerBox(world(), "Pickup", {0, 4, 0}, {1, 1, 1}, 0);
+  Step(1);
+  const Vec3 top{0, 10, 0};
+  struct Case {
+    const char* what;
+    LayerMask mask;
+    QueryTriggers triggers;
+    const char* expect;
+  } cases[] = {
+      {"everything", kAllLayers, QueryTriggers::Collide, "Pickup"},
+      {"no triggers", kAllLayers, QueryTriggers::Ignore, "Car"},
+      {"ground only", Layers::Bit(0), QueryTriggers::Ignore, "Ground"},
+      {"cars only", Layers::Bit(8), QueryTriggers::Collide, "Car"},
+      {"nothing", Layers::Bit(20), QueryTriggers::Collide, nullptr},
+  };
+  for (const Case& c : cases) {
+    RaycastHit hit;
+    const bool got = physics->Raycast(top, Vec3::Down(), hit, 30, c.mask, c.triggers);
+    RaycastHit shit;
+    const bool sgot = physics->SphereCast(top, 0.3f, Vec3::Down(), shit, 30, c.mask, c.triggers);
+    if (!c.expect) {
+      EXPECT_FALSE(got) << c.what;
+      EXPECT_FALSE(sgot) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(got) << c.what;
+    ASSERT_TRUE(sgot) << c.what;
+    EXPECT_EQ(hit.collider->gameObject().Name(), c.expect) << c.what;
+    EXPECT_EQ(shit.collider->gameObject().Name(), c.expect) << c.what;
+  }
+  RaycastHit hit;
+  ASSERT_TRUE(physics->Raycast(top, Vec3::Down(), hit, 30, Layers::Bit(8)));
+  EXPECT_NEAR(hit.distance, 8.5f, 1e-3f);
+  EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
+  EXPECT_EQ(hit.rigidBody, car->GetComponent<RigidBody>());
+  EXPECT_FALSE(physics->Raycast(top, Vec3::Down(), hit, 5.0f, Layers::Bit(8)));  // too short
+  const auto all = physics->RaycastAll(top, Vec3::Down(), 30);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].collider->gameObject().Name(), "Pickup");
+  EXPECT_EQ(all[2].collider->gameObject().Name(), "Ground");
+}
+
+TEST_F(QueryTest, SphereCastFromInsideAColliderDoesNotSeeIt) {
+  GameObject* self = Box("Self", {0, 1, 0}, {2, 1, 4}, 1000, 8);
+  self->GetComponent<RigidBody>()->SetKinematic(true);
+  GameObject* wall = Box("Wall", {0, 1, 10}, {4, 2, 1}, 1, 8);
+  wall->GetComponent<RigidBody>()->SetKinematic(true);
+  RaycastHit hit;
+  ASSERT_TRUE(physics->SphereCast({0, 1, 0}, 1.0f, Vec3::Forward(), hit, 15, Layers::Bit(8)));
+  EXPECT_EQ(hit.collider->gameObject().Name(), "Wall");
+  EXPECT_NEAR(hit.distance, 8.5f, 0.05f);
+}
+
+TEST_F(QueryTest, MeshGroundAndOverlaps) {
+  GameObject* road = world().CreateObject("Road");
+  road->SetLayer(3);
+  road->AddComponent<MeshCollider>(std::vector<Vec3>{{-50, 0, -50}, {50, 0, -50}, {50, 0, 50}, {-50, 0, 50}},
+                                   std::vector<int>{0, 2, 1, 0, 3, 2, 7, 7});  // last one bad, dropped
+  Box("Crate", {5, 0.5f, 5});
+  Step(1);
+  RaycastHit hit;
+  ASSERT_TRUE(physics->Raycast({1, 10, 1}, Vec3::Down(), hit, 30, Layers::Bit(3)));
+  EXPECT_NEAR(hit.point.y, 0.0f, 1e-4f);
+  EXPECT_GE(hit.triangleIndex, 0);
+  const auto near = physics->OverlapSphere({5, 0.5f, 5}, 1.0f, ~Layers::Bit(3));
+  ASSERT_EQ(near.size(), 1u);
+  EXPECT_EQ(near[0]->gameObject().Name(), "Crate");
+  EXPECT_TRUE(physics->OverlapBox({-20, 5, -20}, {1, 1, 1}, Quat::Identity()).empty());
+}
+
+}  // namespace
+}  // namespace physics_test

@@ -1,0 +1,222 @@
+// The wheel model: a four-wheel car and a two-wheel bike on flat ground.
+#include <cmath>
+
+#include "PhysicsTestScene.h"
+
+namespace physics_test {
+namespace {
+
+using WheelTest = PhysicsFixture;
+
+TEST_F(WheelTest, FrictionCurveShape) {
+  WheelFrictionCurve c;  // 0.4 / 1.0 peak, 0.8 / 0.5 asymptote
+  EXPECT_EQ(c.Evaluate(0), 0.0f);
+  EXPECT_NEAR(c.Evaluate(0.4f), 1.0f, 1e-6f);
+  EXPECT_NEAR(c.Evaluate(0.8f), 0.5f, 1e-6f);
+  EXPECT_NEAR(c.Evaluate(3.0f), 0.5f, 1e-6f);
+  EXPECT_LT(c.Evaluate(0.2f), 1.0f);
+  EXPECT_GT(c.Evaluate(0.6f), 0.5f);
+  c.stiffness = 2;
+  EXPECT_NEAR(c.Evaluate(-0.4f), 2.0f, 1e-6f);
+}
+
+TEST_F(WheelTest, ParkedCarSitsStillWithoutCreepOrShaking) {
+  for (float step : {0.016f, 0.05f}) {
+    world().time().fixedDeltaTime = step;
+    Ground();
+    Car car = MakeCar({0, 1.0f, 0});
+    StepSeconds(3.0);
+    for (WheelCollider* w : car.wheels) EXPECT_TRUE(w->IsGrounded());
+    const Vec3 p0 = car.root->transform().Position();
+    float maxSpeed = 0, maxSpin = 0;
+    for (int i = 0; i < 150; ++i) {
+      Step(1);
+      maxSpeed = std::max(maxSpeed, car.body->Velocity().Length());
+      maxSpin = std::max(maxSpin, car.body->AngularVelocity().Length());
+    }
+    EXPECT_LT((car.root->transform().Position() - p0).Length(), 0.002f) << step;
+    EXPECT_LT(maxSpeed, 0.01f) << step;
+    EXPECT_LT(maxSpin, 0.5f) << step;
+    // not sunk: the body stays above the wheels' reach of the road
+    EXPECT_GT(car.root->transform().Position().y, 0.3f) << step;
+    WheelHit hit;
+    ASSERT_TRUE(car.wheels[0]->GetGroundHit(hit));
+    EXPECT_NEAR(hit.force, 1200 * 9.81f / 4, 300.0f) << step;
+    EXPECT_LT(std::fabs(hit.sidewaysSlip), 0.01f);
+    world().DestroyImmediate(car.root);
+    world().DestroyImmediate(world().Find("Ground"));
+  }
+}
+
+TEST_F(WheelTest, CarAcceleratesToSteadySpeedThenBrakesToAStop) {
+  Ground(1000);
+  Car car = MakeCar({0, 1.0f, 0});
+  car.body->SetDrag(0.3f);
+  StepSeconds(1.0);
+  for (int i = 2; i < 4; ++i) car.wheels[i]->SetMotorTorque(400);
+  StepSeconds(12.0);
+  const float v1 = car.body->Velocity().z;
+  StepSeconds(1.0);
+  const float v2 = car.body->Velocity().z;
+  EXPECT_GT(v1, 3.0f);
+  EXPECT_NEAR(v2, v1, 0.02f * v1);  // steady
+  EXPECT_LT(std::fabs(car.root->transform().Position().x), 0.5f);  // straight
+  EXPECT_GT(car.wheels[2]->Rpm(), 0.0f);
+  EXPECT_NEAR(car.wheels[0]->Rpm(), v2 / 0.35f * 60 / (2 * kPi), 5.0f);  // free wheel rolls
+  for (WheelCollider* w : car.wheels) {
+    w->SetMotorTorque(0);
+    w->SetBrakeTorque(3000);
+  }
+  StepSeconds(4.0);
+  EXPECT_LT(car.body->Velocity().Length(), 0.05f);
+  const Vec3 stopped = car.root->transform().Position();
+  StepSeconds(2.0);
+  EXPECT_LT((car.root->transform().Position() - stopped).Length(), 0.005f);
+}
+
+TEST_F(WheelTest, FixedSteerDrivesACircle) {
+  Ground(1000);
+  Car car = MakeCar({0, 1.0f, 0});
+  car.body->SetDrag(0.3f);
+  StepSeconds(1.0);
+  for (int i = 0; i < 2; ++i) car.wheels[i]->SetSteerAngle(20);
+  for (int i = 2; i < 4; ++i) car.wheels[i]->SetMotorTorque(250);
+  float turned = 0, maxFromStart = 0, maxRoll = 0;
+  float lastYaw = car.root->transform().EulerAngles().y;
+  for (int i = 0; i < 1000; ++i) {
+    Step(1);
+    const Vec3 e = car.root->transform().EulerAngles();
+    float d = e.y - lastYaw;
+    if (d > 180) d -= 360;
+    if (d < -180) d += 360;
+    turned += d;
+    lastYaw = e.y;
+    maxFromStart = std::max(maxFromStart, Flat(car.root->transform().Position()));
+    maxRoll = std::max(maxRoll, std::fabs(std::fmod(e.z + 180.0f, 360.0f) - 180.0f));
+  }
+  EXPECT_GT(turned, 360.0f);         // positive steer turns right (clockwise from above)
+  EXPECT_LT(maxFromStart, 40.0f);    // around a circle, not away
+  EXPECT_LT(maxRoll, 10.0f);         // and upright
+}
+
+TEST_F(WheelTest, SlidingSidewaysShowsALargeSidewaysSlip) {
+  Ground(1000);
+  Car car = MakeCar({0, 1.0f, 0});
+  StepSeconds(1.0);
+  car.body->SetVelocity({6, 0, 8});  // 37 degrees off the wheels' heading
+  Step(1);
+  WheelHit hit;
+  ASSERT_TRUE(car.wheels[2]->GetGroundHit(hit));
+  EXPECT_GT(hit.sidewaysSlip, 0.6f);  // sliding to the right
+  EXPECT_NEAR(hit.sidewaysDir.x, 1.0f, 1e-3f);
+}
+
+struct Bike {
+  GameObject* root;
+  RigidBody* body;
+  WheelCollider* front;
+  WheelCollider* back;
+};
+
+Bike MakeBike(World& w, const Vec3& pos) {
+  Bike b;
+  b.root = w.CreateObject("Bike");
+  b.root->transform().SetPosition(pos);
+  b.root->AddComponent<BoxCollider>(Vec3{0.3f, 0.5f, 1.6f})->SetCenter({0, 0.35f, 0});
+  b.body = b.root->AddComponent<RigidBody>();
+  b.body->SetMass(250);
+  b.body->SetConstraints(kFreezeRotationZ);
+  b.body->SetCenterOfMass({0, -0.2f, 0});
+  b.body->SetAngularDrag(10);
+  auto wheel = [&](const char* name, float z) {
+    GameObject* o = w.CreateObject(name, &b.root->transform());
+    o->transform().SetLocalPosition({0, 0, z});
+    auto* wc = o->AddComponent<WheelCollider>();
+    wc->SetRadius(0.33f);
+    wc->SetSuspensionDistance(0.2f);
+    wc->SetSpring(3500 * 10);
+    wc->SetDamper(4000);
+    wc->SetMass(15);
+    return wc;
+  };
+  b.front = wheel("Front", 0.75f);
+  b.back = wheel("Back", -0.75f);
+  return b;
+}
+
+TEST_F(WheelTest, TwoWheelBodyWithRollFrozenRidesStraightAndUpright) {
+  Ground(2000);
+  Bike bike = MakeBike(world(), {0, 0.8f, -400});
+  StepSeconds(1.0);
+  bike.body->SetVelocity({0, 0, 20});
+  float maxRoll = 0, maxPitch = 0, minSpeed = 1e9f, maxSpeed = 0;
+  for (int i = 0; i < 250; ++i) {
+    // hold about 20 m/s
+    bike.back->SetMotorTorque(bike.body->Velocity().z < 20 ? 150.0f : 0.0f);
+    Step(1);
+    const Vec3 e = bike.root->transform().EulerAngles();
+    maxRoll = std::max(maxRoll, std::fabs(std::fmod(e.z + 180.0f, 360.0f) - 180.0f));
+    maxPitch = std::max(maxPitch, std::fabs(std::fmod(e.x + 180.0f, 360.0f) - 180.0f));
+    if (i > 50) {
+      minSpeed = std::min(minSpeed, bike.body->Velocity().z);
+      maxSpeed = std::max(maxSpeed, bike.body->Velocity().z);
+    }
+  }
+  EXPECT_LT(maxRoll, 0.5f);
+  EXPECT_LT(maxPitch, 2.0f);
+  EXPECT_LT(std::fabs(bike.root->transform().Position().x), 0.2f);
+  EXPECT_GT(minSpeed, 18.5f);
+  EXPECT_LT(maxSpeed, 21.0f);
+  EXPECT_TRUE(bike.back->IsGrounded());
+  EXPECT_TRUE(bike.front->IsGrounded());
+}
+
+TEST_F(WheelTest, SameDriveSameDistanceAtAnyFrameRate) {
+  // The game ties its physics step to the frame budget; the distance driven
+  // must not depend on it.
+  std::vector<float> distances;
+  for (double fps : {30.0, 60.0, 144.0}) {
+    world().time().fixedDeltaTime = static_cast<float>(1.0 / fps);
+    SetFrameTime(1.0 / fps);
+    Ground(1000);
+    Car car = MakeCar({0, 1.0f, 0});
+    car.body->SetDrag(0.2f);
+    StepSeconds(1.5);
+    const float z0 = car.root->transform().Position().z;
+    for (int i = 2; i < 4; ++i) car.wheels[i]->SetMotorTorque(500);
+    StepSeconds(4.0);
+    for (WheelCollider* w : car.wheels) {
+      w->SetMotorTorque(0);
+      w->SetBrakeTorque(1500);
+    }
+    StepSeconds(3.0);
+    distances.push_back(car.root->transform().Position().z - z0);
+    world().DestroyImmediate(car.root);
+    world().DestroyImmediate(world().Find("Ground"));
+  }
+  ASSERT_GT(distances[1], 10.0f);
+  EXPECT_NEAR(distances[0], distances[1], 0.02f * distances[1]);
+  EXPECT_NEAR(distances[2], distances[1], 0.02f * distances[1]);
+}
+
+TEST_F(WheelTest, KerbAtCitySpeedDoesNotFlipTheCar) {
+  Ground(1000);
+  GameObject* kerb = world().CreateObject("Kerb");
+  kerb->transform().SetPosition({0, 0.075f, 30});
+  kerb->transform().SetRotation(Quat::Euler(0, 30, 0));  // met at an angle
+  kerb->AddComponent<BoxCollider>(Vec3{40, 0.15f, 20});
+  Car car = MakeCar({0, 1.0f, 0});
+  StepSeconds(1.0);
+  car.body->SetVelocity({0, 0, 14});  // 50 km/h
+  for (int i = 2; i < 4; ++i) car.wheels[i]->SetMotorTorque(150);
+  float maxTilt = 0;
+  for (int i = 0; i < 200; ++i) {
+    Step(1);
+    maxTilt = std::max(maxTilt, Vec3::Angle(car.root->transform().Up(), Vec3::Up()));
+  }
+  EXPECT_GT(car.root->transform().Position().z, 35.0f);  // it went up onto the kerb
+  EXPECT_LT(maxTilt, 15.0f);
+}
+
+}  // namespace
+}  // namespace physics_test
