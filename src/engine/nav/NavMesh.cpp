@@ -151,6 +151,31 @@ const NavMeshInfo& NavMesh::Info() const {
   return impl_ ? impl_->info : kNone;
 }
 
+std::vector<Vec3> NavMesh::CollectTriangles() const {
+  std::vector<Vec3> out;
+  if (IsEmpty()) return out;
+  const dtNavMesh& mesh = *impl_->mesh;
+  for (int i = 0; i < mesh.getMaxTiles(); ++i) {
+    const dtMeshTile* tile = mesh.getTile(i);
+    if (!tile || !tile->header) continue;
+    for (int p = 0; p < tile->header->polyCount; ++p) {
+      const dtPoly& poly = tile->polys[p];
+      if (poly.getType() != DT_POLYTYPE_GROUND) continue;
+      const dtPolyDetail& detail = tile->detailMeshes[p];
+      for (int t = 0; t < detail.triCount; ++t) {
+        const unsigned char* tri = &tile->detailTris[(detail.triBase + t) * 4];
+        for (int k = 0; k < 3; ++k) {
+          const float* v = tri[k] < poly.vertCount
+                               ? &tile->verts[poly.verts[tri[k]] * 3]
+                               : &tile->detailVerts[(detail.vertBase + tri[k] - poly.vertCount) * 3];
+          out.push_back({v[0], v[1], v[2]});
+        }
+      }
+    }
+  }
+  return out;
+}
+
 void NavMesh::SetSearchLimits(int maxNodes, int polygonsPerRound) {
   if (!impl_) return;
   maxNodes = Clamp(maxNodes, 16, kNavQueryNodes);

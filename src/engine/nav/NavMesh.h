@@ -55,6 +55,10 @@ class NavMesh {
   Bounds GetBounds() const;
   const NavMeshInfo& Info() const;
 
+  // The mesh surface as triangles (three points each), for debug drawing
+  // and checks of a bake.
+  std::vector<Vec3> CollectTriangles() const;
+
   // ---- queries ----
   // The mesh point nearest to `position` no farther than `maxDistance`.
   bool FindNearestPoint(const Vec3& position, float maxDistance, NavHit& hit, uint32_t areaMask = kNavAllAreas) const;

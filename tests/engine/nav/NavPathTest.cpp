@@ -44,6 +44,21 @@ TEST(NavBake, GridCityBakesIntoSeveralTilesCoveringTheRoads) {
   EXPECT_LT(b.min.x, 0.0f);
   EXPECT_GT(b.max.x, kIsland.maxX - 2.0f);
   EXPECT_NEAR(city.Info().agentRadius, 1.0f, 1e-6f);
+
+  // The surface is the roads shrunk by the agent radius: measure its area.
+  const std::vector<Vec3> tris = city.CollectTriangles();
+  ASSERT_EQ(tris.size() % 3, 0u);
+  double area = 0.0;
+  for (size_t i = 0; i < tris.size(); i += 3) {
+    const Vec3 ab = tris[i + 1] - tris[i], ac = tris[i + 2] - tris[i];
+    area += 0.5 * std::fabs(ab.x * ac.z - ab.z * ac.x);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(tris[i + k].y, 0.0f, 0.3f);
+  }
+  // Five roads each way, 250 m long and 10 m wide, overlapping at 25
+  // crossings, plus the 40 x 40 m island; the eroded edge costs 1-1.5 m a side.
+  const double roads = 2 * kRoads * 250.0 * 10.0 - kRoads * kRoads * 100.0 + 1600.0;
+  EXPECT_LT(area, roads * 0.85);
+  EXPECT_GT(area, roads * 0.7);
 }
 
 TEST(NavPathTest, PathsGoAroundTheBlocks) {
