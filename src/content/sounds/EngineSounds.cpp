@@ -54,8 +54,10 @@ Buffer Engine(int rate, const EngineVoice& v) {
   }
   Biquad lp(Biquad::Type::LowPass, v.lowPassHz, 0.7, rate);
   ProcessLoop(out, [&](float x) { return lp.Process(x); });
-  // A touch of saturation: the pulses bark instead of tick.
-  for (float& x : out) x = std::tanh(2.0f * x);
+  // Driven into saturation: the pulses bark instead of tick, and the beat
+  // sounds full at any volume.
+  Normalize(out, 1.0f);
+  for (float& x : out) x = std::tanh(2.2f * x);
   Normalize(out, 0.85f);
   return out;
 }

@@ -37,7 +37,8 @@ Buffer Siren(int rate, double seconds, Curve&& hzAt) {
     phase += hz[i] * tune / rate;
     phase -= std::floor(phase);
   }
-  Normalize(out, 0.8f);
+  // A steady tone is loud for its peak: keep it a little below the rest.
+  Normalize(out, 0.7f);
   return out;
 }
 

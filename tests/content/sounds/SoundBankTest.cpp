@@ -52,7 +52,6 @@ std::vector<float> Mono(const engine::AudioClip& clip, int channel = 0) {
 
 class SoundBankTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { SoundBank::Shared().MakeAll(); }
   static engine::AudioClipPtr Clip(const char* name) { return SoundBank::Shared().Get(name); }
 };
 

@@ -235,6 +235,28 @@ TEST_F(AudioCaptureTest, ThreeDSourcesPanAndFallOffFromTheListener) {
   EXPECT_NEAR(far / near, 0.1, 0.005);
 }
 
+TEST(AudioCaptureDeterminismTest, TheSameFramesRenderTheSameSamples) {
+  auto run = [] {
+    World w;
+    AudioOptions o;
+    o.backend = AudioBackendKind::Capture;
+    o.keepCaptureInMemory = true;
+    AudioSystem& a = InstallAudio(w, o);
+    auto* s = w.CreateObject("Tone")->AddComponent<AudioSource>(SineClip(523, 0.3));
+    s->SetSpatialBlend(1.0f);
+    s->transform().SetPosition(Vec3(-3, 0, 4));
+    for (int i = 0; i < 40; ++i) {
+      if (i % 10 == 0) s->PlayOneShot(SineClip(330, 0.1), 0.5f);
+      if (i == 5) s->Play();
+      w.Tick(i % 3 ? 1.0 / 60.0 : 1.0 / 45.0);  // uneven frames too
+    }
+    return a.CapturedSamples();
+  };
+  const std::vector<float> first = run();
+  EXPECT_GT(Peak(first), 0.05);
+  EXPECT_EQ(first, run());
+}
+
 TEST_F(AudioCaptureTest, CaptureFileHoldsWhatWasRendered) {
   const std::string path = std::string(SR_BINARY_DIR) + "/audio_capture_test.wav";
   std::remove(path.c_str());
