@@ -20,6 +20,7 @@
 #include <bitset>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,6 +116,9 @@ class InputSystem : public EngineSystem {
   void SetEventPump(std::function<void()> pump) { pump_ = std::move(pump); }
   using RumbleHandler = std::function<bool(int slot, float strength, int milliseconds)>;
   void SetRumbleHandler(RumbleHandler handler) { rumble_ = std::move(handler); }
+  // Expires when this system is destroyed, so a backend that may outlive it
+  // (systems die in the world's order) knows not to call back.
+  std::weak_ptr<void> AliveToken() const { return alive_; }
 
  private:
   enum class EventKind { KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, PointerCancel };
@@ -162,6 +166,7 @@ class InputSystem : public EngineSystem {
   Vec3 acceleration_{0.0f, 0.0f, -1.0f};
   std::function<void()> pump_;
   RumbleHandler rumble_;
+  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
 }  // namespace engine

@@ -6,7 +6,7 @@
 
 namespace engine {
 
-SdlInput::SdlInput(InputSystem& input) : input_(input) {
+SdlInput::SdlInput(InputSystem& input) : input_(input), inputAlive_(input.AliveToken()) {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     Log::Warning(std::string("Game controllers are unavailable: ") + SDL_GetError());
@@ -18,8 +18,10 @@ SdlInput::SdlInput(InputSystem& input) : input_(input) {
 }
 
 SdlInput::~SdlInput() {
-  input_.SetRumbleHandler(nullptr);
-  input_.SetEventPump(nullptr);
+  if (InputAlive()) {
+    input_.SetRumbleHandler(nullptr);
+    input_.SetEventPump(nullptr);
+  }
   for (auto& [id, open] : open_) SDL_GameControllerClose(open.controller);
   open_.clear();
   if (ok_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -47,6 +49,7 @@ void SdlInput::PumpEvents() {
 }
 
 bool SdlInput::HandleEvent(const SDL_Event& e) {
+  if (!InputAlive()) return false;
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -149,6 +152,7 @@ void SdlInput::CloseDevice(int instanceId) {
 }
 
 void SdlInput::PollControllers() {
+  if (!InputAlive()) return;
   static constexpr SDL_GameControllerAxis kAxes[kGamepadAxisCount] = {
       SDL_CONTROLLER_AXIS_LEFTX,  SDL_CONTROLLER_AXIS_LEFTY,       SDL_CONTROLLER_AXIS_RIGHTX,
       SDL_CONTROLLER_AXIS_RIGHTY, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT};
