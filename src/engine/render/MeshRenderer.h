@@ -48,6 +48,7 @@ class MeshRenderer : public Component {
   bool visible_ = false;
   World* registeredIn_ = nullptr;
   long registryIndex_ = -1;
+  uint64_t visibleStamp_ = 0;  // the render frame it was last seen in
   friend class RenderSystem;
   friend class RenderRegistry;
   static long& IndexOf(MeshRenderer& r) { return r.registryIndex_; }

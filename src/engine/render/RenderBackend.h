@@ -1,0 +1,80 @@
+// RenderBackend: what the render system asks of a graphics API once it has
+// culled and batched a frame — draw a camera's view (sky, instanced mesh
+// batches, billboards), draw overlay lists, manage textures, read pixels.
+// The OpenGL backend draws; the null backend keeps no pixels, for headless
+// runs. Internal to the render module: game code talks to RenderSystem.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Overlay.h"
+#include "engine/render/RenderSettings.h"
+
+namespace engine {
+
+// One draw: a mesh with a material at `instanceCount` poses taken from the
+// view's instance array starting at `firstInstance`.
+struct MeshDraw {
+  MeshPtr mesh;
+  const Material* material = nullptr;
+  uint32_t firstInstance = 0;
+  uint32_t instanceCount = 0;
+};
+
+struct BillboardVertex {
+  float x, y, z;
+  float u, v;
+  uint32_t rgba;
+};
+
+// Camera-facing quads (particles, halos), six vertices per quad.
+struct BillboardDraw {
+  BlendMode blend = BlendMode::Additive;
+  TextureId texture = 0;
+  uint32_t firstVertex = 0;
+  uint32_t vertexCount = 0;
+};
+
+struct CameraView {
+  Mat4 view, projection, viewProjection, inverseViewProjection;
+  Vec3 position;
+  CameraClear clear = CameraClear::Sky;
+  Color background;
+  SkyGradient sky;
+  RenderSettings settings;
+  std::vector<Mat4> instances;
+  std::vector<MeshDraw> opaque;       // sorted to keep state changes few
+  std::vector<MeshDraw> transparent;  // back to front
+  std::vector<BillboardVertex> billboards;
+  std::vector<BillboardDraw> billboardDraws;
+};
+
+class RenderBackend {
+ public:
+  virtual ~RenderBackend() = default;
+  // "OpenGL" or "null".
+  virtual const char* Kind() const = 0;
+  // The device's own description (the GL renderer string; "null").
+  virtual std::string RendererString() const = 0;
+  virtual void BeginFrame(int width, int height) = 0;
+  virtual void DrawView(const CameraView& view) = 0;
+  virtual void DrawOverlay(const OverlayList& list) = 0;
+  virtual TextureId CreateTexture(int width, int height, const uint8_t* rgba, bool linear, bool repeat) = 0;
+  virtual void UpdateTexture(TextureId id, int width, int height, const uint8_t* rgba) = 0;
+  virtual void DestroyTexture(TextureId id) = 0;
+  // The framebuffer as RGBA8 rows from the top; false when there are no pixels.
+  virtual bool ReadPixels(int width, int height, std::vector<uint8_t>& rgba) = 0;
+};
+
+std::unique_ptr<RenderBackend> MakeNullRenderBackend();
+// Needs a current OpenGL 3.3 context; null (with one logged line) if it cannot start.
+std::unique_ptr<RenderBackend> MakeGLRenderBackend();
+
+}  // namespace engine

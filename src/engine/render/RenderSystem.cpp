@@ -1,0 +1,453 @@
+#include "engine/render/RenderSystem.h"
+
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderRegistry.h"
+#include "engine/render/ScreenTint.h"
+
+namespace engine {
+namespace {
+
+// The six planes of a view-projection (Gribb and Hartmann), as (n, d) with
+// points inside when dot(n, p) + d >= 0.
+struct Frustum {
+  Vec4 planes[6];
+  explicit Frustum(const Mat4& m) {
+    auto row = [&](int r) { return Vec4{m.At(r, 0), m.At(r, 1), m.At(r, 2), m.At(r, 3)}; };
+    const Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    planes[0] = r3 + r0;
+    planes[1] = r3 - r0;
+    planes[2] = r3 + r1;
+    planes[3] = r3 - r1;
+    planes[4] = r3 + r2;
+    planes[5] = r3 - r2;
+  }
+  bool Intersects(const Vec3& center, const Vec3& extents) const {
+    for (const Vec4& p : planes) {
+      const float r = extents.x * std::fabs(p.x) + extents.y * std::fabs(p.y) + extents.z * std::fabs(p.z);
+      if (p.x * center.x + p.y * center.y + p.z * center.z + p.w < -r) return false;
+    }
+    return true;
+  }
+};
+
+// Mesh bounds carried through a pose, as centre and half extents.
+void TransformBounds(const Bounds& b, const Mat4& m, Vec3& center, Vec3& extents) {
+  const Vec3 c = b.Center(), e = b.Extents();
+  center = m.MultiplyPoint3x4(c);
+  for (int r = 0; r < 3; ++r)
+    extents[r] = std::fabs(m.At(r, 0)) * e.x + std::fabs(m.At(r, 1)) * e.y + std::fabs(m.At(r, 2)) * e.z;
+}
+
+float DistanceToBox(const Vec3& p, const Vec3& center, const Vec3& extents) {
+  Vec3 d;
+  for (int k = 0; k < 3; ++k) d[k] = std::max(std::fabs(p[k] - center[k]) - extents[k], 0.0f);
+  return d.Length();
+}
+
+bool LayerDrawn(const Camera& camera, int layer) { return (camera.cullingMask & Layers::Bit(layer)) != 0; }
+
+// The distance limit for a layer: its own cull distance, else unlimited
+// (the far plane of the frustum does the rest).
+float LayerLimit(const Camera& camera, int layer) {
+  if (layer < 0 || layer >= Layers::kCount) return std::numeric_limits<float>::infinity();
+  const float d = camera.layerCullDistances[static_cast<size_t>(layer)];
+  return d > 0 ? d : std::numeric_limits<float>::infinity();
+}
+
+void PushQuad(std::vector<BillboardVertex>& out, const Vec3& c, const Vec3& ax, const Vec3& ay, uint32_t rgba) {
+  const Vec3 p0 = c - ax - ay, p1 = c + ax - ay, p2 = c + ax + ay, p3 = c - ax + ay;
+  auto v = [&](const Vec3& p, float u, float vv) { out.push_back({p.x, p.y, p.z, u, vv, rgba}); };
+  v(p0, 0, 1); v(p1, 1, 1); v(p2, 1, 0);
+  v(p0, 0, 1); v(p2, 1, 0); v(p3, 0, 0);
+}
+
+void AddBillboardDraw(CameraView& view, BlendMode blend, TextureId texture, size_t firstVertex) {
+  const uint32_t count = static_cast<uint32_t>(view.billboards.size() - firstVertex);
+  if (count == 0) return;
+  if (!view.billboardDraws.empty()) {
+    BillboardDraw& last = view.billboardDraws.back();
+    if (last.blend == blend && last.texture == texture && last.firstVertex + last.vertexCount == firstVertex) {
+      last.vertexCount += count;
+      return;
+    }
+  }
+  view.billboardDraws.push_back({blend, texture, static_cast<uint32_t>(firstVertex), count});
+}
+
+}  // namespace
+
+RenderSystem* RenderSystem::Install(World& world, RenderBackendKind kind, int framebufferWidth,
+                                    int framebufferHeight) {
+  std::unique_ptr<RenderBackend> backend;
+  if (kind == RenderBackendKind::OpenGL) {
+    backend = MakeGLRenderBackend();
+    if (!backend) Log::Error("renderer: OpenGL could not start; drawing nothing (null renderer)");
+  }
+  if (!backend) backend = MakeNullRenderBackend();
+  auto system = std::make_unique<RenderSystem>(std::move(backend));
+  system->SetFramebufferSize(framebufferWidth, framebufferHeight);
+  RenderSystem* raw = world.AddSystem(std::move(system));
+  world.AliasSystem<OverlaySink>(raw);
+  return raw;
+}
+
+RenderSystem::RenderSystem(std::unique_ptr<RenderBackend> backend) : backend_(std::move(backend)) {
+  if (!backend_) backend_ = MakeNullRenderBackend();
+  detectedTier_ = TierFromRendererString(backend_->RendererString());
+  defaultParticleMaterial_.name = "Default-Particle";
+  defaultParticleMaterial_.blend = BlendMode::Additive;
+  defaultParticleMaterial_.lit = false;
+  Log::Info("renderer: " + std::string(backend_->Kind()) + " (" + backend_->RendererString() +
+            "), graphics tier " + std::to_string(detectedTier_));
+}
+
+RenderSystem::~RenderSystem() = default;
+
+void RenderSystem::SetFramebufferSize(int width, int height) {
+  width_ = std::max(width, 1);
+  height_ = std::max(height, 1);
+}
+
+void RenderSystem::SetGraphicsTier(int tier) { tierOverride_ = tier < 0 ? -1 : Clamp(tier, 0, 3); }
+
+int RenderSystem::TierFromRendererString(const std::string& renderer) {
+  std::string s = renderer;
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto has = [&](const char* w) { return s.find(w) != std::string::npos; };
+  // Software rasterisers and the null renderer: the lowest tier.
+  if (s.empty() || s == "null" || has("llvmpipe") || has("softpipe") || has("swrast") || has("software") ||
+      has("swiftshader"))
+    return 0;
+  // Older mobile parts.
+  if (has("mali-4") || has("adreno (tm) 3") || has("powervr sgx") || has("videocore")) return 1;
+  // Desktop discrete parts.
+  if (has("nvidia") || has("geforce") || has("radeon") || has("amd") || has("quadro")) return 3;
+  return 2;
+}
+
+// ---- textures ---------------------------------------------------------------
+
+TextureId RenderSystem::CreateTexture(int width, int height, const uint8_t* rgba, bool linear) {
+  return CreateTexture(width, height, rgba, linear, false);
+}
+
+TextureId RenderSystem::CreateTexture(int width, int height, const uint8_t* rgba, bool linear, bool repeat) {
+  if (width <= 0 || height <= 0 || !rgba) {
+    Log::Error("renderer: texture of " + std::to_string(width) + "x" + std::to_string(height) +
+               " without pixels ignored");
+    return 0;
+  }
+  return backend_->CreateTexture(width, height, rgba, linear, repeat);
+}
+
+void RenderSystem::UpdateTexture(TextureId id, int width, int height, const uint8_t* rgba) {
+  if (id == 0 || width <= 0 || height <= 0 || !rgba) return;
+  backend_->UpdateTexture(id, width, height, rgba);
+}
+
+void RenderSystem::DestroyTexture(TextureId id) {
+  if (id != 0) backend_->DestroyTexture(id);
+}
+
+TextureId RenderSystem::GlowTexture() {
+  if (glowTexture_ != 0) return glowTexture_;
+  // A soft round dot with a bright core: halos and default particles.
+  const int n = 64;
+  std::vector<uint8_t> px(static_cast<size_t>(n * n * 4));
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      const float a = Clamp01(1 - r);
+      const float v = a * a * (0.6f + 0.4f * a);
+      uint8_t* p = &px[static_cast<size_t>((y * n + x) * 4)];
+      p[0] = p[1] = p[2] = 255;
+      p[3] = static_cast<uint8_t>(std::lround(Clamp01(v) * 255));
+    }
+  glowTexture_ = backend_->CreateTexture(n, n, px.data(), true, false);
+  return glowTexture_;
+}
+
+// ---- overlay ----------------------------------------------------------------
+
+void RenderSystem::SubmitOverlay(const OverlayList& list) {
+  // Lists are copied into kept slots, so their buffers are reused frame to frame.
+  if (pendingCount_ == pendingOverlays_.size()) pendingOverlays_.emplace_back();
+  pendingOverlays_[pendingCount_++] = list;
+}
+
+void RenderSystem::DrawTints(RenderLists& lists) {
+  tintList_.Clear();
+  for (ScreenTint* tint : lists.tints) {
+    if (!tint->IsActiveAndEnabled() || tint->color.a <= 0) continue;
+    const uint32_t base = static_cast<uint32_t>(tintList_.vertices.size());
+    const uint32_t rgba = tint->color.ToRgba8();
+    const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+    tintList_.vertices.push_back({0, 0, 0, 0, rgba});
+    tintList_.vertices.push_back({w, 0, 0, 0, rgba});
+    tintList_.vertices.push_back({w, h, 0, 0, rgba});
+    tintList_.vertices.push_back({0, h, 0, 0, rgba});
+    const uint32_t first = static_cast<uint32_t>(tintList_.indices.size());
+    tintList_.indices.insert(tintList_.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    tintList_.commands.push_back({0, first, 6, {}});
+  }
+  if (!tintList_.commands.empty()) {
+    backend_->DrawOverlay(tintList_);
+    stats_.drawCalls += static_cast<int>(tintList_.commands.size());
+  }
+}
+
+// ---- the frame ----------------------------------------------------------------
+
+void RenderSystem::Render(World& world) {
+  RenderLists& lists = RenderRegistry::For(world);
+  ++frame_;
+  stats_ = Stats{};
+  backend_->BeginFrame(width_, height_);
+
+  std::vector<Camera*> cameras;
+  for (Camera* c : lists.cameras)
+    if (c->IsActiveAndEnabled()) cameras.push_back(c);
+  std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  for (Camera* camera : cameras) {
+    BuildView(*camera, lists);
+    backend_->DrawView(view_);
+    ++stats_.cameras;
+    stats_.drawCalls += static_cast<int>(view_.opaque.size() + view_.transparent.size() + view_.billboardDraws.size());
+    stats_.meshDraws += static_cast<int>(view_.opaque.size() + view_.transparent.size());
+  }
+
+  DrawTints(lists);
+  for (size_t i = 0; i < pendingCount_; ++i) {
+    backend_->DrawOverlay(pendingOverlays_[i]);
+    stats_.drawCalls += static_cast<int>(pendingOverlays_[i].commands.size());
+  }
+  pendingCount_ = 0;
+
+  if (!screenshotPath_.empty()) {
+    const std::string path = std::move(screenshotPath_);
+    screenshotPath_.clear();
+    SaveScreenshot(path);
+  }
+  DeliverVisibility(lists);
+}
+
+void RenderSystem::BuildView(const Camera& camera, RenderLists& lists) {
+  CameraView& v = view_;
+  const float aspect = static_cast<float>(width_) / static_cast<float>(height_);
+  v.view = camera.ViewMatrix();
+  v.projection = camera.ProjectionMatrix(aspect);
+  v.viewProjection = v.projection * v.view;
+  v.inverseViewProjection = v.viewProjection.Inverse();
+  v.position = camera.transform().Position();
+  v.clear = camera.clear;
+  v.background = camera.backgroundColor;
+  v.sky = camera.sky;
+  v.settings = settings_;
+  v.instances.clear();
+  v.opaque.clear();
+  v.transparent.clear();
+  v.billboards.clear();
+  v.billboardDraws.clear();
+  for (auto& [key, batch] : batches_) batch.poses.clear();
+
+  const Frustum frustum(v.viewProjection);
+  struct Sorted {
+    float distance;
+    MeshDraw draw;
+  };
+  std::vector<Sorted> transparent;
+  std::vector<Mat4> transparentPoses;
+
+  for (MeshRenderer* r : lists.renderers) {
+    const MeshPtr& mesh = r->mesh();
+    const MaterialPtr& material = r->sharedMaterial();
+    if (!mesh || !material || mesh->indices.empty() || !mesh->bounds().valid) continue;
+    const int layer = r->gameObject().Layer();
+    if (!LayerDrawn(camera, layer)) {
+      ++stats_.culledRenderers;
+      continue;
+    }
+    const Mat4& pose = r->transform().LocalToWorldMatrix();
+    Vec3 center, extents;
+    TransformBounds(mesh->bounds(), pose, center, extents);
+    if (DistanceToBox(v.position, center, extents) > LayerLimit(camera, layer) ||
+        !frustum.Intersects(center, extents)) {
+      ++stats_.culledRenderers;
+      continue;
+    }
+    r->visibleStamp_ = frame_;
+    if (material->blend == BlendMode::Opaque) {
+      Batch& batch = batches_[BatchKey{mesh.get(), material.get()}];
+      if (batch.mesh != mesh) batch.mesh = mesh;
+      batch.poses.push_back(pose);
+    } else {
+      transparent.push_back({Vec3::Distance(center, v.position),
+                             MeshDraw{mesh, material.get(), static_cast<uint32_t>(transparentPoses.size()), 1}});
+      transparentPoses.push_back(pose);
+    }
+  }
+
+  // Opaque: one instanced draw per mesh and material.
+  for (auto it = batches_.begin(); it != batches_.end();) {
+    Batch& batch = it->second;
+    if (batch.poses.empty()) {
+      // Unused this frame: let go of the mesh so it can be freed.
+      it = batches_.erase(it);
+      continue;
+    }
+    const uint32_t first = static_cast<uint32_t>(v.instances.size());
+    v.instances.insert(v.instances.end(), batch.poses.begin(), batch.poses.end());
+    v.opaque.push_back({batch.mesh, it->first.material, first, static_cast<uint32_t>(batch.poses.size())});
+    stats_.instances += static_cast<int>(batch.poses.size());
+    ++it;
+  }
+  std::sort(v.opaque.begin(), v.opaque.end(), [](const MeshDraw& a, const MeshDraw& b) {
+    return a.material != b.material ? a.material < b.material : a.mesh.get() < b.mesh.get();
+  });
+  // Transparent: far to near, one draw each.
+  std::stable_sort(transparent.begin(), transparent.end(),
+                   [](const Sorted& a, const Sorted& b) { return a.distance > b.distance; });
+  const uint32_t base = static_cast<uint32_t>(v.instances.size());
+  v.instances.insert(v.instances.end(), transparentPoses.begin(), transparentPoses.end());
+  for (Sorted& s : transparent) {
+    s.draw.firstInstance += base;
+    v.transparent.push_back(std::move(s.draw));
+    ++stats_.instances;
+  }
+
+  const Quat rot = camera.transform().Rotation();
+  const Vec3 right = rot * Vec3::Right(), up = rot * Vec3::Up();
+  AddParticles(camera, lists, right, up);
+  AddHalos(camera, lists, right, up);
+}
+
+void RenderSystem::AddParticles(const Camera& camera, RenderLists& lists, const Vec3& right, const Vec3& up) {
+  CameraView& v = view_;
+  // Alpha-blended systems first, so additive glow lands on top of smoke.
+  std::vector<ParticleSystem*> systems;
+  for (ParticleSystem* ps : lists.particles)
+    if (ps->ParticleCount() > 0 && LayerDrawn(camera, ps->gameObject().Layer())) systems.push_back(ps);
+  std::stable_sort(systems.begin(), systems.end(), [&](ParticleSystem* a, ParticleSystem* b) {
+    const BlendMode ba = a->material ? a->material->blend : BlendMode::Additive;
+    const BlendMode bb = b->material ? b->material->blend : BlendMode::Additive;
+    return (ba == BlendMode::Additive) < (bb == BlendMode::Additive);
+  });
+  const Frustum frustum(v.viewProjection);
+  for (ParticleSystem* ps : systems) {
+    const Material& m = ps->material ? *ps->material : defaultParticleMaterial_;
+    const TextureId texture = m.texture != 0 ? m.texture : GlowTexture();
+    const bool local = ps->simulationSpace == ParticleSpace::Local;
+    const Mat4& toWorld = ps->transform().LocalToWorldMatrix();
+    const float limit = LayerLimit(camera, ps->gameObject().Layer());
+    const size_t first = v.billboards.size();
+    for (const Particle& p : ps->Particles()) {
+      const float t = Clamp01(p.age / p.lifetime);
+      const Vec3 pos = local ? toWorld.MultiplyPoint3x4(p.position) : p.position;
+      const float size = p.size * LerpUnclamped(1.0f, ps->endSizeScale, t);
+      if (Vec3::Distance(pos, v.position) > limit || !frustum.Intersects(pos, Vec3::One() * size)) continue;
+      const Color c = m.baseColor * p.color * Color::Lerp(Color::White(), ps->endColor, t);
+      Vec3 ax = right * (size * 0.5f), ay = up * (size * 0.5f);
+      if (ps->velocityStretch > 0) {
+        const Vec3 vel = local ? toWorld.MultiplyVector(p.velocity) : p.velocity;
+        const Vec3 dir = vel.Normalized();
+        const Vec3 side = Vec3::Cross(dir, (pos - v.position).Normalized()).Normalized();
+        if (dir != Vec3::Zero() && side != Vec3::Zero()) {
+          ay = dir * (size * 0.5f + vel.Length() * ps->velocityStretch * 0.5f);
+          ax = side * (size * 0.5f);
+        }
+      }
+      PushQuad(v.billboards, pos, ax, ay, c.ToRgba8());
+      ++stats_.particles;
+    }
+    AddBillboardDraw(v, m.blend == BlendMode::Opaque ? BlendMode::AlphaBlend : m.blend, texture, first);
+  }
+}
+
+void RenderSystem::AddHalos(const Camera& camera, RenderLists& lists, const Vec3& right, const Vec3& up) {
+  CameraView& v = view_;
+  const size_t first = v.billboards.size();
+  const Frustum frustum(v.viewProjection);
+  for (Light* light : lists.lights) {
+    if (!light->IsActiveAndEnabled() || light->intensity <= 0) continue;
+    const int layer = light->gameObject().Layer();
+    if (!LayerDrawn(camera, layer)) continue;
+    const Vec3 pos = light->transform().Position();
+    const float d = Vec3::Distance(pos, v.position);
+    if (d > light->range || d > LayerLimit(camera, layer)) continue;
+    const float size = light->haloSize;
+    if (!frustum.Intersects(pos, Vec3::One() * size)) continue;
+    // Drawn a little towards the camera so the lamp's own housing does not cut it.
+    const Vec3 toCamera = (v.position - pos).Normalized();
+    const Vec3 c = pos + toCamera * std::min(size * 0.5f, d * 0.5f);
+    Color col = light->color * light->intensity;
+    col.a = 1.0f;
+    PushQuad(v.billboards, c, right * (size * 0.5f), up * (size * 0.5f), col.ToRgba8());
+    ++stats_.halos;
+  }
+  AddBillboardDraw(v, BlendMode::Additive, GlowTexture(), first);
+}
+
+void RenderSystem::DeliverVisibility(RenderLists& lists) {
+  std::vector<std::pair<Ref<MeshRenderer>, bool>> changes;
+  for (MeshRenderer* r : lists.renderers) {
+    const bool seen = r->visibleStamp_ == frame_;
+    if (seen) ++stats_.visibleRenderers;
+    if (seen != r->IsVisible()) changes.emplace_back(Ref<MeshRenderer>(r), seen);
+  }
+  // Callbacks may switch renderers on and off; deliver after the scan.
+  for (auto& [ref, seen] : changes)
+    if (MeshRenderer* r = ref.Get()) r->SetVisibleFromRenderer(seen);
+}
+
+// ---- screenshots ----------------------------------------------------------------
+
+void RenderSystem::RequestScreenshot(std::string path) { screenshotPath_ = std::move(path); }
+
+bool RenderSystem::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+  width = width_;
+  height = height_;
+  return backend_->ReadPixels(width_, height_, rgba);
+}
+
+bool RenderSystem::SaveScreenshot(const std::string& path) {
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  if (!ReadPixels(rgba, w, h)) {
+    Log::Error("screenshot: the " + std::string(backend_->Kind()) + " renderer has no pixels; " + path +
+               " not written");
+    return false;
+  }
+  return WritePng(path, w, h, rgba);
+}
+
+bool RenderSystem::WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+  if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) {
+    Log::Error("screenshot: no image to write to " + path);
+    return false;
+  }
+  // Screens are opaque: drop the framebuffer's alpha.
+  std::vector<uint8_t> opaque = rgba;
+  for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+  if (!stbi_write_png(path.c_str(), width, height, 4, opaque.data(), width * 4)) {
+    Log::Error("screenshot: cannot write " + path);
+    return false;
+  }
+  Log::Info("screenshot: " + path);
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,136 @@
+// RenderSystem: the world's renderer. Each frame's Render step culls every
+// enabled mesh renderer against every enabled camera (layer mask, per-layer
+// distance, frustum), batches what is left by mesh and material into
+// instanced draws, adds particles and light halos, draws screen tints and the
+// UI's overlay lists on top, then tells renderers whose visibility changed.
+// It draws into whatever OpenGL context is current (the window's, or an
+// OffscreenContext), or with the null backend draws nothing while still
+// culling, so visibility callbacks work in headless runs too.
+//
+// Also the world's OverlaySink, the source of the graphics tier (0 lowest …
+// 3), and the place screenshots come from.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/EngineSystem.h"
+#include "engine/render/Overlay.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/render/RenderSettings.h"
+
+namespace engine {
+
+class World;
+class Camera;
+struct RenderLists;
+
+enum class RenderBackendKind { OpenGL, Null };
+
+class RenderSystem final : public EngineSystem, public OverlaySink {
+ public:
+  // Creates the system, adds it to the world and registers it as the
+  // world's OverlaySink. OpenGL needs a current OpenGL 3.3 context; if the
+  // backend cannot start, one line is logged and the null backend is used.
+  static RenderSystem* Install(World& world, RenderBackendKind kind, int framebufferWidth = 1280,
+                               int framebufferHeight = 720);
+  explicit RenderSystem(std::unique_ptr<RenderBackend> backend);
+  ~RenderSystem() override;
+
+  // The size of the framebuffer drawn into (the window's drawable size).
+  void SetFramebufferSize(int width, int height);
+
+  RenderSettings& settings() { return settings_; }
+  const RenderSettings& settings() const { return settings_; }
+
+  // ---- graphics tier ----
+  // 0 (software renderers, weak devices) … 3; the override wins when set.
+  int GraphicsTier() const { return tierOverride_ >= 0 ? tierOverride_ : detectedTier_; }
+  int DetectedGraphicsTier() const { return detectedTier_; }
+  // -1 returns to the detected tier; other values are clamped to 0..3.
+  void SetGraphicsTier(int tier);
+  static int TierFromRendererString(const std::string& renderer);
+  std::string RendererString() const { return backend_->RendererString(); }
+  const char* BackendKind() const { return backend_->Kind(); }
+
+  // ---- screenshots ----
+  // Saves the next frame drawn, after the UI, to a PNG file.
+  void RequestScreenshot(std::string path);
+  // Saves the framebuffer as it is now (offscreen contexts, or before the swap).
+  bool SaveScreenshot(const std::string& path);
+  // RGBA8 rows from the top; false with the null backend.
+  bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+  static bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
+
+  // ---- textures (also for materials) ----
+  TextureId CreateTexture(int width, int height, const uint8_t* rgba, bool linear) override;
+  TextureId CreateTexture(int width, int height, const uint8_t* rgba, bool linear, bool repeat);
+  void UpdateTexture(TextureId id, int width, int height, const uint8_t* rgba) override;
+  void DestroyTexture(TextureId id) override;
+
+  // ---- OverlaySink ----
+  void SubmitOverlay(const OverlayList& list) override;
+  int FramebufferWidth() const override { return width_; }
+  int FramebufferHeight() const override { return height_; }
+
+  // What the last frame cost.
+  struct Stats {
+    int cameras = 0;
+    int drawCalls = 0;        // mesh batches + billboard batches + overlay commands
+    int meshDraws = 0;        // instanced mesh batches
+    int instances = 0;        // mesh instances drawn, over all cameras
+    int visibleRenderers = 0; // seen by at least one camera
+    int culledRenderers = 0;  // renderer-camera pairs rejected
+    int particles = 0;
+    int halos = 0;
+  };
+  const Stats& stats() const { return stats_; }
+
+  void Render(World& world) override;
+  // After the UI (which submits its overlay lists in its Render step), before
+  // the window presents the frame.
+  int Order() const override { return 100; }
+
+ private:
+  struct BatchKey {
+    const Mesh* mesh;
+    const Material* material;
+    bool operator==(const BatchKey&) const = default;
+  };
+  struct BatchKeyHash {
+    size_t operator()(const BatchKey& k) const {
+      return std::hash<const void*>()(k.mesh) * 31u ^ std::hash<const void*>()(k.material);
+    }
+  };
+  struct Batch {
+    MeshPtr mesh;
+    std::vector<Mat4> poses;
+  };
+
+  void BuildView(const Camera& camera, RenderLists& lists);
+  void AddParticles(const Camera& camera, RenderLists& lists, const Vec3& right, const Vec3& up);
+  void AddHalos(const Camera& camera, RenderLists& lists, const Vec3& right, const Vec3& up);
+  void DrawTints(RenderLists& lists);
+  void DeliverVisibility(RenderLists& lists);
+  TextureId GlowTexture();
+
+  std::unique_ptr<RenderBackend> backend_;
+  RenderSettings settings_;
+  int width_ = 1280, height_ = 720;
+  int detectedTier_ = 0;
+  int tierOverride_ = -1;
+  uint64_t frame_ = 0;
+  CameraView view_;
+  std::unordered_map<BatchKey, Batch, BatchKeyHash> batches_;
+  std::vector<OverlayList> pendingOverlays_;
+  size_t pendingCount_ = 0;
+  OverlayList tintList_;
+  std::string screenshotPath_;
+  TextureId glowTexture_ = 0;
+  Material defaultParticleMaterial_;
+  Stats stats_;
+};
+
+}  // namespace engine

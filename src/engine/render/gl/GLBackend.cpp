@@ -1,0 +1,477 @@
+// The OpenGL 3.3 core backend: one shader for meshes (instanced, lit by the
+// sun and ambient, fogged), one for billboards, one for the sky gradient and
+// one for the overlay. Meshes are uploaded on first use and again when their
+// version changes; their buffers go when the mesh itself is gone.
+#include <epoxy/gl.h>
+
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/core/Log.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/render/gl/GLShaders.h"
+
+namespace engine {
+namespace {
+
+GLuint Compile(GLenum type, const char* source, const char* what) {
+  const GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
+    Log::Error(std::string("renderer: shader ") + what + " does not compile: " + log);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint Link(const char* vs, const char* fs, const char* what) {
+  const GLuint v = Compile(GL_VERTEX_SHADER, vs, what), f = Compile(GL_FRAGMENT_SHADER, fs, what);
+  if (!v || !f) return 0;
+  const GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(p, sizeof log - 1, nullptr, log);
+    Log::Error(std::string("renderer: shader ") + what + " does not link: " + log);
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+void SetColor3(GLint loc, const Color& c, float scale = 1.0f) { glUniform3f(loc, c.r * scale, c.g * scale, c.b * scale); }
+
+struct GLMesh {
+  std::weak_ptr<Mesh> source;
+  uint64_t version = 0;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei indexCount = 0;
+  size_t vboBytes = 0, iboBytes = 0;
+};
+
+struct MeshProgram {
+  GLuint id = 0;
+  GLint viewProj, base, useVC, emissive, lit, fog, useTex, tex, sunDir, sunColor, ambient, fogColor, fogRange,
+      camPos, additive;
+};
+
+class GLBackend final : public RenderBackend {
+ public:
+  bool Start() {
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    if (!renderer) return false;
+    renderer_ = reinterpret_cast<const char*>(renderer);
+    if (epoxy_gl_version() < 33) {
+      Log::Error("renderer: OpenGL " + std::to_string(epoxy_gl_version()) + " found, 3.3 needed");
+      return false;
+    }
+    mesh_.id = Link(kMeshVertex, kMeshFragment, "mesh");
+    billboardProgram_ = Link(kBillboardVertex, kBillboardFragment, "billboard");
+    skyProgram_ = Link(kSkyVertex, kSkyFragment, "sky");
+    overlayProgram_ = Link(kOverlayVertex, kOverlayFragment, "overlay");
+    if (!mesh_.id || !billboardProgram_ || !skyProgram_ || !overlayProgram_) return false;
+    auto u = [&](const char* n) { return glGetUniformLocation(mesh_.id, n); };
+    mesh_.viewProj = u("uViewProj");
+    mesh_.base = u("uBase");
+    mesh_.useVC = u("uUseVertexColor");
+    mesh_.emissive = u("uEmissive");
+    mesh_.lit = u("uLit");
+    mesh_.fog = u("uFog");
+    mesh_.useTex = u("uUseTexture");
+    mesh_.tex = u("uTexture");
+    mesh_.sunDir = u("uSunDir");
+    mesh_.sunColor = u("uSunColor");
+    mesh_.ambient = u("uAmbient");
+    mesh_.fogColor = u("uFogColor");
+    mesh_.fogRange = u("uFogRange");
+    mesh_.camPos = u("uCameraPos");
+    mesh_.additive = u("uAdditive");
+
+    glGenBuffers(1, &instanceVbo_);
+    glGenVertexArrays(1, &emptyVao_);
+    // Billboards and overlay: one streaming buffer each.
+    glGenVertexArrays(1, &billboardVao_);
+    glGenBuffers(1, &billboardVbo_);
+    glBindVertexArray(billboardVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, billboardVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(BillboardVertex), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(BillboardVertex), reinterpret_cast<void*>(12));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(BillboardVertex), reinterpret_cast<void*>(20));
+
+    glGenVertexArrays(1, &overlayVao_);
+    glGenBuffers(1, &overlayVbo_);
+    glGenBuffers(1, &overlayIbo_);
+    glBindVertexArray(overlayVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, overlayVbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, overlayIbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(8));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(OverlayVertex), reinterpret_cast<void*>(16));
+    glBindVertexArray(0);
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    whiteTexture_ = MakeTexture(1, 1, white, false, true);
+    return glGetError() == GL_NO_ERROR;
+  }
+
+  ~GLBackend() override {
+    // Needs the context still current: the world (and this system) goes before it.
+    for (auto& [key, m] : meshes_) Free(m);
+    for (auto& [id, tex] : textures_) glDeleteTextures(1, &tex);
+    glDeleteTextures(1, &whiteTexture_);
+    GLuint buffers[] = {instanceVbo_, billboardVbo_, overlayVbo_, overlayIbo_};
+    glDeleteBuffers(4, buffers);
+    GLuint vaos[] = {emptyVao_, billboardVao_, overlayVao_};
+    glDeleteVertexArrays(3, vaos);
+    for (GLuint p : {mesh_.id, billboardProgram_, skyProgram_, overlayProgram_}) glDeleteProgram(p);
+  }
+
+  const char* Kind() const override { return "OpenGL"; }
+  std::string RendererString() const override { return renderer_; }
+
+  void BeginFrame(int width, int height) override {
+    width_ = width;
+    height_ = height;
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (++frames_ % 300 == 0) CollectMeshes();
+  }
+
+  void DrawView(const CameraView& v) override {
+    glViewport(0, 0, width_, height_);
+    switch (v.clear) {
+      case CameraClear::Sky:
+        glClear(GL_DEPTH_BUFFER_BIT);
+        DrawSky(v);
+        break;
+      case CameraClear::SolidColor:
+        glClearColor(v.background.r, v.background.g, v.background.b, 1);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        break;
+      case CameraClear::DepthOnly:
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        break;
+      case CameraClear::Nothing:
+        break;
+    }
+    // Our world is left-handed and faces are clockwise seen from the front;
+    // the Z flip of the view keeps that clockwise on screen.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+
+    // All poses of the view in one upload.
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const size_t bytes = v.instances.size() * sizeof(Mat4);
+    if (bytes > instanceBytes_) {
+      instanceBytes_ = bytes * 3 / 2;
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceBytes_), nullptr, GL_STREAM_DRAW);
+    } else {
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceBytes_), nullptr, GL_STREAM_DRAW);  // orphan
+    }
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), v.instances.data());
+
+    glUseProgram(mesh_.id);
+    glUniformMatrix4fv(mesh_.viewProj, 1, GL_FALSE, v.viewProjection.m);
+    const RenderSettings& s = v.settings;
+    const Vec3 sun = s.sunDirection.Normalized();
+    glUniform3f(mesh_.sunDir, sun.x, sun.y, sun.z);
+    SetColor3(mesh_.sunColor, s.sunColor, s.sunIntensity);
+    SetColor3(mesh_.ambient, s.ambient);
+    SetColor3(mesh_.fogColor, s.fogColor);
+    glUniform2f(mesh_.fogRange, s.fogStart, std::max(s.fogEnd, s.fogStart + 0.01f));
+    glUniform3f(mesh_.camPos, v.position.x, v.position.y, v.position.z);
+    glUniform1i(mesh_.tex, 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    for (const MeshDraw& d : v.opaque) DrawMesh(d, s.fog);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    for (const MeshDraw& d : v.transparent) DrawMesh(d, s.fog);
+    DrawBillboards(v);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+  }
+
+  void DrawOverlay(const OverlayList& list) override {
+    if (list.commands.empty() || list.vertices.empty()) return;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(overlayProgram_);
+    glUniform2f(glGetUniformLocation(overlayProgram_, "uSize"), static_cast<float>(width_),
+                static_cast<float>(height_));
+    glUniform1i(glGetUniformLocation(overlayProgram_, "uTexture"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(overlayVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, overlayVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(OverlayVertex)),
+                 list.vertices.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(uint32_t)),
+                 list.indices.data(), GL_STREAM_DRAW);
+    for (const OverlayCommand& c : list.commands) {
+      if (c.indexCount == 0 || static_cast<size_t>(c.firstIndex) + c.indexCount > list.indices.size()) continue;
+      if (c.clip.enabled) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(c.clip.x, c.clip.y, std::max(c.clip.width, 0), std::max(c.clip.height, 0));
+      } else {
+        glDisable(GL_SCISSOR_TEST);
+      }
+      glBindTexture(GL_TEXTURE_2D, Texture(c.texture));
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(static_cast<uintptr_t>(c.firstIndex) * sizeof(uint32_t)));
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+  }
+
+  TextureId CreateTexture(int width, int height, const uint8_t* rgba, bool linear, bool repeat) override {
+    const GLuint tex = MakeTexture(width, height, rgba, linear, repeat);
+    const TextureId id = nextTexture_++;
+    textures_[id] = tex;
+    return id;
+  }
+
+  void UpdateTexture(TextureId id, int width, int height, const uint8_t* rgba) override {
+    auto it = textures_.find(id);
+    if (it == textures_.end()) return;
+    glBindTexture(GL_TEXTURE_2D, it->second);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  }
+
+  void DestroyTexture(TextureId id) override {
+    auto it = textures_.find(id);
+    if (it == textures_.end()) return;
+    glDeleteTextures(1, &it->second);
+    textures_.erase(it);
+  }
+
+  bool ReadPixels(int width, int height, std::vector<uint8_t>& rgba) override {
+    const size_t row = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> flipped(row * static_cast<size_t>(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glFinish();
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    rgba.resize(flipped.size());
+    for (int y = 0; y < height; ++y)
+      std::memcpy(&rgba[static_cast<size_t>(y) * row], &flipped[static_cast<size_t>(height - 1 - y) * row], row);
+    return true;
+  }
+
+ private:
+  GLuint MakeTexture(int width, int height, const uint8_t* rgba, bool linear, bool repeat) {
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    return tex;
+  }
+
+  GLuint Texture(TextureId id) const {
+    auto it = textures_.find(id);
+    return it == textures_.end() ? whiteTexture_ : it->second;
+  }
+
+  void Free(GLMesh& m) {
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+    glDeleteVertexArrays(1, &m.vao);
+    m = GLMesh{};
+  }
+
+  void CollectMeshes() {
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+      if (it->second.source.expired()) {
+        Free(it->second);
+        it = meshes_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // The mesh's buffers, uploaded or refreshed as needed.
+  GLMesh* Upload(const MeshPtr& mesh) {
+    GLMesh& m = meshes_[mesh.get()];
+    const bool stale = m.vao && m.source.lock() != mesh;  // the address was reused by another mesh
+    if (stale) Free(m);
+    if (m.vao && m.version == mesh->Version()) return &m;
+    if (!m.vao) {
+      glGenVertexArrays(1, &m.vao);
+      glGenBuffers(1, &m.vbo);
+      glGenBuffers(1, &m.ibo);
+      glBindVertexArray(m.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+      const GLsizei stride = 12 * sizeof(float);
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+      glEnableVertexAttribArray(1);
+      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12));
+      glEnableVertexAttribArray(2);
+      glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
+      glEnableVertexAttribArray(3);
+      glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(40));
+      glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+      for (int c = 0; c < 4; ++c) {
+        glEnableVertexAttribArray(4 + c);
+        glVertexAttribDivisor(4 + c, 1);
+      }
+      m.source = mesh;
+    }
+    // Interleave: position, normal, colour, uv; missing streams get neutral values.
+    const Mesh& src = *mesh;
+    const size_t n = src.positions.size();
+    const bool hasN = src.normals.size() == n, hasC = src.colors.size() == n, hasU = src.uvs.size() == n;
+    scratch_.resize(n * 12);
+    float* out = scratch_.data();
+    for (size_t i = 0; i < n; ++i, out += 12) {
+      const Vec3& p = src.positions[i];
+      const Vec3 nr = hasN ? src.normals[i] : Vec3::Up();
+      const Color c = hasC ? src.colors[i] : Color::White();
+      const Vec2 uv = hasU ? src.uvs[i] : Vec2{};
+      const float v[12] = {p.x, p.y, p.z, nr.x, nr.y, nr.z, c.r, c.g, c.b, c.a, uv.x, uv.y};
+      std::memcpy(out, v, sizeof v);
+    }
+    // Indices out of range would read past the vertex buffer: drop those triangles.
+    indexScratch_.clear();
+    for (size_t i = 0; i + 2 < src.indices.size(); i += 3)
+      if (src.indices[i] < n && src.indices[i + 1] < n && src.indices[i + 2] < n)
+        indexScratch_.insert(indexScratch_.end(), {src.indices[i], src.indices[i + 1], src.indices[i + 2]});
+    const GLenum usage = src.dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch_.size() * sizeof(float)), scratch_.data(), usage);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexScratch_.size() * sizeof(uint32_t)),
+                 indexScratch_.data(), usage);
+    m.indexCount = static_cast<GLsizei>(indexScratch_.size());
+    m.version = src.Version();
+    ++uploads_;
+    return &m;
+  }
+
+  void DrawMesh(const MeshDraw& d, bool fogOn) {
+    GLMesh* m = Upload(d.mesh);
+    if (!m || m->indexCount == 0 || d.instanceCount == 0) return;
+    const Material& mat = *d.material;
+    glUniform4f(mesh_.base, mat.baseColor.r, mat.baseColor.g, mat.baseColor.b, mat.baseColor.a);
+    glUniform1i(mesh_.useVC, mat.useVertexColors ? 1 : 0);
+    SetColor3(mesh_.emissive, mat.emissive);
+    glUniform1i(mesh_.lit, mat.lit ? 1 : 0);
+    glUniform1i(mesh_.fog, fogOn && mat.castsFog ? 1 : 0);
+    glUniform1i(mesh_.useTex, mat.texture ? 1 : 0);
+    glUniform1i(mesh_.additive, mat.blend == BlendMode::Additive ? 1 : 0);
+    glBindTexture(GL_TEXTURE_2D, Texture(mat.texture));
+    if (mat.blend == BlendMode::Additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (mat.doubleSided) glDisable(GL_CULL_FACE);
+    else glEnable(GL_CULL_FACE);
+    glBindVertexArray(m->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const uintptr_t base = static_cast<uintptr_t>(d.firstInstance) * sizeof(Mat4);
+    for (int c = 0; c < 4; ++c)
+      glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4), reinterpret_cast<void*>(base + c * 16));
+    glDrawElementsInstanced(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(d.instanceCount));
+  }
+
+  void DrawSky(const CameraView& v) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(skyProgram_);
+    glUniformMatrix4fv(glGetUniformLocation(skyProgram_, "uInvViewProj"), 1, GL_FALSE, v.inverseViewProjection.m);
+    glUniform3f(glGetUniformLocation(skyProgram_, "uCameraPos"), v.position.x, v.position.y, v.position.z);
+    auto c4 = [&](const char* n, const Color& c) { glUniform3f(glGetUniformLocation(skyProgram_, n), c.r, c.g, c.b); };
+    c4("uZenith", v.sky.zenith);
+    c4("uHorizon", v.sky.horizon);
+    c4("uGround", v.sky.ground);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+  }
+
+  void DrawBillboards(const CameraView& v) {
+    if (v.billboardDraws.empty()) return;
+    glDisable(GL_CULL_FACE);
+    glUseProgram(billboardProgram_);
+    glUniformMatrix4fv(glGetUniformLocation(billboardProgram_, "uViewProj"), 1, GL_FALSE, v.viewProjection.m);
+    glUniform1i(glGetUniformLocation(billboardProgram_, "uTexture"), 0);
+    glBindVertexArray(billboardVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, billboardVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.billboards.size() * sizeof(BillboardVertex)),
+                 v.billboards.data(), GL_STREAM_DRAW);
+    for (const BillboardDraw& d : v.billboardDraws) {
+      if (d.blend == BlendMode::Additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glBindTexture(GL_TEXTURE_2D, Texture(d.texture));
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(d.firstVertex), static_cast<GLsizei>(d.vertexCount));
+    }
+  }
+
+  std::string renderer_;
+  MeshProgram mesh_;
+  GLuint billboardProgram_ = 0, skyProgram_ = 0, overlayProgram_ = 0;
+  GLuint instanceVbo_ = 0, emptyVao_ = 0, billboardVao_ = 0, billboardVbo_ = 0;
+  GLuint overlayVao_ = 0, overlayVbo_ = 0, overlayIbo_ = 0;
+  GLuint whiteTexture_ = 0;
+  size_t instanceBytes_ = 0;
+  int width_ = 1, height_ = 1;
+  uint64_t frames_ = 0;
+  uint64_t uploads_ = 0;
+  std::unordered_map<const Mesh*, GLMesh> meshes_;
+  std::unordered_map<TextureId, GLuint> textures_;
+  TextureId nextTexture_ = 1;
+  std::vector<float> scratch_;
+  std::vector<uint32_t> indexScratch_;
+};
+
+}  // namespace
+
+std::unique_ptr<RenderBackend> MakeGLRenderBackend() {
+  auto backend = std::make_unique<GLBackend>();
+  if (!backend->Start()) return nullptr;
+  return backend;
+}
+
+}  // namespace engine

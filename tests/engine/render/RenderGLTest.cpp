@@ -1,0 +1,303 @@
+#include <cstdio>
+#include <filesystem>
+
+#include "RenderTestSupport.h"
+#include "content/render_test/RenderTestScene.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/ScreenTint.h"
+
+using namespace engine;
+using render_test::GLSceneTest;
+using render_test::Near;
+using render_test::Rgba;
+
+namespace {
+
+MaterialPtr Flat(const Color& c) {
+  auto m = std::make_shared<Material>();
+  m->baseColor = c;
+  m->lit = false;
+  return m;
+}
+
+// A black-background camera at the origin looking along +Z, no fog: every
+// unlit surface shows its exact colour.
+class PlainSceneTest : public GLSceneTest {
+ protected:
+  void SetUp() override {
+    GLSceneTest::SetUp();
+    if (IsSkipped()) return;
+    renderer().settings().fog = false;
+    GameObject* cam = world().CreateObject("Camera");
+    camera = cam->AddComponent<Camera>();
+    camera->clear = CameraClear::SolidColor;
+    camera->backgroundColor = Color::Black();
+    camera->nearClipPlane = 0.1f;
+    camera->farClipPlane = 200.0f;
+  }
+
+  GameObject* AddBox(const char* name, const Vec3& at, MaterialPtr material, float size = 1.0f) {
+    static MeshPtr box = std::make_shared<Mesh>(MeshBuilder::Box({1, 1, 1}));
+    GameObject* o = world().CreateObject(name);
+    o->transform().SetPosition(at);
+    o->transform().SetLocalScale(Vec3::One() * size);
+    o->AddComponent<MeshRenderer>(box, std::move(material));
+    return o;
+  }
+
+  // Screen position of a world point, in pixels from the bottom-left.
+  void ScreenOf(const Vec3& p, int& x, int& y) const {
+    const Vec3 v = camera->WorldToViewportPoint(p, static_cast<float>(kWidth) / kHeight);
+    x = static_cast<int>(v.x * kWidth);
+    y = static_cast<int>(v.y * kHeight);
+  }
+
+  Camera* camera = nullptr;
+};
+
+class CountsVisibility : public Component {
+ public:
+  int becameVisible = 0, becameInvisible = 0;
+  void OnBecameVisible() override { ++becameVisible; }
+  void OnBecameInvisible() override { ++becameInvisible; }
+  unsigned Phases() const override { return 0; }
+};
+
+}  // namespace
+
+TEST_F(GLSceneTest, RenderTestSceneShowsSkyAtTheTopAndIsNotBlank) {
+  content::RenderTestScene::Register();
+  ASSERT_TRUE(world().BuildScene(content::RenderTestScene::kName));
+  Step(20);  // let the burst fly
+  Frame();
+
+  // Many different colours: boxes, fog, sparks, sky.
+  std::set<uint32_t> distinct;
+  for (size_t i = 0; i < pixels().size(); i += 4)
+    distinct.insert(pixels()[i] | pixels()[i + 1] << 8 | pixels()[i + 2] << 16);
+  EXPECT_GT(distinct.size(), 50u);
+
+  // The top row is sky: the gradient sampled along the top edge's view ray.
+  Camera& cam = Get<Camera>("Main Camera");
+  const Mat4 inv = (cam.ProjectionMatrix(static_cast<float>(kWidth) / kHeight) * cam.ViewMatrix()).Inverse();
+  for (int x : {0, kWidth / 2, kWidth - 1}) {
+    const float ndcX = (x + 0.5f) / kWidth * 2 - 1, ndcY = 1 - 1.0f / kHeight;
+    const Vec3 far = inv.MultiplyPoint({ndcX, ndcY, 1});
+    const Vec3 dir = (far - cam.transform().Position()).Normalized();
+    const Rgba top = Pixel(x, kHeight - 1);
+    EXPECT_TRUE(Near(top, cam.sky.Sample(dir.y), 4)) << "x " << x << ": " << top;
+  }
+  // Everything below the horizon is not sky-blue zenith.
+  EXPECT_FALSE(Near(Pixel(kWidth / 2, 2), cam.sky.zenith, 20));
+
+  // The block is drawn in a handful of calls, not thousands.
+  EXPECT_GT(renderer().stats().instances, 1000);
+  EXPECT_LT(renderer().stats().meshDraws, 20);
+  EXPECT_GT(renderer().stats().particles, 0);
+
+  const std::string path = std::string(SR_BINARY_DIR) + "/render-test-screenshot.png";
+  std::remove(path.c_str());
+  ASSERT_TRUE(renderer().SaveScreenshot(path));
+  EXPECT_GT(std::filesystem::file_size(path), 1000u);
+}
+
+TEST_F(PlainSceneTest, OwnMaterialPaintsOneRendererOnly) {
+  MaterialPtr red = Flat(Color::Red());
+  AddBox("Left", {-1.5f, 0, 6}, red);
+  GameObject* right = AddBox("Right", {1.5f, 0, 6}, red);
+  right->GetComponent<MeshRenderer>()->OwnMaterial().baseColor = Color::Blue();
+  Frame();
+  int lx, ly, rx, ry;
+  ScreenOf({-1.5f, 0, 6}, lx, ly);
+  ScreenOf({1.5f, 0, 6}, rx, ry);
+  EXPECT_TRUE(Near(Pixel(lx, ly), Color::Red())) << Pixel(lx, ly);
+  EXPECT_TRUE(Near(Pixel(rx, ry), Color::Blue())) << Pixel(rx, ry);
+  EXPECT_EQ(red->baseColor, Color::Red());
+  EXPECT_NE(right->GetComponent<MeshRenderer>()->sharedMaterial(), red);
+}
+
+TEST_F(PlainSceneTest, CullingMaskAndLayerDistancesHideWhatTheyShould) {
+  struct Case {
+    const char* what;
+    int layer;
+    float distance;
+    LayerMask mask;
+    float layerCull;  // for the box's layer; 0 = none
+    bool shown;
+  };
+  const Case cases[] = {
+      {"default layer, in view", 0, 10, kAllLayers, 0, true},
+      {"layer left out of the mask", 5, 10, ~Layers::Bit(5), 0, false},
+      {"layer in the mask", 5, 10, Layers::Bit(5), 0, true},
+      {"nearer than its layer's distance", 7, 10, kAllLayers, 15, true},
+      {"farther than its layer's distance", 7, 20, kAllLayers, 15, false},
+      {"farther than the far plane", 0, 250, kAllLayers, 0, false},
+  };
+  GameObject* box = AddBox("Box", {0, 0, 10}, Flat(Color::Green()), 3.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    box->SetLayer(c.layer);
+    box->transform().SetPosition({0, 0, c.distance});
+    box->transform().SetLocalScale(Vec3::One() * (c.distance * 0.3f));
+    camera->cullingMask = c.mask;
+    camera->layerCullDistances = {};
+    camera->layerCullDistances[static_cast<size_t>(c.layer)] = c.layerCull;
+    Frame();
+    EXPECT_EQ(Near(Center(), Color::Green()), c.shown) << Center();
+    EXPECT_EQ(box->GetComponent<MeshRenderer>()->IsVisible(), c.shown);
+  }
+}
+
+TEST_F(PlainSceneTest, VisibilityCallbacksFireOnChangesOnly) {
+  GameObject* box = AddBox("Box", {0, 0, 5}, Flat(Color::White()));
+  auto* counts = box->AddComponent<CountsVisibility>();
+  Frame();
+  Frame();
+  EXPECT_EQ(counts->becameVisible, 1);
+  EXPECT_EQ(counts->becameInvisible, 0);
+  box->transform().SetPosition({0, 0, -5});  // behind the camera
+  Frame();
+  EXPECT_EQ(counts->becameInvisible, 1);
+  box->transform().SetPosition({0, 0, 5});
+  Frame();
+  EXPECT_EQ(counts->becameVisible, 2);
+  // A renderer switched off is seen by nobody.
+  box->GetComponent<MeshRenderer>()->SetEnabled(false);
+  EXPECT_EQ(counts->becameInvisible, 2);
+  Frame();
+  EXPECT_EQ(counts->becameInvisible, 2);
+  EXPECT_TRUE(Near(Center(), Color::Black()));
+}
+
+TEST_F(PlainSceneTest, DynamicMeshIsUploadedAgainWhenChanged) {
+  auto mesh = std::make_shared<Mesh>(MeshBuilder::Plane(2, 2));
+  mesh->dynamic = true;
+  GameObject* o = world().CreateObject("Marks");
+  o->transform().SetPosition({0, 0, 5});
+  o->transform().SetRotation(Quat::Euler(-90, 0, 0));  // stand the plane up to face the camera
+  auto mat = Flat(Color::White());
+  mat->doubleSided = true;
+  o->AddComponent<MeshRenderer>(mesh, mat);
+  Frame();
+  EXPECT_TRUE(Near(Center(), Color::White())) << Center();
+
+  // Rewrite it off to one side, the way trails rewrite their buffers.
+  for (Vec3& p : mesh->positions) p.x += 3.0f;
+  mesh->MarkChanged();
+  Frame();
+  EXPECT_TRUE(Near(Center(), Color::Black())) << Center();
+  int x, y;
+  ScreenOf({3, 0, 5}, x, y);
+  EXPECT_TRUE(Near(Pixel(x, y), Color::White())) << Pixel(x, y);
+}
+
+TEST_F(PlainSceneTest, OverlayQuadsLandWhereSubmittedAndTexturesAreTopDown) {
+  OverlayList list;
+  auto quad = [&](float x0, float y0, float x1, float y1, uint32_t rgba, TextureId tex) {
+    const uint32_t b = static_cast<uint32_t>(list.vertices.size());
+    list.vertices.push_back({x0, y0, 0, 1, rgba});
+    list.vertices.push_back({x1, y0, 1, 1, rgba});
+    list.vertices.push_back({x1, y1, 1, 0, rgba});
+    list.vertices.push_back({x0, y1, 0, 0, rgba});
+    const uint32_t first = static_cast<uint32_t>(list.indices.size());
+    list.indices.insert(list.indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+    list.commands.push_back({tex, first, 6, {}});
+  };
+  // A 1x2 texture: red on the top row, green below.
+  const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255};
+  const TextureId tex = renderer().CreateTexture(1, 2, texels, false);
+  ASSERT_NE(tex, 0u);
+  quad(10, 10, 30, 20, Color::Blue().ToRgba8(), 0);
+  quad(100, 40, 120, 100, Color::White().ToRgba8(), tex);
+  // Clipped: only its lower-left quarter may show.
+  quad(60, 60, 80, 80, Color::Yellow().ToRgba8(), 0);
+  list.commands.back().clip = {true, 60, 60, 10, 10};
+  world().GetSystem<OverlaySink>()->SubmitOverlay(list);
+  Frame();
+  EXPECT_TRUE(Near(Pixel(20, 15), Color::Blue())) << Pixel(20, 15);
+  EXPECT_TRUE(Near(Pixel(20, 25), Color::Black()));
+  EXPECT_TRUE(Near(Pixel(35, 15), Color::Black()));
+  EXPECT_TRUE(Near(Pixel(110, 90), Color::Red())) << Pixel(110, 90);
+  EXPECT_TRUE(Near(Pixel(110, 50), Color::Green())) << Pixel(110, 50);
+  EXPECT_TRUE(Near(Pixel(65, 65), Color::Yellow()));
+  EXPECT_TRUE(Near(Pixel(75, 75), Color::Black()));
+  // Lists are drawn for one frame only.
+  Frame();
+  EXPECT_TRUE(Near(Pixel(20, 15), Color::Black()));
+  renderer().DestroyTexture(tex);
+}
+
+TEST_F(PlainSceneTest, HalosFollowTheirLightsSwitch) {
+  GameObject* lamp = world().CreateObject("Lamp");
+  lamp->transform().SetPosition({0, 0, 8});
+  auto* light = lamp->AddComponent<Light>();
+  light->color = Color::Red();
+  light->haloSize = 2.0f;
+  Frame();
+  EXPECT_GT(Center().r, 150) << Center();
+  EXPECT_LT(Center().g, 40);
+  light->SetEnabled(false);
+  Frame();
+  EXPECT_TRUE(Near(Center(), Color::Black())) << Center();
+  // Behind an opaque wall the halo is hidden.
+  light->SetEnabled(true);
+  AddBox("Wall", {0, 0, 4}, Flat(Color::Blue()), 2.0f);
+  Frame();
+  EXPECT_TRUE(Near(Center(), Color::Blue())) << Center();
+}
+
+TEST_F(PlainSceneTest, ParticlesAndScreenTintAreDrawn) {
+  GameObject* fx = world().CreateObject("Sparks");
+  fx->transform().SetPosition({0, 0, 6});
+  auto* ps = fx->AddComponent<ParticleSystem>();
+  ps->shape = ParticleShape::Point;
+  ps->startSpeedMin = ps->startSpeedMax = 0;
+  ps->startSizeMin = ps->startSizeMax = 2.0f;
+  ps->emissionRate = 0;
+  ps->Emit(1);
+  ps->startColor = Color::Green();
+  Frame();
+  EXPECT_GT(Center().r + Center().g + Center().b, 100) << Center();
+
+  ps->Clear();
+  GameObject* tint = world().CreateObject("Underwater");
+  tint->AddComponent<ScreenTint>(Color{0, 0, 1, 0.5f});
+  Frame();
+  EXPECT_NEAR(Center().b, 128, 3);
+  EXPECT_EQ(Center().r, 0);
+  tint->SetActive(false);
+  Frame();
+  EXPECT_TRUE(Near(Center(), Color::Black()));
+}
+
+TEST_F(PlainSceneTest, FogFadesFarSurfacesIntoTheFogColour) {
+  renderer().settings().fog = true;
+  renderer().settings().fogColor = Color::White();
+  renderer().settings().fogStart = 10;
+  renderer().settings().fogEnd = 20;
+  GameObject* box = AddBox("Box", {0, 0, 5}, Flat(Color::Black()), 2.0f);
+  Frame();
+  EXPECT_TRUE(Near(Center(), Color::Black())) << Center();
+  box->transform().SetPosition({0, 0, 50});
+  box->transform().SetLocalScale(Vec3::One() * 20);
+  Frame();
+  EXPECT_TRUE(Near(Center(), Color::White())) << Center();
+}
+
+TEST_F(PlainSceneTest, SunLightsFacesTurnedTowardsIt) {
+  renderer().settings().sunDirection = Vec3{0, 0, 1};  // shining along +Z, onto faces looking at the camera
+  renderer().settings().sunColor = Color::White();
+  renderer().settings().ambient = Color{0.2f, 0.2f, 0.2f};
+  auto lit = std::make_shared<Material>();
+  GameObject* box = AddBox("Box", {0, 0, 5}, lit, 2.0f);
+  Frame();
+  EXPECT_GT(Center().r, 240) << Center();
+  renderer().settings().sunDirection = Vec3{0, 0, -1};  // from behind
+  Frame();
+  EXPECT_NEAR(Center().r, 51, 3) << Center();
+  (void)box;
+}
