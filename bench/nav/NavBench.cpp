@@ -126,6 +126,8 @@ void BM_PathAcrossTheCity(benchmark::State& state) {
   NavMesh& mesh = *City().mesh;
   NavPath path;
   for (auto _ : state) mesh.CalculatePath({0, 0, 0}, {kCitySize, 0, kCitySize}, path);
+  state.counters["search_rounds"] = mesh.LastPathStats().searchRounds;
+  state.counters["corridor_polys"] = mesh.LastPathStats().corridorPolygons;
   state.counters["complete"] = path.status == NavPathStatus::Complete;
   state.counters["corners"] = static_cast<double>(path.corners.size());
   state.counters["length_m"] = path.Length();

@@ -21,7 +21,6 @@ namespace {
 // query points well inside the int range (and away from NaN).
 constexpr float kMaxCoordinate = 1.0e6f;
 // Polygons per search round, and the whole corridor's cap.
-constexpr int kSegmentPolys = 8192;
 constexpr size_t kMaxCorridorPolys = 262144;
 constexpr int kMaxSearchRounds = 64;
 
@@ -129,7 +128,7 @@ std::unique_ptr<NavMesh::Impl> NavMesh::Impl::Create(const dtNavMeshParams& para
     impl->bounds.Encapsulate({tile->header->bmin[0], tile->header->bmin[1], tile->header->bmin[2]});
     impl->bounds.Encapsulate({tile->header->bmax[0], tile->header->bmax[1], tile->header->bmax[2]});
   }
-  impl->segment.resize(kSegmentPolys);
+  impl->segment.resize(kNavSegmentPolys);
   return impl;
 }
 
@@ -177,10 +176,15 @@ std::vector<Vec3> NavMesh::CollectTriangles() const {
 }
 
 void NavMesh::SetSearchLimits(int maxNodes, int polygonsPerRound) {
+  searchNodes_ = Clamp(maxNodes, 16, kNavQueryNodes);
+  searchPolygons_ = std::max(polygonsPerRound, 2);
+  ApplySearchLimits();
+}
+
+void NavMesh::ApplySearchLimits() {
   if (!impl_) return;
-  maxNodes = Clamp(maxNodes, 16, kNavQueryNodes);
-  impl_->segment.resize(static_cast<size_t>(std::max(polygonsPerRound, 2)));
-  if (dtStatusFailed(impl_->query->init(impl_->mesh.get(), maxNodes)))
+  impl_->segment.resize(static_cast<size_t>(searchPolygons_));
+  if (dtStatusFailed(impl_->query->init(impl_->mesh.get(), searchNodes_)))
     impl_->query->init(impl_->mesh.get(), kNavQueryNodes);
 }
 
@@ -209,6 +213,7 @@ bool NavMesh::FindNearestPoint(const Vec3& position, float maxDistance, NavHit& 
 
 bool NavMesh::CalculatePath(const Vec3& from, const Vec3& to, NavPath& path, uint32_t areaMask) const {
   path.Clear();
+  lastPathStats_ = NavPathStats{};
   if (IsEmpty() || !IsUsable(from) || !IsUsable(to)) return false;
   Impl& im = *impl_;
   const dtQueryFilter filter = MakeFilter(areaMask);
@@ -239,6 +244,7 @@ bool NavMesh::CalculatePath(const Vec3& from, const Vec3& to, NavPath& path, uin
   for (int round = 0; round < kMaxSearchRounds; ++round) {
     int count = 0;
     dtStatus status = 0;
+    ++lastPathStats_.searchRounds;
     if (anyAngle_) {
       status = im.query->initSlicedFindPath(current, endRef, currentPos, endPt, &filter, DT_FINDPATH_ANY_ANGLE);
       while (dtStatusInProgress(status)) status = im.query->updateSlicedFindPath(1 << 20, nullptr);
@@ -268,6 +274,7 @@ bool NavMesh::CalculatePath(const Vec3& from, const Vec3& to, NavPath& path, uin
   }
   if (im.corridor.empty()) return false;
   RemoveLoops(im.corridor);
+  lastPathStats_.corridorPolygons = static_cast<int>(im.corridor.size());
 
   float goal[3];
   if (reached) {
@@ -380,6 +387,7 @@ bool NavMesh::FromBytes(const uint8_t* data, size_t size, const std::string& sou
     return false;
   }
   impl_ = std::move(loaded);
+  if (searchNodes_ != kNavQueryNodes || searchPolygons_ != kNavSegmentPolys) ApplySearchLimits();
   return true;
 }
 

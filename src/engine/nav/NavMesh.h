@@ -32,6 +32,12 @@ struct NavHit {
   int area = 0;
 };
 
+// How the last CalculatePath went, for benchmarks and diagnosis.
+struct NavPathStats {
+  int searchRounds = 0;      // A* runs; more than one when a search ran out of room
+  int corridorPolygons = 0;  // polygons the path passes through
+};
+
 // What the mesh was baked for, kept in its file.
 struct NavMeshInfo {
   float agentRadius = 0, agentHeight = 0, agentMaxClimb = 0;
@@ -68,12 +74,13 @@ class NavMesh {
   // still a path and returns true. City-wide paths are supported: when the
   // search runs out of room it continues from where it stopped.
   bool CalculatePath(const Vec3& from, const Vec3& to, NavPath& path, uint32_t areaMask = kNavAllAreas) const;
+  const NavPathStats& LastPathStats() const { return lastPathStats_; }
   // A point on the mesh, uniformly by area. False on an empty mesh.
   bool SampleRandomPoint(Random& random, Vec3& point, uint32_t areaMask = kNavAllAreas) const;
 
   // Room of one search round: A* nodes (16..65535, default 65535) and
   // corridor polygons (default 8192). Fewer nodes use less memory and make
-  // long paths take more rounds.
+  // long paths take more rounds. Kept across Load.
   void SetSearchLimits(int maxNodes, int polygonsPerRound);
 
   // Any-angle search (on by default) shortcuts the corridor with ray casts
@@ -103,6 +110,10 @@ class NavMesh {
   std::unique_ptr<Impl> impl_;
   Vec3 pathSnapExtents_{2.0f, 4.0f, 2.0f};
   bool anyAngle_ = true;
+  mutable NavPathStats lastPathStats_;
+  int searchNodes_ = 65535;
+  int searchPolygons_ = 8192;
+  void ApplySearchLimits();
 };
 
 }  // namespace engine

@@ -82,6 +82,8 @@ TEST(NavPathTest, PathsGoAroundTheBlocks) {
                                       << c.from.z << " to " << c.to.x << "," << c.to.z);
       NavPath path;
       ASSERT_TRUE(mesh->CalculatePath(c.from, c.to, path));
+      EXPECT_EQ(mesh->LastPathStats().searchRounds, 1) << "the default budget holds a small city";
+      EXPECT_GT(mesh->LastPathStats().corridorPolygons, 2);
       EXPECT_EQ(path.status, NavPathStatus::Complete);
       ASSERT_GE(path.corners.size(), 3u) << "a path through blocks needs turns";
       EXPECT_LT(Vec3::Distance(path.corners.front(), c.from), 0.5f);
@@ -183,15 +185,16 @@ TEST(NavPathTest, LongPathsSurviveASmallSearchBudget) {
   // With a tiny node pool every search runs out of room many times; the path
   // continues from where each round stopped and still reaches the goal.
   NavMesh city;
+  city.SetSearchLimits(16, 4);  // kept when the data comes in
   const std::vector<uint8_t> bytes = City().ToBytes();
   ASSERT_TRUE(city.FromBytes(bytes.data(), bytes.size(), "copy"));
-  city.SetSearchLimits(16, 4);
   for (bool anyAngle : {true, false}) {
     SCOPED_TRACE(anyAngle ? "any-angle" : "plain");
     city.SetAnyAngleSearch(anyAngle);
     NavPath path;
     ASSERT_TRUE(city.CalculatePath({0, 0, 30}, {240, 0, 210}, path));
     EXPECT_EQ(path.status, NavPathStatus::Complete);
+    EXPECT_GT(city.LastPathStats().searchRounds, 3);
     Vec3 where;
     EXPECT_FALSE(PathEntersBlock(path, where)) << where.x << ", " << where.z;
     EXPECT_LT(Vec3::Distance(path.corners.back(), {240, 0, 210}), 0.5f);

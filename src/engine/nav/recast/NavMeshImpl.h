@@ -54,8 +54,10 @@ struct NavMesh::Impl {
                                       const NavMeshInfo& info, std::string& error);
 };
 
-// The largest node pool Detour allows (node indices are 16-bit).
+// The largest node pool Detour allows (node indices are 16-bit), and the
+// corridor polygons one search round returns; NavMesh.h repeats both.
 inline constexpr int kNavQueryNodes = 65535;
+inline constexpr int kNavSegmentPolys = 8192;
 // Reference bits: Detour packs salt, tile and polygon into 32 bits and needs
 // at least 10 salt bits, which leaves 22 for tiles and polygons.
 inline constexpr int kNavTileAndPolyBits = 22;
