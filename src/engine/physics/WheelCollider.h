@@ -128,6 +128,11 @@ class WheelCollider : public Component {
   float extension_ = 0.0f;  // metres below the compressed position
   bool grounded_ = false;
   WheelHit hit_;
+  struct Solve {  // tyre impulses being settled within one step
+    bool active = false;
+    float maxLat = 0, maxLong = 0, accLat = 0, accLong = 0, kLat = 1, kLong = 1;
+    Vec3 P, Pside, fwd, right, gPred;
+  } solve_;
 };
 
 }  // namespace engine

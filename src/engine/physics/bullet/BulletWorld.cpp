@@ -605,7 +605,10 @@ void BulletWorld::ApplyBodySettings(BodyState& s) {
   } else {
     b.setCollisionFlags(flags);
     b.setMassProps(std::max(rb.Mass(), 1e-4f), s.localInertia);
-    if (b.getActivationState() == DISABLE_DEACTIVATION) b.forceActivationState(ACTIVE_TAG);
+    if (b.getActivationState() == DISABLE_DEACTIVATION) {
+      b.forceActivationState(ACTIVE_TAG);
+      b.activate(true);
+    }
   }
   b.updateInertiaTensor();
   b.setGravity(rb.UseGravity() && !rb.IsKinematic() ? ToBt(gravity) : btVector3(0, 0, 0));
@@ -1247,7 +1250,62 @@ bool BulletWorld::SphereCast(const Vec3& origin, float radius, const Vec3& dir, 
 // ---- wheels -------------------------------------------------------------------
 
 void BulletWorld::SimulateWheels(float dt) {
-  for (WheelCollider* w : wheels_) SimulateWheel(*w, dt);
+  for (WheelCollider* w : wheels_) {
+    w->solve_.active = false;
+    SimulateWheel(*w, dt);
+  }
+  constexpr int kPasses = 6;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    for (WheelCollider* wp : wheels_) {
+      WheelCollider& w = *wp;
+      if (!w.solve_.active) continue;
+      auto& q = w.solve_;
+      BodyState& s = *w.body_->state_;
+      btRigidBody& b = *s.body;
+      const btVector3 comW = b.getCenterOfMassPosition();
+      BodyState* g = nullptr;
+      if (w.hit_.collider) {
+        RigidBody* grb = w.hit_.collider->AttachedRigidBody();
+        g = grb && grb->state_ && IsDynamic(grb->state_) ? grb->state_ : nullptr;
+      }
+      auto pointVel = [&](const Vec3& at) {
+        Vec3 v = FromBt(b.getVelocityInLocalPoint(ToBt(at) - comW));
+        if (g) v -= FromBt(g->body->getVelocityInLocalPoint(ToBt(at) - g->body->getCenterOfMassPosition()));
+        return v + q.gPred;
+      };
+      auto push = [&](const Vec3& impulse, const Vec3& at) {
+        b.applyImpulse(ToBt(impulse), ToBt(at) - comW);
+        if (g) g->body->applyImpulse(ToBt(impulse * -1.0f), ToBt(at) - g->body->getCenterOfMassPosition());
+      };
+      const float r = w.radius_;
+      const float inertia = 0.5f * w.mass_ * r * r;
+      // sideways: bring the contact's sideways speed to zero, within the grip
+      const float vLat = Vec3::Dot(pointVel(q.P), q.right);
+      float jLat = -vLat / q.kLat;
+      const float newLat = Clamp(q.accLat + jLat, -q.maxLat, q.maxLat);
+      jLat = newLat - q.accLat;
+      q.accLat = newLat;
+      push(q.right * jLat, q.Pside);
+      // along: wheel surface and ground meet
+      const float vLong = Vec3::Dot(pointVel(q.P), q.fwd);
+      const float u = w.angularVelocity_ * r - vLong;
+      float jLong = u / q.kLong;
+      const float newLong = Clamp(q.accLong + jLong, -q.maxLong, q.maxLong);
+      jLong = newLong - q.accLong;
+      q.accLong = newLong;
+      push(q.fwd * jLong, q.P);
+      w.angularVelocity_ -= jLong * r / inertia;
+    }
+  }
+  for (WheelCollider* wp : wheels_) {
+    WheelCollider& w = *wp;
+    if (!w.solve_.active) continue;
+    const float inertia = 0.5f * w.mass_ * w.radius_ * w.radius_;
+    const float db = w.brakeTorque_ / inertia * dt;
+    w.angularVelocity_ =
+        std::fabs(w.angularVelocity_) <= db ? 0.0f : w.angularVelocity_ - Sign(w.angularVelocity_) * db;
+    w.spinDegrees_ = std::fmod(w.spinDegrees_ + w.angularVelocity_ * dt * kRad2Deg, 360.0f);
+  }
 }
 
 void BulletWorld::SimulateWheel(WheelCollider& w, float dt) {
@@ -1336,36 +1394,51 @@ void BulletWorld::SimulateWheel(WheelCollider& w, float dt) {
     }
     push(up * J, P);
     load = J / dt;
-    // Tyre: velocities as they will be after gravity acts this step.
+    // Tyre: velocities as they will be after gravity acts this step. A few
+    // passes with accumulated, clamped impulses let the wheels (and the two
+    // directions) settle together instead of fighting each other.
     const Vec3 gPred = rb->UseGravity() ? gravity * dt : Vec3{};
     const Vec3 lever = FromBt(comW) - P;
     const Vec3 Pside = P + up * (Vec3::Dot(lever, up) * (1.0f - kSideForceRollShare));
-    Vec3 vp = pointVel(Pside) + gPred;
-    const float vLong = Vec3::Dot(vp, fwd);
-    const float vLat = Vec3::Dot(vp, right);
-    const float ref = std::max(std::fabs(vLong), 1.0f);
-    slipS = vLat / ref;
-    const float maxLat = w.sidewaysFriction_.Evaluate(std::fabs(slipS)) * load * dt;
-    const float jLat = Clamp(-vLat / denom(Pside, right), -maxLat, maxLat);
-    push(right * jLat, Pside);
-    // Drive and brake: wheel spin and ground speed meet through the tyre.
-    w.angularVelocity_ += w.motorTorque_ / inertia * dt;
-    const float vLong2 = Vec3::Dot(pointVel(P) + gPred, fwd);
-    const float u = w.angularVelocity_ * r - vLong2;
-    slipF = u / std::max(std::fabs(vLong2), 1.0f);
-    const float maxLong = w.forwardFriction_.Evaluate(std::fabs(slipF)) * load * dt;
-    const float K = denom(P, fwd) + r * r / inertia;
-    const float jLong = Clamp(u / K, -maxLong, maxLong);
-    push(fwd * jLong, P);
-    w.angularVelocity_ -= jLong * r / inertia;
-    const float db = w.brakeTorque_ / inertia * dt;
-    w.angularVelocity_ = std::fabs(w.angularVelocity_) <= db ? 0.0f : w.angularVelocity_ - Sign(w.angularVelocity_) * db;
+    // velocity change at `at` along dir per unit impulse applied at `from`
+    auto mixed = [&](const Vec3& from, const Vec3& at, const Vec3& dir) {
+      const btVector3 d = ToBt(dir);
+      const btVector3 ra = ToBt(from) - comW, rm = ToBt(at) - comW;
+      float k = b.getInvMass() + (b.getInvInertiaTensorWorld() * ra.cross(d) * b.getAngularFactor()).cross(rm).dot(d);
+      if (gb) k += gb->computeImpulseDenominator(ToBt(at), d);
+      return std::max(k, 1e-6f);
+    };
+    {
+      const Vec3 vp = pointVel(P) + gPred;
+      const float vLong = Vec3::Dot(vp, fwd);
+      const float ref = std::max(std::fabs(vLong), 1.0f);
+      slipS = Vec3::Dot(vp, right) / ref;
+      w.angularVelocity_ += w.motorTorque_ / inertia * dt;
+      slipF = (w.angularVelocity_ * r - vLong) / ref;
+    }
+    // Below the peak the tyre sticks (up to the peak grip); past it, it
+    // slides with the grip the curve gives at that slip.
+    auto grip = [](const WheelFrictionCurve& c, float slip) {
+      return c.Evaluate(std::max(std::fabs(slip), c.extremumSlip));
+    };
+    w.solve_.maxLat = grip(w.sidewaysFriction_, slipS) * load * dt;
+    w.solve_.maxLong = grip(w.forwardFriction_, slipF) * load * dt;
+    w.solve_.accLat = w.solve_.accLong = 0.0f;
+    w.solve_.P = P;
+    w.solve_.Pside = Pside;
+    w.solve_.fwd = fwd;
+    w.solve_.right = right;
+    w.solve_.gPred = gPred;
+    w.solve_.kLat = mixed(Pside, P, right);
+    w.solve_.kLong = mixed(P, P, fwd) + r * r / inertia;
+    w.solve_.active = true;
+    (void)mixed;
   } else {
     // A kinematic body's wheels just roll along.
     const float vLong = Vec3::Dot(s->preVelocity, fwd);
     w.angularVelocity_ = vLong / r;
+    w.spinDegrees_ = std::fmod(w.spinDegrees_ + w.angularVelocity_ * dt * kRad2Deg, 360.0f);
   }
-  w.spinDegrees_ = std::fmod(w.spinDegrees_ + w.angularVelocity_ * dt * kRad2Deg, 360.0f);
   w.hit_.point = P;
   w.hit_.normal = hit.normal;
   w.hit_.forwardDir = fwd;
