@@ -39,8 +39,9 @@ void Poke(std::vector<uint8_t>& bytes, size_t offset, T value) {
 
 // File layout offsets (see NavMeshFile.h): the file header is 72 bytes, each
 // tile record starts with x, y, layer and size. Inside Detour's tile data the
-// header is 100 bytes with polyCount at 24 and vertCount at 28; polygons of
-// 32 bytes follow the vertices, their vertex indices at +4.
+// header is 100 bytes with polyCount at 24, vertCount at 28 and the search
+// tree's scale at 96; polygons of 32 bytes follow the vertices, their vertex
+// indices at +4.
 constexpr size_t kMaxTilesOffset = 36;
 constexpr size_t kFirstTileData = 72 + 16;
 
@@ -126,6 +127,11 @@ TEST(NavMeshFileTest, DamagedDataIsRefusedWithOneLineAndTheMeshKept) {
          std::memcpy(&vertCount, b.data() + kFirstTileData + 28, 4);
          const size_t polys = kFirstTileData + 100 + ((12 * static_cast<size_t>(vertCount) + 3) & ~size_t{3});
          Poke<uint16_t>(b, polys + 4, 0xFFF0);
+         FixChecksum(b);
+       }},
+      {"forged: search tree scale",
+       [](auto& b) {
+         Poke<float>(b, kFirstTileData + 96, 1e30f);
          FixChecksum(b);
        }},
       {"forged: tile size",

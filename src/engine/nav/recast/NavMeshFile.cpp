@@ -121,6 +121,13 @@ bool ValidateNavTile(const unsigned char* data, int size, int maxPolysPerTile, s
     error = "tile bounds are not numbers";
     return false;
   }
+  // Queries quantise points into the tile's 16-bit search tree grid.
+  for (int i = 0; i < 3; ++i)
+    if (!(h.bmin[i] <= h.bmax[i]) ||
+        (h.bvNodeCount > 0 && !(h.bvQuantFactor > 0.0f && (h.bmax[i] - h.bmin[i]) * h.bvQuantFactor <= 65535.0f))) {
+      error = "tile bounds do not fit its search tree";
+      return false;
+    }
   // Copies, because the blob need not be aligned for the section types.
   std::vector<float> verts(static_cast<size_t>(h.vertCount) * 3);
   if (!verts.empty()) std::memcpy(verts.data(), data + l.verts, verts.size() * sizeof(float));
