@@ -1,6 +1,8 @@
 #include "content/sounds/SoundBank.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "content/sounds/SoundRecipes.h"
 #include "engine/core/Log.h"
@@ -12,6 +14,8 @@ namespace {
 // clean when pitched up three times); the music at 22.05 kHz keeps start-up quick.
 constexpr int kSfx = 32000;
 constexpr int kMusic = 22050;
+// Sounds longer than this (in samples) are kept as 16-bit PCM.
+constexpr size_t kLongSamples = 10 * 48000;
 }  // namespace
 
 const std::vector<SoundInfo>& SoundBank::Catalogue() {
@@ -71,8 +75,17 @@ engine::AudioClipPtr SoundBank::Get(std::string_view name) {
     return nullptr;
   }
   const auto start = std::chrono::steady_clock::now();
-  engine::AudioClipPtr clip =
-      engine::AudioClip::FromFloat(info->name, info->make(info->sampleRate), info->channels, info->sampleRate);
+  std::vector<float> samples = info->make(info->sampleRate);
+  engine::AudioClipPtr clip;
+  if (samples.size() > kLongSamples) {
+    // The music: 16-bit halves its memory, and nobody hears the difference.
+    std::vector<int16_t> pcm(samples.size());
+    for (size_t i = 0; i < pcm.size(); ++i)
+      pcm[i] = static_cast<int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+    clip = engine::AudioClip::FromInt16(info->name, std::move(pcm), info->channels, info->sampleRate);
+  } else {
+    clip = engine::AudioClip::FromFloat(info->name, std::move(samples), info->channels, info->sampleRate);
+  }
   secondsMaking_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   clips_.emplace(info->name, clip);
   return clip;

@@ -173,4 +173,11 @@ AudioSystem& InstallAudio(World& world, const AudioOptions& options) {
   return *world.AddSystem(std::make_unique<AudioSystem>(options));
 }
 
+AudioSystem& InstallAudioCapture(World& world, const std::string& wavPath) {
+  AudioOptions options;
+  options.backend = AudioBackendKind::Capture;
+  options.capturePath = wavPath;
+  return InstallAudio(world, options);
+}
+
 }  // namespace engine

@@ -74,16 +74,17 @@ TEST_F(SoundBankTest, EverySoundIsMadeUnderAStableUniqueNameAndIsSane) {
     EXPECT_GT(clip->Length(), 0.05);
     EXPECT_EQ(Clip(info.name), clip) << "made once, then shared";
     double peak = 0;
-    for (float v : clip->FloatData()) {
-      ASSERT_TRUE(std::isfinite(v));
-      peak = std::max(peak, double(std::fabs(v)));
-    }
+    for (int64_t f = 0; f < clip->Frames(); ++f)
+      for (int ch = 0; ch < clip->Channels(); ++ch) {
+        const float v = clip->Sample(f, ch);
+        ASSERT_TRUE(std::isfinite(v));
+        peak = std::max(peak, double(std::fabs(v)));
+      }
     EXPECT_GT(peak, 0.3);
     EXPECT_LE(peak, 1.0);
     if (!info.loop) {
       // One-shots end in silence (no click when they stop).
-      const auto& d = clip->FloatData();
-      EXPECT_LT(std::fabs(d.back()), 0.01);
+      EXPECT_LT(std::fabs(clip->Sample(clip->Frames() - 1, 0)), 0.01);
     }
   }
   EXPECT_EQ(SoundBank::Shared().PainCries().size(), 4u);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioListener.h"
@@ -262,27 +263,59 @@ TEST_F(AudioCaptureTest, CaptureFileHoldsWhatWasRendered) {
   std::remove(path.c_str());
   {
     World w;
-    AudioOptions o;
-    o.backend = AudioBackendKind::Capture;
-    o.capturePath = path;
-    o.keepCaptureInMemory = true;
-    AudioSystem& a = InstallAudio(w, o);
+    AudioSystem& a = InstallAudioCapture(w, path);
     auto* src = w.CreateObject("Tone")->AddComponent<AudioSource>(SineClip(440, 1.0));
     src->Play();
     for (int i = 0; i < 30; ++i) w.Tick(1.0 / 60.0);
-    std::vector<float> memory = a.CapturedSamples();
+    ASSERT_EQ(a.Backend(), AudioBackendKind::Capture);
     a.FlushCapture();
     auto wav = ReadWav(path);
     ASSERT_TRUE(wav.has_value());
     EXPECT_EQ(wav->channels, 2);
     EXPECT_EQ(wav->sampleRate, 48000);
-    ASSERT_EQ(wav->samples.size(), memory.size());
-    double worst = 0;
-    for (size_t i = 0; i < memory.size(); ++i) worst = std::max(worst, double(std::fabs(wav->samples[i] - memory[i])));
-    EXPECT_LT(worst, 2.0 / 32768);
+    EXPECT_EQ(wav->samples.size(), size_t(30 * 800 * 2)) << "every frame's sound, and only that";
+    // Both channels carry the centred tone, a 0.5 sine under OpenAL's pan law.
+    EXPECT_NEAR(Peak(Channel(wav->samples, 800, 30 * 800, 0)), Peak(Channel(wav->samples, 800, 30 * 800, 1)), 1e-3);
+    EXPECT_GT(Peak(Channel(wav->samples, 800, 30 * 800, 0)), 0.2);
     EXPECT_NEAR(ZeroCrossingHz(Channel(wav->samples, 800, 30 * 800, 0), 48000), 440, 2);
   }
   std::remove(path.c_str());
+}
+
+TEST(AudioCaptureFileTest, AnUnwritableCaptureFileFallsBackToSilenceWithAClearLine) {
+  Log::SetEchoToStderr(false);
+  const size_t before = Log::Count(LogLevel::Warning) + Log::Count(LogLevel::Error);
+  World w;
+  AudioSystem& a = InstallAudioCapture(w, "/nonexistent-dir/capture.wav");
+  EXPECT_EQ(a.Backend(), AudioBackendKind::Null);
+  EXPECT_GE(Log::Count(LogLevel::Warning) + Log::Count(LogLevel::Error) - before, 1u);
+  w.Tick(1.0 / 60.0);
+  Log::SetEchoToStderr(true);
+}
+
+TEST(WavFileTest, ReaderRefusesWhatIsNotAWavAndReadsAShortenedCapture) {
+  Log::SetEchoToStderr(false);
+  const std::string path = std::string(SR_BINARY_DIR) + "/audio_wav_test.wav";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fputs("not a wav file at all", f);
+    std::fclose(f);
+  }
+  EXPECT_FALSE(ReadWav(path).has_value());
+  EXPECT_FALSE(ReadWav(path + ".missing").has_value());
+  // A capture cut off mid-write: the header promises more than the file holds.
+  std::vector<float> ramp(2000);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = float(i) / 2000.0f;
+  ASSERT_TRUE(WriteWav(path, ramp, 1, 8000));
+  std::filesystem::resize_file(path, 44 + 1500 * 2);
+  auto wav = ReadWav(path);
+  ASSERT_TRUE(wav.has_value());
+  EXPECT_EQ(wav->channels, 1);
+  EXPECT_EQ(wav->sampleRate, 8000);
+  ASSERT_EQ(wav->samples.size(), 1500u);
+  EXPECT_NEAR(wav->samples[1499], 1499.0f / 2000.0f, 1e-4f);
+  std::remove(path.c_str());
+  Log::SetEchoToStderr(true);
 }
 
 }  // namespace
