@@ -7,6 +7,9 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
+#include "content/maps/CityGenerator.h"
+#include "content/maps/MapTrafficBuilder.h"
+#include "engine/core/World.h"
 #include "traffic/LaneBezierHandler.h"
 
 namespace content {
@@ -235,6 +238,26 @@ MapValidationReport MapValidator::Validate(const Data::MapTrafficData& data, int
       fault("one car per " + std::to_string(report.metresPerCar) + " m of lane is outside 60-150 m");
   }
   return report;
+}
+
+int MapValidator::ValidateAllMaps() {
+  int faults = 0;
+  for (int id : {0, 1}) {
+    const CityData city = CityGenerator::Generate(id);
+    engine::World world;
+    const auto data = MapTrafficBuilder::Build(world, city, nullptr);
+    const MapValidationReport report = Validate(data, id, city.mapSize, city.trafficFill);
+    std::printf("%s\n", report.Summary().c_str());
+    std::printf("Map%d: %zu streets, %zu junction plates, %zu blocks, %zu buildings, %zu trees, %zu props, %zu lamps, "
+                "%zu bridges\n",
+                id, city.streets.size(), city.junctions.size(), city.blocks.size(), city.buildings.size(),
+                city.trees.size(), city.props.size(), city.lamps.size(), city.bridges.size());
+    for (const std::string& f : report.faults) std::printf("%s\n", f.c_str());
+    faults += static_cast<int>(report.faults.size());
+  }
+  std::printf(faults == 0 ? "Maps valid.\n" : "Maps have %d faults.\n", faults);
+  std::fflush(stdout);
+  return faults == 0 ? 0 : 1;
 }
 
 }  // namespace content

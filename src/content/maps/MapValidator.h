@@ -42,6 +42,12 @@ class MapValidator {
   // `cars`: the game's fill on this map; 0 skips the density check.
   static MapValidationReport Validate(const TrafficLaneManager::MapTrafficData& data, int mapId, float mapSize,
                                       int cars);
+
+  // Generates both cities, builds their lane networks in a scratch world,
+  // validates them and prints one summary line per map and one line per
+  // fault to stdout. Returns 0 when both are sound, 1 otherwise. This is
+  // what `siren-rider --validate-maps` runs.
+  static int ValidateAllMaps();
 };
 
 }  // namespace content

@@ -1,0 +1,35 @@
+// MapGeometryBuilder: the meshes of a city, built from primitives — road
+// surfaces with their markings, junction plates and bridge decks (the
+// drivable surface, also what the navigation mesh is baked from), pavements,
+// parks and plazas, buildings, trees, street lamps (their heads in a glowing
+// mesh of their own), the ground, the water and its bed. Static geometry is
+// merged into a grid of chunks so the renderer draws a few dozen meshes.
+#pragma once
+
+#include <vector>
+
+#include "content/maps/CityData.h"
+#include "engine/render/Mesh.h"
+
+namespace content {
+
+struct MapGeometry {
+  static constexpr int kChunksPerSide = 8;
+  struct Chunk {
+    int x = 0, z = 0;      // chunk indices
+    engine::Mesh roads;    // drivable, tagged as street, on the road layer
+    engine::Mesh solid;    // everything else that stands
+    engine::Mesh glow;     // lamp heads
+  };
+  std::vector<Chunk> chunks;  // kChunksPerSide squared, row-major by z then x
+  engine::Mesh ground;
+  engine::Mesh water;         // the surface
+  engine::Mesh drivable;      // road surfaces only, for the navigation bake
+};
+
+class MapGeometryBuilder {
+ public:
+  static MapGeometry Build(const CityData& city);
+};
+
+}  // namespace content

@@ -1,0 +1,146 @@
+#include "content/maps/MapScenes.h"
+
+#include <memory>
+#include <string>
+
+#include "content/maps/CityGenerator.h"
+#include "content/maps/MapGeometryBuilder.h"
+#include "content/maps/MapTrafficBuilder.h"
+#include "content/models/PropModels.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/nav/NavMeshCache.h"
+#include "engine/nav/NavigationSystem.h"
+#include "engine/render/MeshRenderer.h"
+#include "world/GameLayers.h"
+#include "world/MapContents.h"
+#include "world/MapInit.h"
+
+namespace content {
+namespace {
+
+std::string& CacheDir() {
+  static std::string dir;
+  return dir;
+}
+
+engine::MaterialPtr VertexColoured(const char* name) {
+  auto m = std::make_shared<engine::Material>();
+  m->name = name;
+  m->useVertexColors = true;
+  return m;
+}
+
+void AddRenderer(engine::World& world, engine::Transform* parent, const std::string& name,
+                 const std::shared_ptr<engine::Mesh>& mesh, const engine::MaterialPtr& material, const engine::Vec3& at,
+                 int layer, const char* tag) {
+  engine::GameObject* obj = world.CreateObject(name, parent);
+  obj->transform().SetLocalPosition(at);
+  obj->SetLayer(layer);
+  if (tag) obj->SetTag(tag);
+  obj->AddComponent<engine::MeshRenderer>(mesh, material);
+}
+
+void RegisterNavMesh(engine::World& world, const MapGeometry& geometry, int mapId, MapContents& contents) {
+  auto* nav = world.GetSystem<engine::NavigationSystem>();
+  if (!nav || CacheDir().empty()) return;
+  engine::NavGeometry roads;
+  roads.AddMesh(geometry.drivable.positions, geometry.drivable.indices, engine::kNavAreaDrivable);
+  const std::string name = "Map" + std::to_string(mapId);
+  auto result = engine::NavMeshCache::LoadOrBake(CacheDir() + "/" + name + ".navmesh", roads, engine::NavBakeSettings{});
+  if (!result.mesh) {
+    engine::Log::Error(name + ": the navigation mesh could not be baked; AI vehicles will find no paths");
+    return;
+  }
+  nav->Add(name, std::move(result.mesh));
+  contents.NavMeshName = name;
+}
+
+}  // namespace
+
+void MapScenes::SetCacheDirectory(const std::string& path) { CacheDir() = path; }
+const std::string& MapScenes::CacheDirectory() { return CacheDir(); }
+
+engine::GameObject* MapScenes::Build(engine::World& world, int mapId, bool withGeometry) {
+  world::GameLayers::NameAll();
+  const CityData city = CityGenerator::Generate(mapId);
+  const std::string name = "Map" + std::to_string(mapId);
+  engine::GameObject* root = world.CreateObject(name);
+  auto* init = root->AddComponent<MapInit>();
+  init->MapId = mapId;
+  init->MapObject = root;
+  auto* contents = root->AddComponent<MapContents>();
+  contents->MapId = mapId;
+  contents->MapSize = city.mapSize;
+  contents->TrafficData = MapTrafficBuilder::Build(world, city, &root->transform());
+
+  engine::GameObject* spawn = world.CreateObject("FreeplaySpawn", &root->transform());
+  spawn->transform().SetPositionAndRotation(city.spawn.position, city.spawn.rotation);
+  contents->FreeplaySpawn = &spawn->transform();
+
+  engine::GameObject* props = world.CreateObject("Props", &root->transform());
+  for (const PropSpec& p : city.props) {
+    engine::Template t;
+    switch (p.kind) {
+      case PropKind::Cone: t = &PropModels::Cone; break;
+      case PropKind::Barrier: t = &PropModels::Barrier; break;
+      case PropKind::Bin: t = &PropModels::Bin; break;
+      case PropKind::Bench: t = &PropModels::Bench; break;
+    }
+    world.Instantiate(t, p.position, engine::Quat::Euler(0, p.yaw, 0), &props->transform());
+  }
+  if (!withGeometry) return root;
+
+  // Static geometry: chunk meshes, and copies of the outer ring shifted by one map size.
+  const MapGeometry geometry = MapGeometryBuilder::Build(city);
+  const auto solid = VertexColoured("City");
+  const auto roads = VertexColoured("Roads");
+  auto glow = std::make_shared<engine::Material>();
+  glow->name = "LampHeads";
+  glow->useVertexColors = true;
+  glow->lit = false;
+  glow->emissive = engine::Color::FromRgb(0xfff0c0);
+  auto waterMat = std::make_shared<engine::Material>();
+  waterMat->name = "Water";
+  waterMat->baseColor = engine::Color::FromRgb(0x2c6a93, 0.8f);
+  waterMat->useVertexColors = true;
+  waterMat->blend = engine::BlendMode::AlphaBlend;
+
+  engine::GameObject* city3d = world.CreateObject("City", &root->transform());
+  AddRenderer(world, &city3d->transform(), "Ground", std::make_shared<engine::Mesh>(geometry.ground), solid, {}, world::GameLayers::kDefault, nullptr);
+  const int n = MapGeometry::kChunksPerSide;
+  for (const MapGeometry::Chunk& c : geometry.chunks) {
+    auto roadMesh = std::make_shared<engine::Mesh>(c.roads);
+    auto solidMesh = std::make_shared<engine::Mesh>(c.solid);
+    auto glowMesh = std::make_shared<engine::Mesh>(c.glow);
+    const std::string id = std::to_string(c.x) + "-" + std::to_string(c.z);
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dz = -1; dz <= 1; ++dz) {
+        // Only the outer ring is copied, to the far side of the map.
+        if (dx != 0 && !((dx == 1 && c.x == 0) || (dx == -1 && c.x == n - 1))) continue;
+        if (dz != 0 && !((dz == 1 && c.z == 0) || (dz == -1 && c.z == n - 1))) continue;
+        const engine::Vec3 at{dx * city.mapSize, 0, dz * city.mapSize};
+        const std::string suffix = (dx || dz) ? " copy" : "";
+        if (!c.roads.positions.empty())
+          AddRenderer(world, &city3d->transform(), "Roads " + id + suffix, roadMesh, roads, at, world::GameLayers::kRoad, world::kStreetTag);
+        if (!c.solid.positions.empty())
+          AddRenderer(world, &city3d->transform(), "Blocks " + id + suffix, solidMesh, solid, at, world::GameLayers::kBuildings, nullptr);
+        if (!c.glow.positions.empty())
+          AddRenderer(world, &city3d->transform(), "Lamps " + id + suffix, glowMesh, glow, at, world::GameLayers::kDefault, nullptr);
+      }
+  }
+  if (!geometry.water.positions.empty())
+    AddRenderer(world, &root->transform(), "Water", std::make_shared<engine::Mesh>(geometry.water), waterMat, {},
+                world::GameLayers::kWater, world::kWaterTag);
+
+  RegisterNavMesh(world, geometry, mapId, *contents);
+  return root;
+}
+
+void MapScenes::Register() {
+  engine::World::RegisterScene("Map0", [](engine::World& w) { Build(w, 0); });
+  engine::World::RegisterScene("Map1", [](engine::World& w) { Build(w, 1); });
+}
+
+}  // namespace content

@@ -1,0 +1,57 @@
+#include "content/models/PropModels.h"
+
+#include "content/models/ModelKit.h"
+#include "engine/render/MeshBuilder.h"
+#include "world/GameLayers.h"
+
+namespace content {
+
+using engine::Color;
+using engine::MeshBuilder;
+using engine::Vec3;
+
+namespace {
+engine::GameObject* Root(engine::World& world, const char* name) {
+  engine::GameObject* root = world.CreateObject(name);
+  root->SetLayer(world::GameLayers::kProps);
+  return root;
+}
+}  // namespace
+
+engine::GameObject* PropModels::Cone(engine::World& world) {
+  engine::GameObject* root = Root(world, "Cone");
+  ModelKit::Part(*root, "Base", MeshBuilder::Box({0.45f, 0.04f, 0.45f}), ModelKit::Paint(Color::FromRgb(0x222222)), {0, 0.02f, 0});
+  ModelKit::Part(*root, "Body", MeshBuilder::Cone(0.18f, 0.03f, 0.7f, 12), ModelKit::Paint(Color::FromRgb(0xff5a10)), {0, 0.39f, 0});
+  ModelKit::Part(*root, "Stripe", MeshBuilder::Cone(0.125f, 0.085f, 0.12f, 12), ModelKit::Paint(Color::White()), {0, 0.45f, 0});
+  return root;
+}
+
+engine::GameObject* PropModels::Barrier(engine::World& world) {
+  engine::GameObject* root = Root(world, "Barrier");
+  for (float x : {-0.9f, 0.9f})
+    ModelKit::Part(*root, "Leg", MeshBuilder::Box({0.08f, 1.0f, 0.5f}), ModelKit::Paint(Color::FromRgb(0x9a9a9a)), {x, 0.5f, 0});
+  for (int i = 0; i < 4; ++i)
+    ModelKit::Part(*root, "Stripe", MeshBuilder::Box({0.45f, 0.3f, 0.06f}),
+                   ModelKit::Paint(i % 2 ? Color::White() : Color::FromRgb(0xd01818)), {-0.675f + i * 0.45f, 0.85f, 0});
+  ModelKit::Part(*root, "Lamp", MeshBuilder::Sphere(0.07f, 8, 6), ModelKit::Glow(Color::FromRgb(0xffb000)), {0.9f, 1.08f, 0});
+  return root;
+}
+
+engine::GameObject* PropModels::Bin(engine::World& world) {
+  engine::GameObject* root = Root(world, "Bin");
+  ModelKit::Part(*root, "Body", MeshBuilder::Cylinder(0.3f, 0.9f, 12), ModelKit::Paint(Color::FromRgb(0x2f5d3a)), {0, 0.45f, 0});
+  ModelKit::Part(*root, "Lid", MeshBuilder::Cylinder(0.33f, 0.06f, 12), ModelKit::Paint(Color::FromRgb(0x1f3d27)), {0, 0.93f, 0});
+  return root;
+}
+
+engine::GameObject* PropModels::Bench(engine::World& world) {
+  engine::GameObject* root = Root(world, "Bench");
+  const auto wood = ModelKit::Paint(Color::FromRgb(0x8a5a32));
+  const auto iron = ModelKit::Paint(Color::FromRgb(0x2b2b2b));
+  ModelKit::Part(*root, "Seat", MeshBuilder::Box({1.8f, 0.06f, 0.45f}), wood, {0, 0.45f, 0});
+  ModelKit::Part(*root, "Back", MeshBuilder::Box({1.8f, 0.4f, 0.05f}), wood, {0, 0.75f, -0.22f}, {-10, 0, 0});
+  for (float x : {-0.8f, 0.8f}) ModelKit::Part(*root, "Leg", MeshBuilder::Box({0.06f, 0.45f, 0.45f}), iron, {x, 0.22f, 0});
+  return root;
+}
+
+}  // namespace content
