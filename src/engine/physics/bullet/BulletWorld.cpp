@@ -597,8 +597,10 @@ void BulletWorld::ApplyBodySettings(BodyState& s) {
   btRigidBody& b = *s.body;
   int flags = b.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
   if (rb.IsKinematic()) {
-    b.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
     b.setMassProps(0, btVector3(0, 0, 0));
+    // Mass 0 marks a body static; a kinematic one must stay in the world's
+    // list of moving bodies so it can be simulated again later.
+    b.setCollisionFlags((flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT);
     b.setLinearVelocity(btVector3(0, 0, 0));
     b.setAngularVelocity(btVector3(0, 0, 0));
     b.forceActivationState(DISABLE_DEACTIVATION);
