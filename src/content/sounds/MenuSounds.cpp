@@ -39,8 +39,7 @@ Buffer Swish(int rate, bool rightward) {
   Biquad bp;
   for (size_t i = 0; i < n; ++i) {
     const double t = double(i) / rate, u = t / 0.14;
-    if (i % 16 == 0)
-      bp.Set(Biquad::Type::BandPass, rightward ? 900 + 2200 * u : 3100 - 2200 * u, 2.0, rate);
+    if (i % 16 == 0) bp.Set(Biquad::Type::BandPass, rightward ? 900 + 2200 * u : 3100 - 2200 * u, 2.0, rate);
     mono[i] = bp.Process(noise.White()) * float(std::sin(M_PI * u));
   }
   Bell(mono, rate, 0.0, rightward ? 1175 : 880, 0.03, 0.25f);

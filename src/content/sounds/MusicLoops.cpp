@@ -26,8 +26,7 @@ struct Chord {
 class Arranger {
  public:
   Arranger(int rate, double bpm, int bars)
-      : rate_(rate), beat_(60.0 / bpm), bars_(bars), mix_(2 * Frames(bars * 4.0), 0.0f),
-        echo_(mix_.size(), 0.0f) {}
+      : rate_(rate), beat_(60.0 / bpm), bars_(bars), mix_(2 * Frames(bars * 4.0), 0.0f), echo_(mix_.size(), 0.0f) {}
 
   long Frames(double beats) const { return std::lround(beats * beat_ * rate_); }
   double BeatSeconds() const { return beat_; }
@@ -174,7 +173,10 @@ Buffer MenuMusic(int rate) {
     const double b = bar * 4.0;
     for (int k = 0; k < 3; ++k) a.Note(Instrument::Pad, c.pad[k], b, 4, 0.16f, -0.4f + 0.4f * k);
     const int r = c.bass;
-    const struct { double at, len; int off; } bass[] = {{0, 1, 0}, {1.5, 0.5, 0}, {2, 1, 7}, {3, 0.5, 12}, {3.5, 0.5, 7}};
+    const struct {
+      double at, len;
+      int off;
+    } bass[] = {{0, 1, 0}, {1.5, 0.5, 0}, {2, 1, 7}, {3, 0.5, 12}, {3.5, 0.5, 7}};
     for (const auto& n : bass) a.Note(Instrument::Bass, r + n.off, b + n.at, n.len, 0.42f, 0);
     // Drums: a light intro, then the full groove with a fill every eighth bar.
     a.Hit(kit.kick, b, 0.7f);
@@ -195,12 +197,16 @@ Buffer MenuMusic(int rate) {
     }
   }
   // The tune of the second half.
-  const struct { int bar; double at, len; int midi; } tune[] = {
-      {8, 0, 1.5, 76},  {8, 1.5, 0.5, 74}, {8, 2, 1, 72},    {8, 3, 1, 69},    {9, 0, 1, 72},    {9, 1, 1, 69},
-      {9, 2, 0.5, 72},  {9, 2.5, 0.5, 74}, {9, 3, 1, 77},    {10, 0, 2, 76},   {10, 2, 1, 79},   {10, 3, 1, 76},
-      {11, 0, 3, 74},   {11, 3, 1, 71},    {12, 0, 1, 72},   {12, 1, 1, 76},   {12, 2, 1.5, 81}, {12, 3.5, 0.5, 79},
-      {13, 0, 1, 77},   {13, 1, 1, 76},    {13, 2, 2, 72},   {14, 0, 1.5, 74}, {14, 1.5, 0.5, 71}, {14, 2, 1, 74},
-      {14, 3, 1, 79},   {15, 0, 2, 77},    {15, 2, 1, 74},   {15, 3, 1, 71}};
+  const struct {
+    int bar;
+    double at, len;
+    int midi;
+  } tune[] = {{8, 0, 1.5, 76}, {8, 1.5, 0.5, 74}, {8, 2, 1, 72},      {8, 3, 1, 69},  {9, 0, 1, 72},
+              {9, 1, 1, 69},   {9, 2, 0.5, 72},   {9, 2.5, 0.5, 74},  {9, 3, 1, 77},  {10, 0, 2, 76},
+              {10, 2, 1, 79},  {10, 3, 1, 76},    {11, 0, 3, 74},     {11, 3, 1, 71}, {12, 0, 1, 72},
+              {12, 1, 1, 76},  {12, 2, 1.5, 81},  {12, 3.5, 0.5, 79}, {13, 0, 1, 77}, {13, 1, 1, 76},
+              {13, 2, 2, 72},  {14, 0, 1.5, 74},  {14, 1.5, 0.5, 71}, {14, 2, 1, 74}, {14, 3, 1, 79},
+              {15, 0, 2, 77},  {15, 2, 1, 74},    {15, 3, 1, 71}};
   for (const auto& n : tune) a.Note(Instrument::Bell, n.midi, n.bar * 4.0 + n.at, n.len, 0.22f, 0.1f, true);
   return a.Finish(0.8f);
 }
@@ -219,8 +225,11 @@ Buffer ShopMusic(int rate) {
     const struct { double at, len; } stabs[] = {{0, 1.5}, {1.5, 0.5}, {2.5, 0.5}, {3.5, 0.5}};
     for (const auto& s : stabs)
       for (int k = 0; k < 3; ++k) a.Note(Instrument::EPiano, c.pad[k], b + s.at, s.len, 0.13f, -0.3f + 0.3f * k);
-    const struct { double at, len; int off; } bass[] = {{0, 0.75, 0}, {0.75, 0.25, 0}, {1.5, 0.5, 12}, {2, 0.5, 7},
-                                                         {2.75, 0.25, 0}, {3, 0.5, 7}, {3.5, 0.5, 12}};
+    const struct {
+      double at, len;
+      int off;
+    } bass[] = {{0, 0.75, 0},    {0.75, 0.25, 0}, {1.5, 0.5, 12}, {2, 0.5, 7},
+                {2.75, 0.25, 0}, {3, 0.5, 7},     {3.5, 0.5, 12}};
     for (const auto& n : bass) a.Note(Instrument::Bass, c.bass + n.off, b + n.at, n.len, 0.4f, 0);
     a.Hit(kit.kick, b, 0.7f);
     a.Hit(kit.kick, b + 1.75, 0.4f);

@@ -18,7 +18,7 @@ namespace content {
 
 struct SoundInfo {
   const char* name;
-  bool loop;       // made to loop seamlessly
+  bool loop;  // made to loop seamlessly
   int sampleRate;
   int channels;
   std::vector<float> (*make)(int sampleRate);

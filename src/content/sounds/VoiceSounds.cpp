@@ -21,9 +21,9 @@ struct Cry {
   double seconds;
   double f0Start, f0End;
   Vowel from, to;
-  float rough;    // jitter, shimmer and a growling subharmonic
-  float breath;   // aspiration noise
-  double vibrato; // depth in semitones, at 6 Hz
+  float rough;     // jitter, shimmer and a growling subharmonic
+  float breath;    // aspiration noise
+  double vibrato;  // depth in semitones, at 6 Hz
   uint32_t seed;
 };
 

@@ -1,6 +1,5 @@
 #include "engine/audio/AudioClip.h"
 
-
 #include "engine/core/Log.h"
 
 namespace engine {

@@ -30,8 +30,7 @@ AudioSystem::AudioSystem(const AudioOptions& options) {
       break;
   }
   if (!backend_) {
-    if (options.backend != AudioBackendKind::Null)
-      Log::Warning("Audio: " + error + "; continuing without sound");
+    if (options.backend != AudioBackendKind::Null) Log::Warning("Audio: " + error + "; continuing without sound");
     backend_ = std::make_unique<NullAudioBackend>();
     kind_ = AudioBackendKind::Null;
   }
@@ -122,7 +121,8 @@ VoiceParams ParamsFor(const AudioSource& s, float volumeScale, bool loop, bool p
 }  // namespace
 
 uint32_t AudioSystem::StartVoice(AudioSource& source, const AudioClipPtr& clip, float volumeScale, bool loop) {
-  VoiceParams p = ParamsFor(source, volumeScale, loop, source.paused_, defaultOutput_, listenerPosition_, listenerRotation_);
+  VoiceParams p =
+      ParamsFor(source, volumeScale, loop, source.paused_, defaultOutput_, listenerPosition_, listenerRotation_);
   return backend_->Play(clip, p);
 }
 

@@ -33,8 +33,8 @@ enum class AudioBackendKind { Device, Null, Capture };
 
 struct AudioOptions {
   AudioBackendKind backend = AudioBackendKind::Device;
-  std::string deviceName;       // Device: "" = the system's default device
-  std::string capturePath;      // Capture: the WAV file to write ("" = none)
+  std::string deviceName;            // Device: "" = the system's default device
+  std::string capturePath;           // Capture: the WAV file to write ("" = none)
   bool keepCaptureInMemory = false;  // Capture: keep every sample for CapturedSamples()
   int captureSampleRate = 48000;
 };
@@ -74,8 +74,7 @@ class AudioSystem : public EngineSystem {
   void AddListener(AudioListener* listener);
   void RemoveListener(AudioListener* listener);
   // The source asks for a voice for `clip`; 0 when none could be had.
-  uint32_t StartVoice(AudioSource& source, const std::shared_ptr<const AudioClip>& clip, float volumeScale,
-                      bool loop);
+  uint32_t StartVoice(AudioSource& source, const std::shared_ptr<const AudioClip>& clip, float volumeScale, bool loop);
   void StopVoice(AudioSource& source, uint32_t voice);
   double VoiceTime(uint32_t voice) const;
   void Track(AudioSource& source);

@@ -56,11 +56,12 @@ class SoundBankTest : public ::testing::Test {
 };
 
 TEST_F(SoundBankTest, EverySoundIsMadeUnderAStableUniqueNameAndIsSane) {
-  const char* required[] = {"IdleEngine", "LowEngine", "HighEngine", "SwitchGear", "Nitro", "LowCrash",
-                            "Stinger", "Wail", "Yelp", "CarHorn", "HitSound", "SmallHitSound", "WaterSplash",
-                            "PainCry1", "PainCry2", "PainCry3", "TyreSqueal", "RoadRumble", "ConfirmSelect",
-                            "CancelSelect", "ErrorSelect", "LeftMove", "RightMove", "Select", "LowSelect",
-                            "HighSelect", "NotificationBeep", "MenuMusic", "ShopMusic"};
+  const char* required[] = {"IdleEngine",  "LowEngine",        "HighEngine",  "SwitchGear",    "Nitro",
+                            "LowCrash",    "Stinger",          "Wail",        "Yelp",          "CarHorn",
+                            "HitSound",    "SmallHitSound",    "WaterSplash", "PainCry1",      "PainCry2",
+                            "PainCry3",    "TyreSqueal",       "RoadRumble",  "ConfirmSelect", "CancelSelect",
+                            "ErrorSelect", "LeftMove",         "RightMove",   "Select",        "LowSelect",
+                            "HighSelect",  "NotificationBeep", "MenuMusic",   "ShopMusic"};
   for (const char* name : required) EXPECT_NE(SoundBank::Find(name), nullptr) << name;
   std::set<std::string> seen;
   for (const SoundInfo& info : SoundBank::Catalogue()) {

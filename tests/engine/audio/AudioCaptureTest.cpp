@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioMeasure.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/WavFile.h"
-#include "engine/audio/AudioMeasure.h"
 #include "support/SceneFixture.h"
 
 using namespace engine;
@@ -111,8 +111,8 @@ TEST_F(AudioCaptureTest, MasterPitchMultipliesThePitchOfWhatIsRoutedToMaster) {
     AudioMixerGroupPtr group;
     float sourcePitch;
     double expectedHz;
-  } cases[] = {{"master", mixer->Master(), 1.0f, 440}, {"child group", music, 2.0f, 880},
-               {"not routed", nullptr, 1.0f, 880}};
+  } cases[] = {
+      {"master", mixer->Master(), 1.0f, 440}, {"child group", music, 2.0f, 880}, {"not routed", nullptr, 1.0f, 880}};
   ASSERT_TRUE(mixer->SetFloat("MasterPitch", 0.5f));
   for (const Case& c : cases) {
     AudioSource& s = MakeSource("Tone", SineClip(880, 1.0));

@@ -140,8 +140,7 @@ TEST_F(AudioSourceTest, ValuesAreClampedToWhatPlaysSensibly) {
   AudioSource& s = MakeSource(nullptr);
   struct Case {
     float in, volume, pitch;
-  } cases[] = {{-1.0f, 0.0f, 0.1f}, {0.05f, 0.05f, 0.1f}, {1.5f, 1.5f, 1.5f}, {3.0f, 2.0f, 3.0f},
-               {50.0f, 2.0f, 10.0f}};
+  } cases[] = {{-1.0f, 0.0f, 0.1f}, {0.05f, 0.05f, 0.1f}, {1.5f, 1.5f, 1.5f}, {3.0f, 2.0f, 3.0f}, {50.0f, 2.0f, 10.0f}};
   for (const Case& c : cases) {
     s.SetVolume(c.in);
     s.SetPitch(c.in);

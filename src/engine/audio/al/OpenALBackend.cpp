@@ -32,8 +32,8 @@ std::unique_ptr<OpenALBackend> OpenALBackend::OpenDevice(const std::string& devi
   return b;
 }
 
-std::unique_ptr<OpenALBackend> OpenALBackend::OpenCapture(int sampleRate, const std::string& wavPath,
-                                                          bool keepInMemory, std::string& error) {
+std::unique_ptr<OpenALBackend> OpenALBackend::OpenCapture(int sampleRate, const std::string& wavPath, bool keepInMemory,
+                                                          std::string& error) {
   auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
   auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
   if (!open || !render) {
@@ -52,9 +52,17 @@ std::unique_ptr<OpenALBackend> OpenALBackend::OpenCapture(int sampleRate, const 
   b->rate_ = sampleRate;
   b->keep_ = keepInMemory;
   // Plain stereo floats, no limiter and no HRTF: what is measured is the mix.
-  const ALCint attrs[] = {ALC_FREQUENCY,       sampleRate, ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-                          ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_HRTF_SOFT,        ALC_FALSE,
-                          ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+  const ALCint attrs[] = {ALC_FREQUENCY,
+                          sampleRate,
+                          ALC_FORMAT_CHANNELS_SOFT,
+                          ALC_STEREO_SOFT,
+                          ALC_FORMAT_TYPE_SOFT,
+                          ALC_FLOAT_SOFT,
+                          ALC_HRTF_SOFT,
+                          ALC_FALSE,
+                          ALC_OUTPUT_LIMITER_SOFT,
+                          ALC_FALSE,
+                          0};
   if (!b->CreateContext(attrs, error)) return nullptr;
   if (!wavPath.empty() && !b->wav_.Open(wavPath, 2, sampleRate)) {
     error = "cannot create the capture file \"" + wavPath + "\"";
@@ -187,8 +195,8 @@ void OpenALBackend::Update(VoiceId voice, const VoiceParams& params) {
   auto it = voices_.find(voice);
   if (it == voices_.end()) return;
   const VoiceParams& old = it->second.params;
-  if (old.gain == params.gain && old.pitch == params.pitch && old.loop == params.loop &&
-      old.paused == params.paused && old.directional == params.directional &&
+  if (old.gain == params.gain && old.pitch == params.pitch && old.loop == params.loop && old.paused == params.paused &&
+      old.directional == params.directional &&
       (!params.directional || (old.direction.x == params.direction.x && old.direction.y == params.direction.y &&
                                old.direction.z == params.direction.z)))
     return;
