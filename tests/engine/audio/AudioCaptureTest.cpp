@@ -103,6 +103,30 @@ TEST_F(AudioCaptureTest, MasterVolumeLeavesSourcesOfOtherMixersAlone) {
   EXPECT_NEAR(Rms(Hear(20)), before, before * 0.01);
 }
 
+TEST_F(AudioCaptureTest, MuteAndTheDefaultOutputDecideWhatIsHeard) {
+  auto game = AudioMixer::Create("Game");
+  auto other = AudioMixer::Create("Other");
+  audio_->SetDefaultOutput(game->Master());  // for sources with no group of their own
+  game->SetFloat("MasterVolume", -80.0f);
+  struct Case {
+    const char* name;
+    AudioMixerGroupPtr group;
+    bool mute;
+    bool heard;
+  } cases[] = {{"unrouted: takes the default group", nullptr, false, false},
+               {"own group wins over the default", other->Master(), false, true},
+               {"muted", other->Master(), true, false}};
+  for (const Case& c : cases) {
+    AudioSource& s = MakeSource("Tone", SineClip(440, 1.0));
+    s.SetLoop(true);
+    s.SetOutputGroup(c.group);
+    s.SetMute(c.mute);
+    s.Play();
+    EXPECT_EQ(Peak(Hear(10)) > 0.1, c.heard) << c.name;
+    world().DestroyImmediate(&s.gameObject());
+  }
+}
+
 TEST_F(AudioCaptureTest, MasterPitchMultipliesThePitchOfWhatIsRoutedToMaster) {
   auto mixer = AudioMixer::Create("Main");
   auto music = mixer->AddGroup("Music");  // below Master: follows it too
@@ -256,6 +280,26 @@ TEST(AudioCaptureDeterminismTest, TheSameFramesRenderTheSameSamples) {
   const std::vector<float> first = run();
   EXPECT_GT(Peak(first), 0.05);
   EXPECT_EQ(first, run());
+}
+
+TEST(AudioListenerTest, AListenerEnabledBeforeTheSystemIsFoundAndFollowed) {
+  World w;
+  GameObject* cam = w.CreateObject("Camera");
+  cam->AddComponent<AudioListener>();  // no audio system yet
+  AudioOptions o;
+  o.backend = AudioBackendKind::Capture;
+  o.keepCaptureInMemory = true;
+  AudioSystem& a = InstallAudio(w, o);
+  cam->transform().SetPosition(Vec3(100, 0, 0));
+  auto* s = w.CreateObject("Horn")->AddComponent<AudioSource>(SineClip(440, 1.0));
+  s->SetSpatialBlend(1.0f);
+  s->transform().SetPosition(Vec3(99, 0, 0));  // 1 m to the listener's left
+  s->SetLoop(true);
+  s->Play();
+  for (int i = 0; i < 20; ++i) w.Tick(1.0 / 60.0);
+  const auto& c = a.CapturedSamples();
+  EXPECT_GT(Rms(Channel(c, 800, SIZE_MAX, 0)), 2 * Rms(Channel(c, 800, SIZE_MAX, 1)));
+  EXPECT_GT(Peak(Channel(c, 800, SIZE_MAX, 0)), 0.2) << "heard at full level from 1 m, not from the origin";
 }
 
 TEST_F(AudioCaptureTest, CaptureFileHoldsWhatWasRendered) {
