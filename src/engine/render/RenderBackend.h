@@ -71,6 +71,8 @@ class RenderBackend {
   virtual void DestroyTexture(TextureId id) = 0;
   // The framebuffer as RGBA8 rows from the top; false when there are no pixels.
   virtual bool ReadPixels(int width, int height, std::vector<uint8_t>& rgba) = 0;
+  // Waits until the device has finished the frame (benchmarks).
+  virtual void Finish() {}
 };
 
 std::unique_ptr<RenderBackend> MakeNullRenderBackend();

@@ -216,6 +216,11 @@ void RenderSystem::Render(World& world) {
   RenderLists& lists = RenderRegistry::For(world);
   ++frame_;
   stats_ = Stats{};
+  if (sizeSource_) {
+    int w = width_, h = height_;
+    sizeSource_(w, h);
+    SetFramebufferSize(w, h);
+  }
   backend_->BeginFrame(width_, height_);
 
   std::vector<Camera*> cameras;

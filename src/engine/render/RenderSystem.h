@@ -11,6 +11,7 @@
 // 3), and the place screenshots come from.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -41,6 +42,12 @@ class RenderSystem final : public EngineSystem, public OverlaySink {
 
   // The size of the framebuffer drawn into (the window's drawable size).
   void SetFramebufferSize(int width, int height);
+  // Or: asked at the start of every frame (the window's drawable size).
+  void SetFramebufferSizeSource(std::function<void(int& width, int& height)> source) {
+    sizeSource_ = std::move(source);
+  }
+  // Blocks until the device has drawn everything submitted (benchmarks).
+  void WaitForDevice() { backend_->Finish(); }
 
   RenderSettings& settings() { return settings_; }
   const RenderSettings& settings() const { return settings_; }
@@ -119,6 +126,7 @@ class RenderSystem final : public EngineSystem, public OverlaySink {
   std::unique_ptr<RenderBackend> backend_;
   RenderSettings settings_;
   int width_ = 1280, height_ = 720;
+  std::function<void(int&, int&)> sizeSource_;
   int detectedTier_ = 0;
   int tierOverride_ = -1;
   uint64_t frame_ = 0;

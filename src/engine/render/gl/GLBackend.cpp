@@ -276,6 +276,8 @@ class GLBackend final : public RenderBackend {
     textures_.erase(it);
   }
 
+  void Finish() override { glFinish(); }
+
   bool ReadPixels(int width, int height, std::vector<uint8_t>& rgba) override {
     const size_t row = static_cast<size_t>(width) * 4;
     std::vector<uint8_t> flipped(row * static_cast<size_t>(height));

@@ -1,0 +1,281 @@
+// The renderer's behaviour that needs no pixels: culling and visibility with
+// the null backend, the graphics tier, the overlay sink, particle systems.
+#include <gtest/gtest.h>
+
+#include "engine/render/Camera.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSystem.h"
+#include "support/SceneFixture.h"
+
+using namespace engine;
+
+namespace {
+
+class CountsVisibility : public Component {
+ public:
+  int becameVisible = 0, becameInvisible = 0;
+  void OnBecameVisible() override { ++becameVisible; }
+  void OnBecameInvisible() override { ++becameInvisible; }
+  unsigned Phases() const override { return 0; }
+};
+
+// Switches its own renderer off when first seen (callbacks changing the scene).
+class HidesWhenSeen : public Component {
+ public:
+  void OnBecameVisible() override { GetComponent<MeshRenderer>()->SetEnabled(false); }
+  unsigned Phases() const override { return 0; }
+};
+
+class HeadlessRenderTest : public testing_support::SceneFixture {
+ protected:
+  void SetUp() override {
+    renderer = RenderSystem::Install(world(), RenderBackendKind::Null, 320, 200);
+    GameObject* cam = world().CreateObject("Camera");
+    camera = cam->AddComponent<Camera>();
+  }
+
+  GameObject* Box(const Vec3& at) {
+    static MeshPtr mesh = std::make_shared<Mesh>(MeshBuilder::Box({1, 1, 1}));
+    static MaterialPtr mat = std::make_shared<Material>();
+    GameObject* o = world().CreateObject("Box");
+    o->transform().SetPosition(at);
+    o->AddComponent<MeshRenderer>(mesh, mat);
+    return o;
+  }
+
+  RenderSystem* renderer = nullptr;
+  Camera* camera = nullptr;
+};
+
+}  // namespace
+
+TEST_F(HeadlessRenderTest, NullBackendStillCullsAndTellsVisibility) {
+  EXPECT_STREQ(renderer->BackendKind(), "null");
+  EXPECT_EQ(world().GetSystem<OverlaySink>(), renderer);
+  GameObject* ahead = Box({0, 0, 10});
+  GameObject* behind = Box({0, 0, -10});
+  GameObject* aside = Box({100, 0, 10});  // far outside a 60° view
+  auto* a = ahead->AddComponent<CountsVisibility>();
+  auto* b = behind->AddComponent<CountsVisibility>();
+  auto* c = aside->AddComponent<CountsVisibility>();
+  Step(3);
+  EXPECT_EQ(a->becameVisible, 1);
+  EXPECT_EQ(b->becameVisible, 0);
+  EXPECT_EQ(c->becameVisible, 0);
+  EXPECT_EQ(renderer->stats().visibleRenderers, 1);
+  EXPECT_EQ(renderer->stats().instances, 1);
+
+  // Turning the camera round swaps them; a second camera sees both.
+  camera->transform().SetRotation(Quat::Euler(0, 180, 0));
+  Step(1);
+  EXPECT_EQ(a->becameInvisible, 1);
+  EXPECT_EQ(b->becameVisible, 1);
+  GameObject* second = world().CreateObject("Second");
+  second->AddComponent<Camera>();
+  Step(1);
+  EXPECT_EQ(a->becameVisible, 2);
+  EXPECT_EQ(b->becameInvisible, 0);
+
+  // No cameras at all: nothing is visible.
+  world().DestroyImmediate(second);
+  camera->SetEnabled(false);
+  Step(1);
+  EXPECT_EQ(a->becameInvisible, 2);
+  EXPECT_EQ(b->becameInvisible, 1);
+  EXPECT_EQ(c->becameInvisible, 0);  // never became visible, so never invisible
+}
+
+TEST_F(HeadlessRenderTest, CallbacksMayChangeRenderersAndDestroyedOnesAreForgotten) {
+  GameObject* box = Box({0, 0, 10});
+  box->AddComponent<HidesWhenSeen>();
+  auto* counts = box->AddComponent<CountsVisibility>();
+  Step(2);
+  EXPECT_FALSE(box->GetComponent<MeshRenderer>()->Enabled());
+  EXPECT_EQ(counts->becameVisible, 1);
+  EXPECT_EQ(counts->becameInvisible, 1);
+
+  for (int i = 0; i < 20; ++i) Box({static_cast<float>(i % 5), 0, 10.0f + i});
+  Step(1);
+  EXPECT_EQ(renderer->stats().instances, 20);
+  for (GameObject* o : world().Roots())
+    if (o->Name() == "Box" && o != box) world().Destroy(o);
+  Step(2);
+  EXPECT_EQ(renderer->stats().instances, 0);
+}
+
+TEST_F(HeadlessRenderTest, SharedMeshAndMaterialBecomeOneInstancedDraw) {
+  for (int i = 0; i < 300; ++i) Box({static_cast<float>(i % 20) - 10, 0, 20.0f + static_cast<float>(i / 20)});
+  // A second material makes a second batch.
+  GameObject* odd = Box({0, 2, 20});
+  odd->GetComponent<MeshRenderer>()->OwnMaterial().baseColor = Color::Red();
+  Step(1);
+  EXPECT_EQ(renderer->stats().instances, 301);
+  EXPECT_EQ(renderer->stats().meshDraws, 2);
+}
+
+TEST_F(HeadlessRenderTest, ScreenshotWithoutPixelsFailsWithALoggedLine) {
+  Log::ClearRecent();
+  EXPECT_FALSE(renderer->SaveScreenshot(std::string(SR_BINARY_DIR) + "/never.png"));
+  bool logged = false;
+  for (const LogEntry& e : Log::Recent()) logged |= e.level == LogLevel::Error;
+  EXPECT_TRUE(logged);
+  // A requested one is attempted on the next frame and does not throw.
+  renderer->RequestScreenshot(std::string(SR_BINARY_DIR) + "/never.png");
+  Step(1);
+}
+
+TEST(GraphicsTier, ChosenFromTheRendererAndOverridable) {
+  const std::pair<const char*, int> cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", 0},
+      {"softpipe", 0},
+      {"null", 0},
+      {"", 0},
+      {"Mali-400 MP", 1},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", 2},
+      {"Adreno (TM) 640", 2},
+      {"NVIDIA GeForce RTX 3060/PCIe/SSE2", 3},
+      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", 3},
+  };
+  for (const auto& [name, tier] : cases) EXPECT_EQ(RenderSystem::TierFromRendererString(name), tier) << name;
+
+  RenderSystem system(MakeNullRenderBackend());
+  EXPECT_EQ(system.GraphicsTier(), 0);
+  system.SetGraphicsTier(2);
+  EXPECT_EQ(system.GraphicsTier(), 2);
+  system.SetGraphicsTier(9);
+  EXPECT_EQ(system.GraphicsTier(), 3);
+  system.SetGraphicsTier(-1);
+  EXPECT_EQ(system.GraphicsTier(), system.DetectedGraphicsTier());
+}
+
+TEST_F(HeadlessRenderTest, OverlayTexturesRejectBadInput) {
+  const uint8_t px[4] = {1, 2, 3, 4};
+  EXPECT_EQ(renderer->CreateTexture(0, 4, px, true), 0u);
+  EXPECT_EQ(renderer->CreateTexture(4, 4, nullptr, true), 0u);
+  const TextureId id = renderer->CreateTexture(1, 1, px, true);
+  EXPECT_NE(id, 0u);
+  renderer->DestroyTexture(id);
+  renderer->DestroyTexture(0);  // harmless
+  EXPECT_EQ(renderer->FramebufferWidth(), 320);
+  EXPECT_EQ(renderer->FramebufferHeight(), 200);
+  renderer->SetFramebufferSizeSource([](int& w, int& h) { w = 640, h = 360; });
+  Step(1);
+  EXPECT_EQ(renderer->FramebufferWidth(), 640);
+}
+
+// ---- particles ----------------------------------------------------------------
+
+class ParticleTest : public testing_support::SceneFixture {
+ protected:
+  ParticleSystem* Make(const char* name, Transform* parent = nullptr) {
+    GameObject* o = world().CreateObject(name, parent);
+    auto* ps = o->AddComponent<ParticleSystem>();
+    ps->startLifetimeMin = ps->startLifetimeMax = 1.0f;
+    return ps;
+  }
+};
+
+TEST_F(ParticleTest, EmissionRateCanChangeWhileRunning) {
+  ParticleSystem* ps = Make("Flames");
+  ps->emissionRate = 30;
+  ps->startLifetimeMin = ps->startLifetimeMax = 10.0f;
+  StepSeconds(1.0);
+  EXPECT_NEAR(static_cast<double>(ps->ParticleCount()), 30.0, 2.0);
+  ps->emissionRate = 0;
+  EXPECT_FALSE(ps->IsEmitting());
+  const size_t before = ps->ParticleCount();
+  StepSeconds(1.0);
+  EXPECT_EQ(ps->ParticleCount(), before);
+  ps->emissionRate = 120;
+  StepSeconds(0.5);
+  EXPECT_NEAR(static_cast<double>(ps->ParticleCount() - before), 60.0, 3.0);
+}
+
+TEST_F(ParticleTest, LifetimeGravityColourAndCap) {
+  ParticleSystem* ps = Make("Sparks");
+  ps->playOnAwake = false;
+  ps->Stop();
+  ps->shape = ParticleShape::Point;
+  ps->startSpeedMin = ps->startSpeedMax = 0;
+  ps->gravityModifier = 1.0f;
+  ps->startColor = Color{1, 0.5f, 0, 0.8f};
+  ps->maxParticles = 5;
+  ps->Emit(8);
+  ASSERT_EQ(ps->ParticleCount(), 5u);  // the cap holds
+  EXPECT_EQ(ps->Particles()[0].color, (Color{1, 0.5f, 0, 0.8f}));
+  ps->Simulate(0.05f);
+  ps->Simulate(0.05f);
+  EXPECT_LT(ps->Particles()[0].position.y, -0.01f);  // falling
+  EXPECT_LT(ps->Particles()[0].velocity.y, -0.9f);
+  for (int i = 0; i < 12; ++i) ps->Simulate(0.1f);
+  EXPECT_EQ(ps->ParticleCount(), 0u);  // all lived their second
+  EXPECT_FALSE(ps->IsAlive());
+}
+
+TEST_F(ParticleTest, BurstsFireOncePerCycle) {
+  ParticleSystem* ps = Make("Splash");
+  ps->emissionRate = 0;
+  ps->bursts = {{0.0f, 10}, {0.5f, 5}};
+  ps->duration = 1.0f;
+  ps->startLifetimeMin = ps->startLifetimeMax = 100.0f;
+  ps->loop = true;
+  SetFrameTime(0.05);
+  Step(19);  // 0.95 s: one cycle
+  EXPECT_EQ(ps->ParticleCount(), 15u);
+  Step(20);
+  EXPECT_EQ(ps->ParticleCount(), 30u);
+  ps->loop = false;
+  Step(40);
+  EXPECT_FALSE(ps->IsPlaying());
+  EXPECT_LE(ps->ParticleCount(), 45u);
+}
+
+TEST_F(ParticleTest, PlayAndStopReachChildren) {
+  ParticleSystem* parent = Make("Boost");
+  ParticleSystem* child = Make("Glow", &parent->transform());
+  Step(30);
+  parent->Stop();
+  EXPECT_FALSE(parent->IsPlaying());
+  EXPECT_FALSE(child->IsPlaying());
+  const size_t left = child->ParticleCount();
+  EXPECT_GT(left, 0u);  // stopping lets live particles finish
+  parent->Play();
+  EXPECT_TRUE(child->IsPlaying());
+  parent->Stop(true, true);
+  EXPECT_EQ(child->ParticleCount(), 0u);
+  parent->Play(false);
+  EXPECT_TRUE(parent->IsPlaying());
+  EXPECT_FALSE(child->IsPlaying());
+}
+
+TEST_F(ParticleTest, WorldSpaceStaysBehindLocalSpaceMovesAlong) {
+  for (ParticleSpace space : {ParticleSpace::World, ParticleSpace::Local}) {
+    ParticleSystem* ps = Make("Smoke");
+    ps->simulationSpace = space;
+    ps->Stop();
+    ps->shape = ParticleShape::Point;
+    ps->startSpeedMin = ps->startSpeedMax = 0;
+    ps->transform().SetPosition({5, 0, 0});
+    ps->Emit(1);
+    ps->transform().SetPosition({50, 0, 0});
+    ps->Simulate(0.01f);
+    const Vec3 p = ps->Particles()[0].position;
+    const Vec3 world = space == ParticleSpace::Local ? ps->transform().TransformPoint(p) : p;
+    EXPECT_NEAR(world.x, space == ParticleSpace::World ? 5.0f : 50.0f, 1e-4f);
+  }
+}
+
+TEST_F(ParticleTest, ConeDirectionsStayInsideTheCone) {
+  ParticleSystem* ps = Make("Beam");
+  ps->Stop();
+  ps->shape = ParticleShape::Cone;
+  ps->coneAngle = 10;
+  ps->startSpeedMin = ps->startSpeedMax = 1;
+  ps->transform().SetRotation(Quat::Euler(-90, 0, 0));  // pointing up
+  ps->maxParticles = 200;
+  ps->Emit(200);
+  for (const Particle& p : ps->Particles())
+    EXPECT_LE(Vec3::Angle(p.velocity, Vec3::Up()), 10.01f);
+}
