@@ -1,0 +1,87 @@
+#include "app/App.h"
+
+#include "app/MainScene.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/World.h"
+#include "engine/input/InputSystem.h"
+#include "engine/platform/DeviceServices.h"
+#include "engine/platform/Window.h"
+#include "engine/platform/WindowSystem.h"
+
+namespace app {
+
+App::App(AppOptions options) : options_(std::move(options)) {}
+
+App::~App() = default;
+
+bool App::Start() {
+  if (options_.seed) engine::Random::Shared().Seed(*options_.seed);
+  RegisterMainScene();
+  if (!engine::World::IsSceneRegistered(options_.scene)) {
+    error_ = "no scene named \"" + options_.scene + "\"";
+    exitCode_ = 2;
+    return false;
+  }
+
+  world_ = std::make_unique<engine::World>();
+  input_ = world_->AddSystem(std::make_unique<engine::InputSystem>());
+  if (options_.tiltDegrees) input_->SetTiltDegrees(*options_.tiltDegrees);
+
+  engine::Window* window = nullptr;
+  if (!options_.headless) {
+    std::string why;
+    std::unique_ptr<engine::Window> opened = engine::Window::Open(engine::WindowSettings{}, &why);
+    if (!opened) {
+      error_ = why + " (--headless runs without a window)";
+      exitCode_ = 1;
+      return false;
+    }
+    window = opened.get();
+    world_->AddSystem(std::make_unique<engine::WindowSystem>(*world_, std::move(opened), input_));
+  }
+  world_->AddSystem(std::make_unique<engine::DeviceServices>(*world_, input_, window));
+
+  world_->BuildScene(options_.scene);
+  started_ = lastFrame_ = std::chrono::steady_clock::now();
+  return true;
+}
+
+bool App::Running() const {
+  if (!world_ || world_->QuitRequested()) return false;
+  if (options_.frames && framesRun_ >= *options_.frames) return false;
+  if (options_.seconds && secondsRun_ + 1e-9 >= *options_.seconds) return false;
+  return true;
+}
+
+void App::Frame() {
+  double dt = 0.0;
+  const auto now = std::chrono::steady_clock::now();
+  if (options_.UsesVirtualClock()) {
+    dt = options_.VirtualFrameTime();
+    secondsRun_ += dt;
+  } else {
+    dt = std::chrono::duration<double>(now - lastFrame_).count();
+    secondsRun_ = std::chrono::duration<double>(now - started_).count();
+  }
+  lastFrame_ = now;
+  world_->Tick(dt);
+  ++framesRun_;
+  if (!options_.UsesVirtualClock())
+    secondsRun_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+}
+
+int App::Shutdown() {
+  if (!world_) return exitCode_;
+  // The world has no quit notice of its own: tell every live component here.
+  for (engine::GameObject* root : world_->Roots())
+    for (engine::Component* c : root->GetComponentsInChildren<engine::Component>(false))
+      if (c->IsActiveAndEnabled()) c->OnApplicationQuit();
+  engine::Log::Info("Ran " + std::to_string(framesRun_) + " frames, " +
+                    engine::FormatNumber(secondsRun_, "F2") + " s");
+  world_.reset();
+  return exitCode_;
+}
+
+}  // namespace app

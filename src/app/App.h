@@ -1,0 +1,54 @@
+// App: one run of the game, from the command line's options to the exit code.
+// Start() sets up the world, its systems (input; the window and its events
+// unless headless; device services) and builds the chosen scene. Each Frame()
+// advances the clock (virtual: a fixed step; real: the wall time since the
+// last frame) and runs one world frame. Running() turns false when the game
+// asks to quit or the --frames / --seconds budget is spent.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/AppOptions.h"
+
+namespace engine {
+class World;
+class InputSystem;
+class DeviceServices;
+}  // namespace engine
+
+namespace app {
+
+class App {
+ public:
+  explicit App(AppOptions options);
+  ~App();
+
+  // False when the run cannot start; Error() says why, ExitCode() is 1 (no
+  // window) or 2 (a bad option value found only now, like an unknown scene).
+  bool Start();
+  bool Running() const;
+  void Frame();
+  // Tells components the program ends, tears the world down; returns the exit code.
+  int Shutdown();
+
+  const std::string& Error() const { return error_; }
+  int ExitCode() const { return exitCode_; }
+  engine::World& world() { return *world_; }
+  long FramesRun() const { return framesRun_; }
+  double SecondsRun() const { return secondsRun_; }
+
+ private:
+  AppOptions options_;
+  std::unique_ptr<engine::World> world_;
+  engine::InputSystem* input_ = nullptr;
+  std::string error_;
+  int exitCode_ = 0;
+  long framesRun_ = 0;
+  double secondsRun_ = 0.0;
+  std::chrono::steady_clock::time_point lastFrame_;
+  std::chrono::steady_clock::time_point started_;
+};
+
+}  // namespace app

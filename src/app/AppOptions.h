@@ -1,0 +1,40 @@
+// AppOptions: what the command line asked of this run of siren-rider. The
+// parser (AppOptionsParser.h) fills it and checks every value; the program
+// reads it at start-up. Options that are not given keep these defaults.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct AppOptions {
+  bool help = false;
+  // No window, null backends, the virtual clock.
+  bool headless = false;
+  // Stop after this many frames / this many seconds (game clock when virtual,
+  // wall clock otherwise); whichever comes first.
+  std::optional<long> frames;
+  std::optional<double> seconds;
+  // The virtual clock's step. Given without --headless, a windowed run uses
+  // the virtual clock too (deterministic, paced to the target frame rate).
+  std::optional<double> frameTime;
+  std::string dataDir;  // "" = the user's data folder
+  std::optional<uint64_t> seed;
+  std::string scene = "Main";
+  std::string screenshot;  // a file to write a screenshot to, "" = none
+  std::optional<int> graphicsTier;  // 0..3
+  std::string audioCapture;         // a .wav file that receives the mixed output, "" = none
+  bool soundCheck = false;
+  std::optional<int> map;  // 0 or 1
+  bool validateMaps = false;
+  // Device tilt for the desktop's accelerometer reading, in degrees (-90..90).
+  std::optional<float> tiltDegrees;
+
+  static constexpr double kDefaultFrameTime = 1.0 / 60.0;
+  bool UsesVirtualClock() const { return headless || frameTime.has_value(); }
+  double VirtualFrameTime() const { return frameTime.value_or(kDefaultFrameTime); }
+};
+
+}  // namespace app
