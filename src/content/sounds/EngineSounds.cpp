@@ -36,7 +36,9 @@ Buffer Engine(int rate, const EngineVoice& v) {
   for (int c = 0; c < v.cycles; ++c) {
     for (double f : firing) {
       const float strength = 1.0f + v.jitter * noise.White();
-      const size_t at = c * cycle + static_cast<size_t>(f * cycle);
+      // No two firings land exactly alike: strength and timing wander a little.
+      const double when = 0.01 + f + 0.05 * v.jitter * noise.White();  // in cycles
+      const size_t at = c * cycle + static_cast<size_t>(when * cycle);
       exc[at % exc.size()] += 3.0f * strength;
       for (size_t i = 0; i < burst; ++i)
         exc[(at + i) % exc.size()] += v.pulseNoise * strength * noise.White() * Decay(double(i) / rate, 0.004);
