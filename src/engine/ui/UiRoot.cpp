@@ -107,10 +107,7 @@ void UiRoot::UpdateLayout() {
   for (Widget* w : drawOrder_) w->Layout(layoutPass_);
 }
 
-void UiRoot::BeginFrame() {
-  ReleaseDisabledPresses();
-  if (system_ && system_->pointerSource) system_->pointerSource(*this);
-}
+void UiRoot::BeginFrame() { ReleaseDisabledPresses(); }
 
 void UiRoot::Draw(OverlaySink* sink) {
   if (sink) SetScreenSize(sink->FramebufferWidth(), sink->FramebufferHeight());

@@ -25,6 +25,7 @@ class UiSystem;
 class Widget;
 class ToastPresenter;
 
+// The same order as the input module's TouchPhase.
 enum class PointerPhase { Began, Moved, Stationary, Ended, Canceled };
 
 class UiRoot : public Component {

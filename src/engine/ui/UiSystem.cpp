@@ -3,12 +3,18 @@
 #include <algorithm>
 
 #include "engine/core/World.h"
+#include "engine/input/InputSystem.h"
+#include "engine/platform/DeviceServices.h"
 #include "engine/render/Overlay.h"
 #include "engine/ui/UiRoot.h"
 
 namespace engine {
 
-UiSystem::UiSystem() : fonts_(atlas_) { fonts_.Load(); }
+static_assert(static_cast<int>(TouchPhase::Canceled) == static_cast<int>(PointerPhase::Canceled) &&
+                  static_cast<int>(TouchPhase::Stationary) == static_cast<int>(PointerPhase::Stationary),
+              "pointer phases mirror touch phases");
+
+UiSystem::UiSystem() : fonts_(atlas_), self_(std::make_shared<UiSystem*>(this)) { fonts_.Load(); }
 UiSystem::~UiSystem() = default;
 
 UiSystem& UiSystem::Get(World& world) {
@@ -30,11 +36,39 @@ std::vector<UiRoot*> UiSystem::Roots() const {
   return out;
 }
 
+void UiSystem::ConnectToasts(World& world) {
+  if (toastsConnected_) return;
+  DeviceServices* services = world.GetSystem<DeviceServices>();
+  if (!services) return;
+  toastsConnected_ = true;
+  std::weak_ptr<UiSystem*> weak = self_;
+  services->SubscribeToasts([weak](const std::string& text) {
+    auto self = weak.lock();
+    if (!self) return;
+    const std::vector<UiRoot*> roots = (*self)->Roots();
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+      if ((*it)->IsActiveAndEnabled()) {
+        (*it)->ShowToast(text);
+        return;
+      }
+  });
+}
+
 void UiSystem::BeginFrame(World& world) {
   roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](const Ref<UiRoot>& r) { return !r; }), roots_.end());
   fonts_.BeginFrame();
-  for (UiRoot* root : Roots())
-    if (root->IsActiveAndEnabled()) root->BeginFrame();
+  ConnectToasts(world);
+  InputSystem* input = readDeviceTouches && !pointerSource ? world.GetSystem<InputSystem>() : nullptr;
+  for (UiRoot* root : Roots()) {
+    if (!root->IsActiveAndEnabled()) continue;
+    root->BeginFrame();
+    if (pointerSource) pointerSource(*root);
+    if (!input) continue;
+    for (int i = 0; i < input->TouchCount(); ++i) {
+      const Touch t = input->GetTouch(i);
+      root->HandlePointer(t.fingerId, t.position, static_cast<PointerPhase>(static_cast<int>(t.phase)));
+    }
+  }
 }
 
 void UiSystem::Render(World& world) {

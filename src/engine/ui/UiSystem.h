@@ -1,8 +1,10 @@
 // UiSystem: the world's UI service — the shared atlas and fonts, the list of
 // UI roots, and the two points of the frame where the UI works: at the start
-// (device pointers are fed to the roots; presses on objects switched off are
-// released) and at render time (anchors are applied and every root draws
-// its overlay). Created by the first UiRoot; one per world.
+// (the input module's touches, mouse as touch 0, are fed to the roots;
+// presses on objects switched off are released) and at render time (anchors
+// are applied and every root draws its overlay, before the renderer draws
+// the frame). It also shows the device services' toasts on the topmost root.
+// Created by the first UiRoot; one per world.
 #pragma once
 
 #include <functional>
@@ -33,19 +35,25 @@ class UiSystem : public EngineSystem {
   void AddRoot(UiRoot* root);
   std::vector<UiRoot*> Roots() const;
 
-  // Feeds device pointers each frame (set by whoever connects the input
-  // module; tests drive UiRoot::HandlePointer directly instead).
+  // Replaces the input module as the source of pointers when set (tests
+  // usually drive UiRoot::HandlePointer directly instead).
   std::function<void(UiRoot&)> pointerSource;
+  // False: the input module's touches are not fed to the UI.
+  bool readDeviceTouches = true;
 
   void BeginFrame(World& world) override;
   void Render(World& world) override;
-  // After the input module has read the devices, before the renderer.
-  int Order() const override { return 100; }
+  // After the input module has read the devices; renders before the renderer draws.
+  int Order() const override { return 90; }
 
  private:
+  void ConnectToasts(World& world);
+
   UiAtlas atlas_;
   FontCache fonts_;
   std::vector<Ref<UiRoot>> roots_;
+  std::shared_ptr<UiSystem*> self_;  // toast handlers hold it weakly
+  bool toastsConnected_ = false;
 };
 
 }  // namespace engine

@@ -1,0 +1,60 @@
+// The UI on the real input module and device services: touches (the mouse is
+// touch 0) reach widgets, and device toasts appear on the UI.
+#include <gtest/gtest.h>
+
+#include "engine/platform/DeviceServices.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Sprite.h"
+#include "engine/ui/ToastPresenter.h"
+#include "engine/ui/UiRoot.h"
+#include "support/InputFixture.h"
+
+using namespace engine;
+
+namespace {
+
+class DeviceInputTest : public testing_support::InputFixture {
+ protected:
+  DeviceInputTest() {
+    Log::SetEchoToStderr(false);
+    root = world().CreateObject("UI Root")->AddComponent<UiRoot>();
+    root->SetScreenSize(1920, 1080);
+  }
+  UiRoot* root = nullptr;
+};
+
+TEST_F(DeviceInputTest, ATouchOnAButtonClicksItOnce) {
+  Sprite* s = world().CreateObject("Pause", &root->transform())->AddComponent<Sprite>("button", SpriteType::Sliced);
+  s->SetSize(120, 80);
+  s->SetScreenAnchor(UiSide::Right, 1.0f, -10.0f);
+  s->SetScreenAnchor(UiSide::Top, 1.0f, -10.0f);
+  Button* button = s->gameObject().AddComponent<Button>();
+  int clicks = 0;
+  button->onClick.push_back([&] { ++clicks; });
+  Step();
+  // 10 units in from the top-right corner at 1.5 pixels per unit.
+  const Vec2 inside{1920 - 15 - 90, 1080 - 15 - 60};
+  Click(inside);
+  EXPECT_EQ(clicks, 1);
+  Click({100, 100});
+  EXPECT_EQ(clicks, 1);
+  // Held down for a few frames, then released: still one click.
+  input().TouchDown(0, inside);
+  Step(3);
+  EXPECT_TRUE(button->IsPressed());
+  input().TouchUp(0, inside);
+  Step();
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(DeviceInputTest, DeviceToastsAreShownByTheUi) {
+  auto* services = world().AddSystem(std::make_unique<DeviceServices>(world(), &input(), nullptr));
+  Step();
+  services->ShowToast("Controller connected");
+  Step();
+  auto* toasts = world().FindObjectOfType<ToastPresenter>();
+  ASSERT_NE(toasts, nullptr);
+  EXPECT_EQ(toasts->Current(), "Controller connected");
+}
+
+}  // namespace
