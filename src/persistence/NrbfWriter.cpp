@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <vector>
 #include <string>
 
 #include "persistence/NrbfFormat.h"
@@ -22,14 +23,8 @@ struct MemberSpec {
   std::string className;    // for Class and SystemClass members
 };
 
-const std::vector<MemberSpec>& ListMembers(const std::string& element) {
-  static std::map<std::string, std::vector<MemberSpec>> cache;
-  auto [it, added] = cache.try_emplace(element);
-  if (added) {
-    it->second = {{"_items", Class, Int32, element + "[]"}, {"_size", Primitive, Int32, ""},
-                  {"_version", Primitive, Int32, ""}};
-  }
-  return it->second;
+std::vector<MemberSpec> ListMembers(const std::string& element) {
+  return {{"_items", Class, Int32, element + "[]"}, {"_size", Primitive, Int32, ""}, {"_version", Primitive, Int32, ""}};
 }
 
 const std::vector<MemberSpec>& ModeMembers() {

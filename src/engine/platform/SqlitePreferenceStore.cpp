@@ -84,6 +84,10 @@ OpenError OpenChecked(const std::string& file, sqlite3** out) {
   sqlite3_busy_timeout(db, 2000);
   std::string mode;
   error = RunPragma(db, "PRAGMA journal_mode=WAL", &mode);
+  if (!error.code && mode != "wal" && file != ":memory:") {
+    // Some file systems cannot hold a WAL: commits stay atomic, only slower.
+    Log::Warning("Preference store " + file + ": WAL journal unavailable, using " + mode);
+  }
   if (!error.code) error = RunPragma(db, "PRAGMA synchronous=NORMAL");
   if (!error.code) error = RunPragma(db, kSchema);
   if (error.code) {

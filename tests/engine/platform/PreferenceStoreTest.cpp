@@ -232,7 +232,7 @@ TEST_F(PreferenceStoreTest, ErrorsReachTheCallerAndNothingPendingIsLost) {
 // nothing.
 TEST_F(PreferenceStoreTest, FlushedValuesSurviveAKilledProcess) {
   std::random_device seeder;
-  for (int trial = 0; trial < 4; ++trial) {
+  for (int trial = 0; trial < 8; ++trial) {
     const unsigned seed = seeder();
     SCOPED_TRACE("seed " + std::to_string(seed));
     fs::remove_all(dir_);
@@ -271,6 +271,7 @@ TEST_F(PreferenceStoreTest, FlushedValuesSurviveAKilledProcess) {
     auto store = OpenOk();
     ASSERT_NE(store, nullptr);
     const int32_t round = store->GetInt("Round", -1);
+    RecordProperty("killed_after_round_" + std::to_string(trial), round);
     // The child may have committed one more round than it managed to report.
     EXPECT_GE(round, reported);
     EXPECT_LE(round, reported + 1);
