@@ -12,14 +12,12 @@ namespace app {
 
 std::string FrameRateDemo::TitleFor(float fps) { return "Siren Rider - " + engine::FormatNumber(fps, "F0") + " fps"; }
 
-void FrameRateDemo::Start() { windowStart_ = time().realtimeSinceStartup; }
-
 void FrameRateDemo::Update() {
-  ++frames_;
-  ++windowFrames_;
   const double now = time().realtimeSinceStartup;
+  // The rate counts the frames that ended after the first one began.
+  if (frames_++ == 0) windowStart_ = now; else ++windowFrames_;
   const double span = now - windowStart_;
-  if (span >= 0.5) {
+  if (span >= 0.5 - 1e-9) {
     lastFps_ = static_cast<float>(static_cast<double>(windowFrames_) / span);
     windowFrames_ = 0;
     windowStart_ = now;

@@ -12,7 +12,6 @@ namespace app {
 
 class FrameRateDemo : public engine::Component {
  public:
-  void Start() override;
   void Update() override;
   void OnApplicationQuit() override;
   unsigned Phases() const override { return kUpdate; }

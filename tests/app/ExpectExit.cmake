@@ -1,0 +1,15 @@
+# Runs PROGRAM with ARGS (separated by |) and passes when it exits with EXPECTED and,
+# for a non-zero code, prints exactly one line on stderr.
+string(REPLACE "|" ";" arg_list "${ARGS}")
+execute_process(COMMAND ${PROGRAM} ${arg_list} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT code STREQUAL "${EXPECTED}")
+  message(FATAL_ERROR "exit code ${code}, expected ${EXPECTED}\nstdout: ${out}\nstderr: ${err}")
+endif()
+if(NOT EXPECTED STREQUAL "0")
+  string(REGEX MATCHALL "\n" lines "${err}")
+  list(LENGTH lines count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "expected one line on stderr, got: ${err}")
+  endif()
+endif()
+message(STATUS "exit ${code}: ${err}")
