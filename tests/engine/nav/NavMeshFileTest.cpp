@@ -39,9 +39,11 @@ void Poke(std::vector<uint8_t>& bytes, size_t offset, T value) {
 
 // File layout offsets (see NavMeshFile.h): the file header is 72 bytes, each
 // tile record starts with x, y, layer and size. Inside Detour's tile data the
-// header is 100 bytes with polyCount at 24, vertCount at 28 and the search
-// tree's scale at 96; polygons of 32 bytes follow the vertices, their vertex
-// indices at +4.
+// header is 100 bytes with the counts of polygons, vertices, links, detail
+// meshes, detail vertices and detail triangles at 24..44 and the search
+// tree's scale at 96; then come the sections, each padded to four bytes:
+// vertices (12 bytes each), polygons (32, vertex indices at +4), links (12),
+// detail meshes (12), detail vertices (12), detail triangles (4).
 constexpr size_t kMaxTilesOffset = 36;
 constexpr size_t kFirstTileData = 72 + 16;
 
@@ -132,6 +134,20 @@ TEST(NavMeshFileTest, DamagedDataIsRefusedWithOneLineAndTheMeshKept) {
       {"forged: search tree scale",
        [](auto& b) {
          Poke<float>(b, kFirstTileData + 96, 1e30f);
+         FixChecksum(b);
+       }},
+      {"forged: detail triangles without an outline",
+       [](auto& b) {
+         // Detour's nearest-point search would follow a null edge.
+         auto count = [&b](size_t at) {
+           int32_t v = 0;
+           std::memcpy(&v, b.data() + kFirstTileData + at, 4);
+           return static_cast<size_t>(v);
+         };
+         auto align4 = [](size_t v) { return (v + 3) & ~size_t{3}; };
+         const size_t tris = kFirstTileData + 100 + align4(12 * count(28)) + align4(32 * count(24)) +
+                             align4(12 * count(32)) + align4(12 * count(36)) + align4(12 * count(40));
+         for (size_t t = 0; t < count(44); ++t) b[tris + t * 4 + 3] = 0;
          FixChecksum(b);
        }},
       {"forged: tile size",

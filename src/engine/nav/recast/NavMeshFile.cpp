@@ -11,6 +11,10 @@ namespace {
 
 constexpr char kMagic[4] = {'S', 'R', 'N', 'M'};
 constexpr int64_t kMaxCount = 1 << 22;
+// A detail triangle's fourth byte flags its edges; bit 0 of each 2-bit field
+// marks an edge on the polygon's outline.
+constexpr unsigned char kAnyOutlineEdge =
+    DT_DETAIL_EDGE_BOUNDARY | (DT_DETAIL_EDGE_BOUNDARY << 2) | (DT_DETAIL_EDGE_BOUNDARY << 4);
 
 class Writer {
  public:
@@ -69,9 +73,11 @@ TileLayout LayoutOf(const dtMeshHeader& h) {
   return l;
 }
 
+// Coordinates are finite and small enough that squared distances between
+// them stay finite (Detour's nearest-edge search assumes they do).
 bool AllFinite(const float* v, int64_t count) {
   for (int64_t i = 0; i < count; ++i)
-    if (!std::isfinite(v[i])) return false;
+    if (!(std::fabs(v[i]) <= 1.0e7f)) return false;
   return true;
 }
 
@@ -160,6 +166,9 @@ bool ValidateNavTile(const unsigned char* data, int size, int maxPolysPerTile, s
       error = "tile detail mesh " + std::to_string(i) + " points outside the tile";
       return false;
     }
+    // Detour's closest-point search walks the detail triangles' outline
+    // edges and assumes a polygon has at least one.
+    bool hasOutline = false;
     for (int t = 0; t < pd.triCount; ++t) {
       const unsigned char* tri = detailTris + (int64_t{pd.triBase} + t) * 4;
       for (int k = 0; k < 3; ++k)
@@ -167,6 +176,11 @@ bool ValidateNavTile(const unsigned char* data, int size, int maxPolysPerTile, s
           error = "tile detail triangle of polygon " + std::to_string(i) + " is malformed";
           return false;
         }
+      hasOutline = hasOutline || (tri[3] & kAnyOutlineEdge) != 0;
+    }
+    if (!hasOutline) {
+      error = "tile detail mesh of polygon " + std::to_string(i) + " has no outline";
+      return false;
     }
   }
   for (int n = 0; n < h.bvNodeCount; ++n) {
