@@ -193,9 +193,9 @@ TEST_F(SoundBankTest, MusicLoopsAreLongFullAndNeverDropOut) {
   }
 }
 
-class SirenCaptureTest : public testing_support::SceneFixture {
+class BankCaptureTest : public testing_support::SceneFixture {
  protected:
-  SirenCaptureTest() {
+  BankCaptureTest() {
     engine::AudioOptions o;
     o.backend = engine::AudioBackendKind::Capture;
     o.keepCaptureInMemory = true;
@@ -219,7 +219,7 @@ class SirenCaptureTest : public testing_support::SceneFixture {
   engine::AudioSystem* audio_;
 };
 
-TEST_F(SirenCaptureTest, TheWailRisesAndFallsBetween600And1400HzEveryTwoSeconds) {
+TEST_F(BankCaptureTest, TheWailRisesAndFallsBetween600And1400HzEveryTwoSeconds) {
   std::vector<double> hz = SweepHeard("Wail", 4.0);
   ASSERT_GE(hz.size(), 190u);
   const auto [lo, hi] = std::minmax_element(hz.begin(), hz.end());
@@ -234,7 +234,7 @@ TEST_F(SirenCaptureTest, TheWailRisesAndFallsBetween600And1400HzEveryTwoSeconds)
   for (size_t i = 1; i < hz.size(); ++i) EXPECT_LT(std::fabs(hz[i] - hz[i - 1]), 50) << i;
 }
 
-TEST_F(SirenCaptureTest, TheYelpCoversTheSameRangeInFastCyclesAndTheStingerWarblesHigh) {
+TEST_F(BankCaptureTest, TheYelpCoversTheSameRangeInFastCyclesAndTheStingerWarblesHigh) {
   std::vector<double> yelp = SweepHeard("Yelp", 1.2);
   // Windows of 20 ms are coarse against a 0.3 s cycle: the extremes come within ~60 Hz.
   const auto [ylo, yhi] = std::minmax_element(yelp.begin(), yelp.end());
@@ -265,7 +265,40 @@ TEST_F(SirenCaptureTest, TheYelpCoversTheSameRangeInFastCyclesAndTheStingerWarbl
   EXPECT_NEAR(recipes::StingerHz(0.05), 1650, 1);
 }
 
-TEST_F(SirenCaptureTest, TheSoundCheckPlaysEveryBankSoundInTurnHeadless) {
+TEST_F(BankCaptureTest, PitchingTheEngineUpSpeedsUpItsBeatAndKeepsItSteady) {
+  // The game plays the engine loops at pitch 1 to 3 as the revs rise: the
+  // firing beat heard must follow the pitch, with no gaps as the loop goes round.
+  const double cycleSeconds = 0.048;  // LowEngine: two crank turns at pitch 1
+  for (float pitch : {1.0f, 2.0f, 3.0f}) {
+    SCOPED_TRACE(pitch);
+    auto* s = world().CreateObject("Engine")->AddComponent<engine::AudioSource>(SoundBank::Shared().Get("LowEngine"));
+    s->SetLoop(true);
+    s->SetPitch(pitch);
+    const size_t from = audio_->CapturedSamples().size() / 2 + 800;
+    s->Play();
+    StepSeconds(1.5);
+    world().DestroyImmediate(&s->gameObject());
+    std::vector<float> x = Channel(audio_->CapturedSamples(), from, SIZE_MAX, 0);
+    std::vector<float> env(x.size());
+    float e = 0;
+    for (size_t i = 0; i < x.size(); ++i) env[i] = e += 0.01f * (std::fabs(x[i]) - e);
+    const size_t cycle = size_t(std::lround(cycleSeconds / pitch * 48000));
+    size_t bestLag = 0;
+    double best = -1e9;
+    for (size_t lag = cycle * 2 / 3; lag <= cycle * 4 / 3; ++lag) {
+      double sum = 0;
+      for (size_t i = 0; i + lag < env.size(); i += 3) sum += double(env[i]) * env[i + lag];
+      if (sum > best) best = sum, bestLag = lag;
+    }
+    EXPECT_NEAR(double(bestLag), double(cycle), cycle * 0.03);
+    const size_t window = 4800;  // 0.1 s
+    const double rms = Rms(x);
+    for (size_t w = 0; w + window <= x.size(); w += window)
+      EXPECT_NEAR(Rms(x, w, w + window), rms, rms * 0.35) << "0.1 s window at " << w;
+  }
+}
+
+TEST_F(BankCaptureTest, TheSoundCheckPlaysEveryBankSoundInTurnHeadless) {
   // Capture without keeping samples: the whole check in frame time.
   engine::World w;
   engine::AudioOptions o;
