@@ -96,7 +96,7 @@ class AudioSystem : public EngineSystem {
 // Adds the audio system to the world (or returns the one already there).
 AudioSystem& InstallAudio(World& world, const AudioOptions& options);
 // `--audio-capture FILE.wav`: the capture backend, writing the mix to that
-// file at 48 kHz as the frames run (null, with one log line, if the file
+// file at 48 kHz as the frames run (the null backend, logged, if the file
 // cannot be made).
 AudioSystem& InstallAudioCapture(World& world, const std::string& wavPath);
 
