@@ -161,3 +161,17 @@ TEST_F(SaveToolTest, ExportAndImportAreAllOrNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SaveToolKeyTest, AnotherScrambleKeyIsAnOption) {
+  const std::string json = R"({"SoundEnabled":false,"MusicEnabled":false,"ControlMethod":"Joystick"})";
+  Outcome encoded = Tool({"encode", "SavedData_Settings", "--key", "t\xc3\xa9st"}, json);
+  ASSERT_EQ(encoded.code, 0) << encoded.err;
+  EXPECT_EQ(Tool({"decode", "SavedData_Settings"}, encoded.out).code, 1) << "the default key cannot read it";
+  Outcome decoded = Tool({"decode", "--key", "t\xc3\xa9st", "SavedData_Settings"}, encoded.out);
+  ASSERT_EQ(decoded.code, 0) << decoded.err;
+  EXPECT_EQ(Json::parse(decoded.out), Json::parse(json));
+}
+
+}  // namespace
