@@ -9,6 +9,7 @@
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSystem.h"
 
 namespace content {
 namespace {
@@ -49,10 +50,16 @@ GameObject* Solid(engine::World& w, const char* name, engine::MeshPtr mesh, engi
 void RenderTestScene::Register() { engine::World::RegisterScene(kName, &RenderTestScene::Build); }
 
 void RenderTestScene::Build(engine::World& w) {
+  // Fog thick enough that the far rows of the block fade towards the horizon.
+  if (auto* renderer = w.GetSystem<engine::RenderSystem>()) {
+    renderer->settings().fog = true;
+    renderer->settings().fogStart = 30.0f;
+    renderer->settings().fogEnd = 320.0f;
+  }
   // Camera: above the ground, looking along +Z and a little down.
   GameObject* cam = w.CreateObject("Main Camera");
-  cam->transform().SetPosition({0, 6, -18});
-  cam->transform().SetRotation(engine::Quat::Euler(8, 0, 0));
+  cam->transform().SetPosition({0, 12, -22});
+  cam->transform().SetRotation(engine::Quat::Euler(16, 0, 0));
   auto* camera = cam->AddComponent<engine::Camera>();
   camera->farClipPlane = 600.0f;
 
@@ -110,6 +117,7 @@ void RenderTestScene::Build(engine::World& w) {
     auto* light = l->AddComponent<engine::Light>();
     light->color = i == 0 ? Color{1, 0.1f, 0.1f} : Color{0.15f, 0.3f, 1};
     light->haloSize = 2.0f;
+    light->range = 9.0f;
     light->intensity = 1.5f;
     (i == 0 ? flasher->a : flasher->b) = light;
   }

@@ -1,7 +1,8 @@
-// Light: a point of coloured light drawn as a glowing halo — siren lamps,
-// hazard lights, pickup beacons. Switching the component on and off is how
-// a lamp flashes. Halos face the camera, add to what is behind them and are
-// hidden by geometry in front.
+// Light: a point of coloured light — siren lamps, hazard lights, pickup
+// beacons. It is drawn as a glowing halo that faces the camera, adds to what
+// is behind it and is hidden by geometry in front, and it lights lit surfaces
+// within its range (the nearest few lights to the camera do). Switching the
+// component on and off is how a lamp flashes.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -12,9 +13,12 @@ namespace engine {
 class Light : public Component {
  public:
   Color color = Color::White();
-  float intensity = 1.0f;  // multiplies the colour
-  float range = 250.0f;    // metres: the halo shows up to this far from the camera
-  float haloSize = 0.6f;   // halo diameter in metres
+  float intensity = 1.0f;       // multiplies the colour, for the halo and the surfaces
+  float range = 8.0f;           // metres: how far it lights surfaces (fading to nothing)
+  bool lightsSurfaces = true;
+  bool drawHalo = true;
+  float haloSize = 0.6f;        // halo diameter in metres
+  float haloDistance = 250.0f;  // the halo shows up to this far from the camera
 
   void OnEnable() override;
   void OnDisable() override;

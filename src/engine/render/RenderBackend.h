@@ -42,6 +42,14 @@ struct BillboardDraw {
   uint32_t vertexCount = 0;
 };
 
+// A light that reaches lit surfaces this frame (colour already times intensity).
+struct PointLightData {
+  Vec3 position;
+  Color color;
+  float range = 1.0f;
+};
+inline constexpr int kMaxPointLights = 8;
+
 struct CameraView {
   Mat4 view, projection, viewProjection, inverseViewProjection;
   Vec3 position;
@@ -49,6 +57,7 @@ struct CameraView {
   Color background;
   SkyGradient sky;
   RenderSettings settings;
+  std::vector<PointLightData> pointLights;  // at most kMaxPointLights, nearest the camera
   std::vector<Mat4> instances;
   std::vector<MeshDraw> opaque;       // sorted to keep state changes few
   std::vector<MeshDraw> transparent;  // back to front

@@ -386,13 +386,19 @@ void RenderSystem::AddHalos(const Camera& camera, RenderLists& lists, const Vec3
   CameraView& v = view_;
   const size_t first = v.billboards.size();
   const Frustum frustum(v.viewProjection);
+  std::vector<std::pair<float, PointLightData>> candidates;
+  v.pointLights.clear();
   for (Light* light : lists.lights) {
     if (!light->IsActiveAndEnabled() || light->intensity <= 0) continue;
     const int layer = light->gameObject().Layer();
     if (!LayerDrawn(camera, layer)) continue;
     const Vec3 pos = light->transform().Position();
     const float d = Vec3::Distance(pos, v.position);
-    if (d > light->range || d > LayerLimit(camera, layer)) continue;
+    if (light->lightsSurfaces && light->range > 0 && d - light->range < camera.farClipPlane) {
+      Color c = light->color * light->intensity;
+      candidates.push_back({d - light->range, PointLightData{pos, c, light->range}});
+    }
+    if (!light->drawHalo || d > light->haloDistance || d > LayerLimit(camera, layer)) continue;
     const float size = light->haloSize;
     if (!frustum.Intersects(pos, Vec3::One() * size)) continue;
     // Drawn a little towards the camera so the lamp's own housing does not cut it.
@@ -404,6 +410,11 @@ void RenderSystem::AddHalos(const Camera& camera, RenderLists& lists, const Vec3
     ++stats_.halos;
   }
   AddBillboardDraw(v, BlendMode::Additive, GlowTexture(), first);
+  // The lights whose reach comes nearest the camera light the surfaces.
+  const size_t keep = std::min(candidates.size(), static_cast<size_t>(kMaxPointLights));
+  std::partial_sort(candidates.begin(), candidates.begin() + static_cast<long>(keep), candidates.end(),
+                    [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < keep; ++i) v.pointLights.push_back(candidates[i].second);
 }
 
 void RenderSystem::DeliverVisibility(RenderLists& lists) {

@@ -301,3 +301,25 @@ TEST_F(PlainSceneTest, SunLightsFacesTurnedTowardsIt) {
   EXPECT_NEAR(Center().r, 51, 3) << Center();
   (void)box;
 }
+
+TEST_F(PlainSceneTest, LightsReachLitSurfacesWithinTheirRange) {
+  renderer().settings().sunIntensity = 0;
+  renderer().settings().ambient = Color::Black();
+  AddBox("Wall", {0, 0, 10}, std::make_shared<Material>(), 6.0f);
+  GameObject* lamp = world().CreateObject("Lamp");
+  lamp->transform().SetPosition({0, 0, 5});  // 2 m in front of the wall's face
+  auto* light = lamp->AddComponent<Light>();
+  light->color = Color::Red();
+  light->drawHalo = false;
+  light->range = 6;
+  Frame();
+  EXPECT_GT(Center().r, 100) << Center();
+  EXPECT_LT(Center().g, 10);
+  light->range = 1.5f;  // does not reach the wall
+  Frame();
+  EXPECT_TRUE(Near(Center(), Color::Black())) << Center();
+  light->range = 6;
+  light->SetEnabled(false);
+  Frame();
+  EXPECT_TRUE(Near(Center(), Color::Black())) << Center();
+}

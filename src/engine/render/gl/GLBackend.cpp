@@ -4,6 +4,7 @@
 // version changes; their buffers go when the mesh itself is gone.
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -64,7 +65,7 @@ struct GLMesh {
 struct MeshProgram {
   GLuint id = 0;
   GLint viewProj, base, useVC, emissive, lit, fog, useTex, tex, sunDir, sunColor, ambient, fogColor, fogRange,
-      camPos, additive;
+      camPos, additive, lightCount, lightPos, lightColor, lightRange;
 };
 
 class GLBackend final : public RenderBackend {
@@ -98,6 +99,10 @@ class GLBackend final : public RenderBackend {
     mesh_.fogRange = u("uFogRange");
     mesh_.camPos = u("uCameraPos");
     mesh_.additive = u("uAdditive");
+    mesh_.lightCount = u("uLightCount");
+    mesh_.lightPos = u("uLightPos");
+    mesh_.lightColor = u("uLightColor");
+    mesh_.lightRange = u("uLightRange");
 
     glGenBuffers(1, &instanceVbo_);
     glGenVertexArrays(1, &emptyVao_);
@@ -207,6 +212,20 @@ class GLBackend final : public RenderBackend {
     glUniform3f(mesh_.camPos, v.position.x, v.position.y, v.position.z);
     glUniform1i(mesh_.tex, 0);
     glActiveTexture(GL_TEXTURE0);
+    const int lights = std::min(static_cast<int>(v.pointLights.size()), kMaxPointLights);
+    float lp[kMaxPointLights * 3] = {}, lc[kMaxPointLights * 3] = {}, lr[kMaxPointLights] = {};
+    for (int i = 0; i < lights; ++i) {
+      const PointLightData& l = v.pointLights[static_cast<size_t>(i)];
+      lp[i * 3] = l.position.x, lp[i * 3 + 1] = l.position.y, lp[i * 3 + 2] = l.position.z;
+      lc[i * 3] = l.color.r, lc[i * 3 + 1] = l.color.g, lc[i * 3 + 2] = l.color.b;
+      lr[i] = std::max(l.range, 1e-3f);
+    }
+    glUniform1i(mesh_.lightCount, lights);
+    if (lights > 0) {
+      glUniform3fv(mesh_.lightPos, lights, lp);
+      glUniform3fv(mesh_.lightColor, lights, lc);
+      glUniform1fv(mesh_.lightRange, lights, lr);
+    }
 
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);

@@ -48,6 +48,10 @@ uniform vec3 uAmbient;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform vec3 uCameraPos;
+uniform int uLightCount;
+uniform vec3 uLightPos[8];
+uniform vec3 uLightColor[8];
+uniform float uLightRange[8];
 out vec4 outColor;
 void main() {
   vec4 c = uBase;
@@ -58,7 +62,14 @@ void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     float diffuse = max(dot(n, -uSunDir), 0.0);
-    rgb *= uAmbient + uSunColor * diffuse;
+    vec3 light = uAmbient + uSunColor * diffuse;
+    for (int i = 0; i < uLightCount; ++i) {
+      vec3 toLight = uLightPos[i] - vWorld;
+      float d = length(toLight);
+      float fall = clamp(1.0 - d / uLightRange[i], 0.0, 1.0);
+      light += uLightColor[i] * (fall * fall * max(dot(n, toLight / max(d, 1e-4)), 0.0));
+    }
+    rgb *= light;
   }
   rgb += uEmissive;
   if (uFog == 1) {
