@@ -29,6 +29,8 @@ bool IsUsable(const Vec3& p) {
          std::fabs(p.y) < kMaxCoordinate && std::fabs(p.z) < kMaxCoordinate;
 }
 
+uint32_t AreaBit(unsigned area) { return area < 32 ? 1u << area : 0u; }
+
 dtQueryFilter MakeFilter(uint32_t areaMask) {
   dtQueryFilter filter;
   filter.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xFFFFu));
@@ -312,7 +314,7 @@ bool NavMesh::SampleRandomPoint(Random& random, Vec3& point, uint32_t areaMask) 
       const dtPolyRef base = mesh.getPolyRefBase(tile);
       for (int p = 0; p < tile->header->polyCount; ++p) {
         const dtPoly& poly = tile->polys[p];
-        if (poly.getType() != DT_POLYTYPE_GROUND || !(areaMask & (1u << poly.getArea()))) continue;
+        if (poly.getType() != DT_POLYTYPE_GROUND || !(areaMask & AreaBit(poly.getArea()))) continue;
         double area = 0.0;
         const float* a = &tile->verts[poly.verts[0] * 3];
         for (int k = 2; k < poly.vertCount; ++k)

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/nav/NavGeometry.h"
+
 namespace engine {
 namespace {
 
@@ -148,7 +150,8 @@ bool ValidateNavTile(const unsigned char* data, int size, int maxPolysPerTile, s
   for (int i = 0; i < h.polyCount; ++i) {
     dtPoly poly;
     std::memcpy(&poly, data + l.polys + int64_t{sizeof(dtPoly)} * i, sizeof poly);
-    if (poly.vertCount < 3 || poly.vertCount > DT_VERTS_PER_POLYGON || poly.getType() != DT_POLYTYPE_GROUND) {
+    if (poly.vertCount < 3 || poly.vertCount > DT_VERTS_PER_POLYGON || poly.getType() != DT_POLYTYPE_GROUND ||
+        poly.getArea() > kNavMaxArea) {
       error = "tile polygon " + std::to_string(i) + " is malformed";
       return false;
     }
