@@ -394,7 +394,8 @@ void RenderSystem::AddHalos(const Camera& camera, RenderLists& lists, const Vec3
     if (!LayerDrawn(camera, layer)) continue;
     const Vec3 pos = light->transform().Position();
     const float d = Vec3::Distance(pos, v.position);
-    if (light->lightsSurfaces && light->range > 0 && d - light->range < camera.farClipPlane) {
+    if (light->lightsSurfaces && light->range > 0 && d - light->range < camera.farClipPlane &&
+        frustum.Intersects(pos, Vec3::One() * light->range)) {
       Color c = light->color * light->intensity;
       candidates.push_back({d - light->range, PointLightData{pos, c, light->range}});
     }

@@ -323,3 +323,62 @@ TEST_F(PlainSceneTest, LightsReachLitSurfacesWithinTheirRange) {
   Frame();
   EXPECT_TRUE(Near(Center(), Color::Black())) << Center();
 }
+
+TEST_F(PlainSceneTest, RightIsRightUpIsUpAndInsideFacesAreCulled) {
+  AddBox("Right", {2.5f, 0, 8}, Flat(Color::Red()));
+  AddBox("Up", {0, 2.5f, 8}, Flat(Color::Green()));
+  Frame();
+  // Found by scanning, independent of the camera's own projection helper.
+  auto find = [&](const Color& c, int& sx, int& sy) {
+    long n = 0, x = 0, y = 0;
+    for (int j = 0; j < kHeight; ++j)
+      for (int i = 0; i < kWidth; ++i)
+        if (Near(Pixel(i, j), c)) ++n, x += i, y += j;
+    if (n) sx = static_cast<int>(x / n), sy = static_cast<int>(y / n);
+    return n;
+  };
+  int rx = 0, ry = 0, ux = 0, uy = 0;
+  ASSERT_GT(find(Color::Red(), rx, ry), 10);
+  ASSERT_GT(find(Color::Green(), ux, uy), 10);
+  EXPECT_GT(rx, kWidth / 2 + 10);
+  EXPECT_NEAR(ry, kHeight / 2, 3);
+  EXPECT_GT(uy, kHeight / 2 + 10);
+  EXPECT_NEAR(ux, kWidth / 2, 3);
+
+  // From inside a closed box every face is seen from behind: nothing is drawn,
+  // unless the material is double-sided.
+  GameObject* room = AddBox("Room", {0, 0, 0}, Flat(Color::Blue()), 4.0f);
+  Frame();
+  EXPECT_TRUE(Near(Center(), Color::Black())) << Center();
+  room->GetComponent<MeshRenderer>()->OwnMaterial().doubleSided = true;
+  Frame();
+  EXPECT_TRUE(Near(Center(), Color::Blue())) << Center();
+}
+
+TEST_F(PlainSceneTest, CamerasDrawInDepthOrderAndAlphaBlends) {
+  // A second camera drawn later (higher depth) that clears only depth and
+  // sees only layer 3 puts its things on top of the first one's.
+  GameObject* overlayCam = world().CreateObject("OverlayCamera");
+  auto* second = overlayCam->AddComponent<Camera>();
+  second->depth = 1;
+  second->clear = CameraClear::DepthOnly;
+  second->cullingMask = Layers::Bit(3);
+  camera->cullingMask = ~Layers::Bit(3);
+  AddBox("Near", {0, 0, 4}, Flat(Color::Red()));
+  GameObject* far = AddBox("Far", {0, 0, 20}, Flat(Color::Green()), 6.0f);
+  far->SetLayer(3);
+  Frame();
+  EXPECT_TRUE(Near(Center(), Color::Green())) << Center();
+
+  // Half-transparent white over the red box: halfway to white.
+  world().DestroyImmediate(overlayCam);
+  world().DestroyImmediate(far);
+  auto glass = Flat(Color{1, 1, 1, 0.5f});
+  glass->blend = BlendMode::AlphaBlend;
+  AddBox("Glass", {0, 0, 2}, glass);
+  camera->cullingMask = kAllLayers;
+  Frame();
+  EXPECT_EQ(Center().r, 255) << Center();
+  EXPECT_NEAR(Center().g, 128, 3);
+  EXPECT_NEAR(Center().b, 128, 3);
+}
