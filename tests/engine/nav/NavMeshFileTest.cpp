@@ -42,7 +42,7 @@ void Poke(std::vector<uint8_t>& bytes, size_t offset, T value) {
 // header is 100 bytes with the counts of polygons, vertices, links, detail
 // meshes, detail vertices and detail triangles at 24..44 and the search
 // tree's scale at 96; then come the sections, each padded to four bytes:
-// vertices (12 bytes each), polygons (32, vertex indices at +4), links (12),
+// vertices (12 bytes each), polygons (32, vertex indices at +4, area at +31), links (12),
 // detail meshes (12), detail vertices (12), detail triangles (4).
 constexpr size_t kMaxTilesOffset = 36;
 constexpr size_t kFirstTileData = 72 + 16;
@@ -129,6 +129,14 @@ TEST(NavMeshFileTest, DamagedDataIsRefusedWithOneLineAndTheMeshKept) {
          std::memcpy(&vertCount, b.data() + kFirstTileData + 28, 4);
          const size_t polys = kFirstTileData + 100 + ((12 * static_cast<size_t>(vertCount) + 3) & ~size_t{3});
          Poke<uint16_t>(b, polys + 4, 0xFFF0);
+         FixChecksum(b);
+       }},
+      {"forged: area id beyond the mask bits",
+       [](auto& b) {
+         int32_t vertCount = 0;
+         std::memcpy(&vertCount, b.data() + kFirstTileData + 28, 4);
+         const size_t polys = kFirstTileData + 100 + ((12 * static_cast<size_t>(vertCount) + 3) & ~size_t{3});
+         b[polys + 31] = 63;  // area 63, ground type
          FixChecksum(b);
        }},
       {"forged: search tree scale",
