@@ -314,3 +314,30 @@ TEST(NrbfReaderTest, EveryTruncationIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Memory follows what the stream holds, not what it claims: a capacity of 16
+// million made of one run of nulls costs nothing, and a flood of tiny objects
+// stops at a fixed bound.
+TEST(NrbfReaderTest, HostileSizesStayBounded) {
+  NrbfBytes roomy;
+  roomy.Header().Library(2, kLib);
+  ListRecord(roomy, 1, "VehicleStore", "", 2).Ref(3).I32(0).I32(0);
+  ArrayRecord(roomy, 3, NrbfReader::kMaxArrayLength, "VehicleStore", 2).U8(14).I32(NrbfReader::kMaxArrayLength).End();
+  std::string error;
+  auto decoded = Read(roomy.bytes, &error);
+  ASSERT_TRUE(decoded) << error;
+  EXPECT_TRUE(std::get<3>(*decoded).empty());
+
+  std::vector<uint8_t> flood = Vehicles(Break::None);
+  flood.pop_back();  // message end
+  NrbfBytes more;
+  for (int32_t id = 100; id < 100 + (1 << 18); ++id) more.U8(1).I32(id).I32(4).F32(0.0f);
+  more.End();
+  flood.insert(flood.end(), more.bytes.begin(), more.bytes.end());
+  EXPECT_FALSE(Read(flood, &error));
+  EXPECT_NE(error.find("objects"), std::string::npos) << error;
+}
+
+}  // namespace
