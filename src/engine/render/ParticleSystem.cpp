@@ -26,6 +26,7 @@ void ParticleSystem::Awake() {
 void ParticleSystem::Play(bool withChildren) {
   if (!playing_) {
     playing_ = true;
+    hasLastPosition_ = false;  // a spark moved to a new spot must not trail from the old one
     cycleTime_ = 0.0f;
     nextBurst_ = 0;
     emitAccumulator_ = 0.0f;
@@ -62,7 +63,7 @@ Particle& ParticleSystem::Spawn() {
   return *oldest;
 }
 
-void ParticleSystem::EmitOne() {
+void ParticleSystem::EmitOne(float trail) {
   Vec3 dir = Vec3::Forward();
   Vec3 offset = Vec3::Zero();
   switch (shape) {
@@ -98,6 +99,7 @@ void ParticleSystem::EmitOne() {
   if (simulationSpace == ParticleSpace::World) {
     const Transform& t = transform();
     p.position = t.TransformPoint(offset);
+    if (trail > 0.0f && hasLastPosition_) p.position += (lastEmitterPosition_ - t.Position()) * trail;
     p.velocity = t.TransformDirection(dir) * speed;
   }
   p.color = startColor;
@@ -127,6 +129,15 @@ void ParticleSystem::Simulate(float seconds) {
   }
   particles_.resize(alive);
 
+  const Vec3 here = transform().Position();
+  struct Remember {  // the emitter position for the next step's trail, on every way out
+    ParticleSystem& ps;
+    Vec3 at;
+    ~Remember() {
+      ps.lastEmitterPosition_ = at;
+      ps.hasLastPosition_ = true;
+    }
+  } remember{*this, here};
   if (!playing_) return;
   // Emission by rate; the accumulator keeps fractions across frames so a
   // low rate still emits on average.
@@ -134,7 +145,7 @@ void ParticleSystem::Simulate(float seconds) {
     emitAccumulator_ += emissionRate * dt;
     const int n = static_cast<int>(emitAccumulator_);
     emitAccumulator_ -= static_cast<float>(n);
-    Emit(n);
+    for (int i = 0; i < n; ++i) EmitOne(static_cast<float>(n - 1 - i) / static_cast<float>(n));
   } else {
     emitAccumulator_ = 0.0f;
   }

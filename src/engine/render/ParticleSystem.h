@@ -95,7 +95,9 @@ class ParticleSystem : public Component {
   unsigned Phases() const override { return kUpdate; }
 
  private:
-  void EmitOne();
+  // `trail` in [0, 1]: how far back towards last step's emitter position
+  // (world space), so a fast emitter leaves an even trail instead of clumps.
+  void EmitOne(float trail = 0.0f);
   Particle& Spawn();
 
   std::vector<Particle> particles_;
@@ -104,6 +106,8 @@ class ParticleSystem : public Component {
   float cycleTime_ = 0.0f;
   float emitAccumulator_ = 0.0f;
   size_t nextBurst_ = 0;
+  Vec3 lastEmitterPosition_;
+  bool hasLastPosition_ = false;
   World* registeredIn_ = nullptr;
   long registryIndex_ = -1;
   static long& IndexOf(ParticleSystem& c) { return c.registryIndex_; }

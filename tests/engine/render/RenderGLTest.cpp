@@ -382,3 +382,26 @@ TEST_F(PlainSceneTest, CamerasDrawInDepthOrderAndAlphaBlends) {
   EXPECT_NEAR(Center().g, 128, 3);
   EXPECT_NEAR(Center().b, 128, 3);
 }
+
+TEST_F(PlainSceneTest, BrokenMeshDataDrawsWhatIsValidAndNothingElse) {
+  // One good triangle facing the camera, one with an index past the end, and
+  // streams of the wrong length (normals short, colours missing).
+  auto mesh = std::make_shared<Mesh>();
+  mesh->positions = {{-1, -1, 0}, {-1, 1, 0}, {1, -1, 0}, {1, 1, 0}};
+  mesh->normals = {{0, 0, -1}};
+  mesh->indices = {0, 1, 2, 1, 3, 99};
+  mesh->MarkChanged();
+  GameObject* o = world().CreateObject("Broken");
+  o->transform().SetPosition({0, 0, 4});
+  o->AddComponent<MeshRenderer>(mesh, Flat(Color::White()));
+  // Renderers without mesh or material, and an empty mesh, are skipped.
+  world().CreateObject("NoMesh")->AddComponent<MeshRenderer>(nullptr, Flat(Color::Red()));
+  world().CreateObject("NoMaterial")->AddComponent<MeshRenderer>(mesh, nullptr);
+  world().CreateObject("Empty")->AddComponent<MeshRenderer>(std::make_shared<Mesh>(), Flat(Color::Red()));
+  Frame();
+  int x, y;
+  ScreenOf({-0.5f, -0.5f, 4}, x, y);
+  EXPECT_TRUE(Near(Pixel(x, y), Color::White())) << Pixel(x, y);
+  ScreenOf({0.6f, 0.6f, 4}, x, y);
+  EXPECT_TRUE(Near(Pixel(x, y), Color::Black())) << Pixel(x, y);
+}

@@ -279,3 +279,28 @@ TEST_F(ParticleTest, ConeDirectionsStayInsideTheCone) {
   for (const Particle& p : ps->Particles())
     EXPECT_LE(Vec3::Angle(p.velocity, Vec3::Up()), 10.01f);
 }
+
+TEST_F(ParticleTest, AFastEmitterLeavesAnEvenTrail) {
+  ParticleSystem* ps = Make("Flames");
+  ps->shape = ParticleShape::Point;
+  ps->startSpeedMin = ps->startSpeedMax = 0;
+  ps->emissionRate = 100;
+  ps->Simulate(0.01f);
+  const size_t first = ps->ParticleCount();
+  ps->transform().SetPosition({10, 0, 0});  // 10 m in one 0.1 s step
+  ps->Simulate(0.1f);
+  ASSERT_GE(ps->ParticleCount() - first, 9u);
+  float minX = 100, maxX = -100;
+  for (size_t i = first; i < ps->ParticleCount(); ++i) {
+    minX = std::min(minX, ps->Particles()[i].position.x);
+    maxX = std::max(maxX, ps->Particles()[i].position.x);
+  }
+  EXPECT_LT(minX, 2.0f);
+  EXPECT_FLOAT_EQ(maxX, 10.0f);
+  // Moved and played again (a pooled spark): no trail from the old spot.
+  ps->Stop(true, true);
+  ps->transform().SetPosition({-50, 0, 0});
+  ps->Play();
+  ps->Simulate(0.1f);
+  for (const Particle& p : ps->Particles()) EXPECT_FLOAT_EQ(p.position.x, -50.0f);
+}
