@@ -572,10 +572,10 @@ class Builder {
   }
 
   void MakePark(Vec2 mn, Vec2 mx) {
-    const float step = plan_.town ? 16.0f : 24.0f;
+    const float step = plan_.town ? 24.0f : 28.0f;
     for (float x = mn.x + 8.0f; x < mx.x - 8.0f; x += step)
       for (float z = mn.y + 8.0f; z < mx.y - 8.0f; z += step) {
-        if (rng_.Value() < (plan_.town ? 0.45f : 0.3f)) continue;
+        if (rng_.Value() < (plan_.town ? 0.5f : 0.35f)) continue;
         const Vec3 p{x + rng_.Range(-5.0f, 5.0f), 0, z + rng_.Range(-5.0f, 5.0f)};
         city_.trees.push_back({WrapPoint(p), rng_.Range(6.0f, 13.0f)});
       }

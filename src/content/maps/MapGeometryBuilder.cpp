@@ -27,6 +27,29 @@ const Color kBed = Color::FromRgb(0x3d3629);
 const Color kTrunk = Color::FromRgb(0x5a3e26);
 const Color kPole = Color::FromRgb(0x5e6266);
 
+// Mesh::Append recomputes the bounds of the whole mesh on every call, which
+// makes the hundred thousand parts of a city quadratic; this merge does the
+// same work for our parts (rigid transforms and scales, never mirrored) and
+// the bounds are computed once at the end.
+void AppendTo(Mesh& into, const Mesh& part, const Mat4& m) {
+  const size_t base = into.positions.size(), add = part.positions.size();
+  auto fill = [&](auto& mine, const auto& theirs, auto neutral, auto convert) {
+    if (mine.empty() && theirs.empty()) return;
+    if (mine.empty() && base > 0) mine.assign(base, neutral);
+    if (theirs.empty()) mine.insert(mine.end(), add, neutral);
+    else
+      for (const auto& v : theirs) mine.push_back(convert(v));
+  };
+  const Mat4 normalMatrix = m.Inverse().Transposed();
+  for (const Vec3& p : part.positions) into.positions.push_back(m.MultiplyPoint3x4(p));
+  fill(into.normals, part.normals, Vec3::Up(), [&](const Vec3& v) { return normalMatrix.MultiplyVector(v).Normalized(); });
+  fill(into.colors, part.colors, Color::White(), [](const Color& c) { return c; });
+  fill(into.uvs, part.uvs, Vec2{0, 0}, [](const Vec2& v) { return v; });
+  fill(into.tangents, part.tangents, engine::Vec4{1, 0, 0, 1},
+       [&](const engine::Vec4& t) { return engine::Vec4(m.MultiplyVector(t.xyz()).Normalized(), t.w); });
+  for (uint32_t i : part.indices) into.indices.push_back(i + static_cast<uint32_t>(base));
+}
+
 class Builder {
  public:
   explicit Builder(const CityData& city) : city_(city), size_(city.mapSize), half_(city.mapSize * 0.5f) {
@@ -36,6 +59,12 @@ class Builder {
         geo_.chunks[z * MapGeometry::kChunksPerSide + x].x = x;
         geo_.chunks[z * MapGeometry::kChunksPerSide + x].z = z;
       }
+  }
+
+  engine::Mesh RunDrivable() {
+    Streets();
+    WrapDrivable();
+    return std::move(geo_.drivable);
   }
 
   MapGeometry Run() {
@@ -52,6 +81,7 @@ class Builder {
     }
     geo_.ground.MarkChanged();
     geo_.water.MarkChanged();
+    WrapDrivable();
     geo_.drivable.MarkChanged();
     return std::move(geo_);
   }
@@ -74,12 +104,12 @@ class Builder {
   }
   void AddSolid(const Vec3& anchor, const Mesh& m, const Mat4& local = Mat4::Identity()) {
     Mat4 shift;
-    ChunkFor(anchor, shift).solid.Append(m, shift * local);
+    AppendTo(ChunkFor(anchor, shift).solid, m, shift * local);
   }
   void AddRoad(const Vec3& anchor, const Mesh& m, bool drivable) {
     Mat4 shift;
-    ChunkFor(anchor, shift).roads.Append(m, shift);
-    if (drivable) geo_.drivable.Append(m, shift);
+    AppendTo(ChunkFor(anchor, shift).roads, m, shift);
+    if (drivable) AppendTo(geo_.drivable, m, shift);
   }
 
   void Ground() {
@@ -87,7 +117,7 @@ class Builder {
     const WaterSpec* w = city_.water.empty() ? nullptr : &city_.water.front();
     auto slab = [&](float x0, float z0, float x1, float z1) {
       if (x1 - x0 < 1 || z1 - z0 < 1) return;
-      geo_.ground.Append(MeshBuilder::Box({x1 - x0, 6.0f, z1 - z0}, {(x0 + x1) / 2, -3.0f, (z0 + z1) / 2}, city_.groundColor));
+      AppendTo(geo_.ground, MeshBuilder::Box({x1 - x0, 6.0f, z1 - z0}, {(x0 + x1) / 2, -3.0f, (z0 + z1) / 2}, city_.groundColor), Mat4::Identity());
     };
     if (!w) {
       slab(lo, lo, hi, hi);
@@ -102,7 +132,7 @@ class Builder {
       slab(lo, w->max.y, hi, hi);
     }
     const Vec2 c = (w->min + w->max) * 0.5f, s = w->max - w->min;
-    geo_.ground.Append(MeshBuilder::Box({s.x, 0.5f, s.y}, {c.x, w->bed - 0.25f, c.y}, kBed));
+    AppendTo(geo_.ground, MeshBuilder::Box({s.x, 0.5f, s.y}, {c.x, w->bed - 0.25f, c.y}, kBed), Mat4::Identity());
     geo_.water = MeshBuilder::Plane(s.x, s.y, Color::FromRgb(0x2c6a93, 0.8f), s.x / 20.0f, s.y / 20.0f);
     for (Vec3& p : geo_.water.positions) p += Vec3(c.x, w->surface, c.y);
   }
@@ -146,6 +176,30 @@ class Builder {
         AddSolid(anchor, MeshBuilder::Box(ps, pc, kConcrete));
       }
     }
+  }
+
+  // Streets near an edge run past it; the navigation mesh needs their
+  // surface inside the square too, so each triangle is also added one map
+  // size over wherever that lands it within a small margin of the square.
+  void WrapDrivable() {
+    Mesh wrapped;
+    const float limit = half_ + 60.0f;
+    const Mesh& src = geo_.drivable;
+    for (size_t i = 0; i + 2 < src.indices.size(); i += 3) {
+      const Vec3 a = src.positions[src.indices[i]], b = src.positions[src.indices[i + 1]], c = src.positions[src.indices[i + 2]];
+      const Vec3 mid = (a + b + c) / 3.0f;
+      for (float dx : {-size_, 0.0f, size_})
+        for (float dz : {-size_, 0.0f, size_}) {
+          const Vec3 shift{dx, 0, dz};
+          if (std::fabs(mid.x + dx) > limit || std::fabs(mid.z + dz) > limit) continue;
+          const uint32_t base = static_cast<uint32_t>(wrapped.positions.size());
+          wrapped.positions.push_back(a + shift);
+          wrapped.positions.push_back(b + shift);
+          wrapped.positions.push_back(c + shift);
+          wrapped.indices.insert(wrapped.indices.end(), {base, base + 1, base + 2});
+        }
+    }
+    geo_.drivable = std::move(wrapped);
   }
 
   static std::vector<Vec3> Trimmed(const std::vector<Vec3>& line, float by) {
@@ -210,7 +264,7 @@ class Builder {
       AddSolid(p, MeshBuilder::Cylinder(0.22f, t.height * 0.45f, 5, kTrunk), Mat4::Translate(p + Vec3(0, t.height * 0.225f, 0)));
       const Color leaf = Color::FromRgb(city_.mapId == 0 ? 0x3f7a2d : 0x4a7d3a) *
                          (0.85f + 0.15f * std::sin(p.x * 0.37f + p.z * 0.11f));
-      AddSolid(p, MeshBuilder::Sphere(t.height * 0.3f, 7, 5, Color(leaf.r, leaf.g, leaf.b, 1)),
+      AddSolid(p, MeshBuilder::Sphere(t.height * 0.3f, 6, 4, Color(leaf.r, leaf.g, leaf.b, 1)),
                Mat4::Translate(p + Vec3(0, t.height * 0.68f, 0)));
     }
   }
@@ -225,7 +279,7 @@ class Builder {
       AddSolid(l.position, pole, base * Mat4::Translate({0, 3.5f, 0}));
       AddSolid(l.position, arm, base * Mat4::Translate({0, 6.9f, 0}));
       Mat4 shift;
-      ChunkFor(l.position, shift).glow.Append(head, shift * base * Mat4::Translate({0, 6.8f, 1.4f}));
+      AppendTo(ChunkFor(l.position, shift).glow, head, shift * base * Mat4::Translate({0, 6.8f, 1.4f}));
     }
   }
 
@@ -237,5 +291,6 @@ class Builder {
 }  // namespace
 
 MapGeometry MapGeometryBuilder::Build(const CityData& city) { return Builder(city).Run(); }
+engine::Mesh MapGeometryBuilder::Drivable(const CityData& city) { return Builder(city).RunDrivable(); }
 
 }  // namespace content

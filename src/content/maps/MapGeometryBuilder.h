@@ -24,12 +24,16 @@ struct MapGeometry {
   std::vector<Chunk> chunks;  // kChunksPerSide squared, row-major by z then x
   engine::Mesh ground;
   engine::Mesh water;         // the surface
-  engine::Mesh drivable;      // road surfaces only, for the navigation bake
+  // Road surfaces only, for the navigation bake: positions and triangles,
+  // covering the whole square (pieces past an edge also appear one map size over).
+  engine::Mesh drivable;
 };
 
 class MapGeometryBuilder {
  public:
   static MapGeometry Build(const CityData& city);
+  // Only the drivable surface (what Build puts in `drivable`), for navigation bakes.
+  static engine::Mesh Drivable(const CityData& city);
 };
 
 }  // namespace content

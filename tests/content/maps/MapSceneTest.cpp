@@ -30,3 +30,26 @@ TEST(MapScene, Map0BuildsAndRegistersItsRoot) {
   EXPECT_GT(world.Find("Map0/Props")->transform().ChildCount(), 50);
   MapInit::MapObjectsTarget = nullptr;
 }
+
+TEST(MapScene, RoadSurfacesAndWaterCarryTheirTagsAndLayers) {
+  content::MapScenes::Register();
+  engine::World world;
+  ASSERT_TRUE(world.BuildScene("Map1"));
+  engine::GameObject* water = world.Find("Map1/Water");
+  ASSERT_NE(water, nullptr);
+  EXPECT_EQ(water->Tag(), "Water");
+  EXPECT_EQ(water->Layer(), world::GameLayers::kWater);
+  int streets = 0, copies = 0;
+  for (engine::Transform* t : world.Find("Map1/City")->transform().Children()) {
+    const engine::GameObject& o = t->gameObject();
+    ASSERT_NE(o.GetComponent<engine::MeshRenderer>(), nullptr) << o.Name();
+    if (o.Name().rfind("Roads", 0) == 0) {
+      ++streets;
+      EXPECT_EQ(o.Tag(), "Street");
+      EXPECT_EQ(o.Layer(), world::GameLayers::kRoad);
+    }
+    copies += o.Name().find(" copy") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_GE(streets, 64);    // every chunk has road
+  EXPECT_GE(copies, 3 * 32);  // the outer ring of chunks (roads, blocks, lamps) seen across the edges
+}
