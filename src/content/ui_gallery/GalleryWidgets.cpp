@@ -39,7 +39,7 @@ void GalleryMeter::Update() {
 void GalleryPagination::Start() {
   CenterOnChild* c = pager.Get();
   if (!c) return;
-  c->onCentered.push_back([this](GameObject* page) { Show(page); });
+  c->onCentered.Add([this](GameObject* page) { Show(page); });
   if (c->transform().ChildCount() > 0) Show(&c->transform().GetChild(0)->gameObject());
 }
 

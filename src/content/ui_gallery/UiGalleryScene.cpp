@@ -81,7 +81,7 @@ void BuildMarkupCard(World& w, UiRoot& root) {
                          26, {560, 36}, {0, 22}, 2);
   link->interactive = true;
   UiRoot* rootPtr = &root;
-  link->onUrlClick.push_back([rootPtr](const std::string& url) { rootPtr->ShowToast("Link: " + url); });
+  link->onUrlClick.Add([rootPtr](const std::string& url) { rootPtr->ShowToast("Link: " + url); });
   Label* para = AddLabel(w, card, "Paragraph",
                          "A long paragraph wraps at the card's width and is centred line by line, "
                          "[88FF88]nested [FF8800]colours[-] return[-] to white.\nAn explicit line break.",
@@ -100,10 +100,10 @@ void BuildButtons(World& w, UiRoot& root, GameObject*& popup) {
   Label* counter = AddLabel(w, card, "ClickCount", "Clicks: 0", 24, {380, 30}, {0, 110}, 2, TextAlignment::Center);
   Button* play = AddButton(w, card, "PlayButton", "Play", {220, 64}, {0, 50}, Color(0.45f, 0.9f, 0.45f, 1), 2);
   auto clicks = std::make_shared<int>(0);
-  play->onClick.push_back([counter, clicks] { counter->SetText("Clicks: " + std::to_string(++*clicks)); });
+  play->onClick.Add([counter, clicks] { counter->SetText("Clicks: " + std::to_string(++*clicks)); });
   Button* toast = AddButton(w, card, "ToastButton", "Show a toast", {220, 64}, {0, -24}, Color(0.5f, 0.8f, 1, 1), 2);
   UiRoot* rootPtr = &root;
-  toast->onClick.push_back([rootPtr] { rootPtr->ShowToast("Hello from the gallery!"); });
+  toast->onClick.Add([rootPtr] { rootPtr->ShowToast("Hello from the gallery!"); });
   Button* open = AddButton(w, card, "PopupButton", "Open popup", {220, 64}, {0, -98}, Color(1, 0.85f, 0.4f, 1), 2);
 
   // A button pinned to the top-right corner of the screen.
@@ -129,10 +129,10 @@ void BuildButtons(World& w, UiRoot& root, GameObject*& popup) {
            TextAlignment::Center);
   GameObject* popupPtr = popup;
   AddButton(w, box, "PopupYes", "Yes", {180, 60}, {-100, -80}, Color(0.45f, 0.9f, 0.45f, 1), 2)
-      ->onClick.push_back([popupPtr] { popupPtr->SetActive(false); });
+      ->onClick.Add([popupPtr] { popupPtr->SetActive(false); });
   AddButton(w, box, "PopupNo", "No", {180, 60}, {100, -80}, Color(1, 0.5f, 0.45f, 1), 2)
-      ->onClick.push_back([popupPtr] { popupPtr->SetActive(false); });
-  open->onClick.push_back([popupPtr] { popupPtr->SetActive(true); });
+      ->onClick.Add([popupPtr] { popupPtr->SetActive(false); });
+  open->onClick.Add([popupPtr] { popupPtr->SetActive(true); });
 }
 
 void BuildHud(World& w, UiRoot& root) {

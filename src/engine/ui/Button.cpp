@@ -45,14 +45,12 @@ void Button::OnPress(bool isDown) {
 
 void Button::OnClick() {
   if (!interactable_) return;
-  auto callbacks = onClick;  // a callback may change the list
-  for (auto& f : callbacks) f();
+  onClick.Invoke();
 }
 
 void Button::OnDoubleClick() {
   if (!interactable_) return;
-  auto callbacks = onDoubleClick;
-  for (auto& f : callbacks) f();
+  onDoubleClick.Invoke();
 }
 
 }  // namespace engine

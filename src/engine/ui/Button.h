@@ -4,12 +4,10 @@
 // components on the same object; both receive the events.
 #pragma once
 
-#include <functional>
-#include <vector>
-
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/ui/PointerHandler.h"
+#include "engine/ui/UiEvent.h"
 
 namespace engine {
 
@@ -21,8 +19,8 @@ class Button : public Component, public PointerHandler {
   Ref<Widget> tintTarget;
   Color pressedTint{0.75f, 0.75f, 0.75f, 1.0f};
   Color disabledTint{0.5f, 0.5f, 0.5f, 1.0f};
-  std::vector<std::function<void()>> onClick;
-  std::vector<std::function<void()>> onDoubleClick;
+  UiEvent<> onClick;
+  UiEvent<> onDoubleClick;
 
   bool IsPressed() const { return pressed_; }
   bool IsInteractable() const { return interactable_; }

@@ -54,10 +54,8 @@ void CenterOnChild::CenterOn(Transform* child) {
   centered_ = &child->gameObject();
   springing_ = true;
 
-  auto started = onCenteringStarted;
-  for (auto& f : started) f();
-  auto centred = onCentered;
-  for (auto& f : centred) f(&child->gameObject());
+  onCenteringStarted.Invoke();
+  onCentered.Invoke(&child->gameObject());
   if (!springing_) return;  // a listener moved on already
   if (!(springStrength < kInstant)) {  // the largest float (or infinity, or NaN): jump
     const Vec3 now = view->transform().LocalPosition();
@@ -68,8 +66,7 @@ void CenterOnChild::CenterOn(Transform* child) {
 
 void CenterOnChild::Finish() {
   springing_ = false;
-  auto finished = onFinished;
-  for (auto& f : finished) f();
+  onFinished.Invoke();
 }
 
 void CenterOnChild::Update() {

@@ -10,13 +10,13 @@
 // when the content arrives (at once for a jump).
 #pragma once
 
-#include <functional>
 #include <limits>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/ui/UiEvent.h"
 
 namespace engine {
 
@@ -28,9 +28,9 @@ class CenterOnChild : public Component {
   static constexpr float kInstant = std::numeric_limits<float>::max();
 
   float springStrength = 8.0f;
-  std::vector<std::function<void()>> onCenteringStarted;
-  std::vector<std::function<void(GameObject*)>> onCentered;
-  std::vector<std::function<void()>> onFinished;
+  UiEvent<> onCenteringStarted;
+  UiEvent<GameObject*> onCentered;
+  UiEvent<> onFinished;
 
   // The child last chosen, or null.
   GameObject* CenteredObject() const { return centered_.Get(); }

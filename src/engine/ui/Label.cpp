@@ -151,13 +151,12 @@ std::string Label::UrlAt(Vec2 uiPoint) {
 }
 
 void Label::OnClick() {
-  if (onUrlClick.empty()) return;
+  if (onUrlClick.Empty()) return;
   UiRoot* root = Root();
   if (!root) return;
   const std::string url = UrlAt(root->LastPointerUi());
   if (url.empty()) return;
-  auto callbacks = onUrlClick;
-  for (auto& f : callbacks) f(url);
+  onUrlClick.Invoke(url);
 }
 
 void Label::Fill(UiDrawContext& ctx) {

@@ -13,6 +13,7 @@
 #include "engine/ui/Markup.h"
 #include "engine/ui/PointerHandler.h"
 #include "engine/ui/TextLayout.h"
+#include "engine/ui/UiEvent.h"
 #include "engine/ui/Widget.h"
 
 namespace engine {
@@ -52,7 +53,7 @@ class Label : public Widget, public PointerHandler {
   // The link under a point in UI space ("" when none).
   std::string UrlAt(Vec2 uiPoint);
   // Called with the link's target when a link is clicked (the label must be interactive).
-  std::vector<std::function<void(const std::string&)>> onUrlClick;
+  UiEvent<const std::string&> onUrlClick;
 
   void Fill(UiDrawContext& ctx) override;
   void OnClick() override;

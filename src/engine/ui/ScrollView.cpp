@@ -37,8 +37,7 @@ Vec2 ScrollView::ViewportCenter() const {
 void ScrollView::OnDragStart() {
   dragging_ = true;
   for (CenterOnChild* c : gameObject().GetComponentsInChildren<CenterOnChild>()) c->StopSpring();
-  auto callbacks = onDragStarted;
-  for (auto& f : callbacks) f();
+  onDragStarted.Invoke();
 }
 
 void ScrollView::OnDrag(Vec2 deltaPixels) {
@@ -57,8 +56,7 @@ void ScrollView::OnDrag(Vec2 deltaPixels) {
 void ScrollView::OnDragEnd() {
   if (!dragging_) return;
   dragging_ = false;
-  auto callbacks = onDragFinished;
-  for (auto& f : callbacks) f();
+  onDragFinished.Invoke();
   for (CenterOnChild* c : gameObject().GetComponentsInChildren<CenterOnChild>()) c->Recenter();
 }
 

@@ -6,12 +6,10 @@
 // settles the content on its nearest child.
 #pragma once
 
-#include <functional>
-#include <vector>
-
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/ui/PointerHandler.h"
+#include "engine/ui/UiEvent.h"
 
 namespace engine {
 
@@ -20,8 +18,8 @@ enum class ScrollMovement { Horizontal, Vertical, Unrestricted };
 class ScrollView : public Component, public PointerHandler {
  public:
   ScrollMovement movement = ScrollMovement::Horizontal;
-  std::vector<std::function<void()>> onDragStarted;
-  std::vector<std::function<void()>> onDragFinished;
+  UiEvent<> onDragStarted;
+  UiEvent<> onDragFinished;
 
   bool IsDragging() const { return dragging_; }
   // Moves the content by an offset in UI units (the parent's space), keeping the viewport.

@@ -75,8 +75,7 @@ void Tween::Update() {
   Sample(f);
   if (finished) {
     SetEnabled(false);
-    auto callbacks = onFinished;
-    for (auto& cb : callbacks) cb();
+    onFinished.Invoke();
   }
 }
 

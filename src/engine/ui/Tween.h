@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/ui/UiEvent.h"
 
 namespace engine {
 
@@ -26,7 +27,7 @@ class Tween : public Component {
   // Replaces the easing when set: maps 0..1 progress to the blend factor.
   std::function<float(float)> curve;
   bool ignoreTimeScale = true;
-  std::vector<std::function<void()>> onFinished;
+  UiEvent<> onFinished;
 
   // Progress 0..1 along from -> to, before easing.
   float Factor() const { return factor_; }

@@ -131,4 +131,22 @@ TEST_F(AnchorTest, SidesInAnotherSpaceAndPivotPlacement) {
   EXPECT_NEAR(sides[3].y, -70, 0.01f);
 }
 
+TEST_F(AnchorTest, CyclesAndDestroyedTargetsAreSurvived) {
+  Widget* a = Make<Widget>("A", 50.0f, 50.0f);
+  Widget* b = Make<Widget>("B", 50.0f, 50.0f);
+  a->SetAnchor(UiSide::Left, b, 1.0f, 0);
+  b->SetAnchor(UiSide::Left, a, 1.0f, 0);  // an authoring mistake: a loop
+  a->anchorUpdate = b->anchorUpdate = AnchorUpdate::EveryFrame;
+  Step(3);  // terminates; each side is applied once per pass
+  Widget* c = Make<Widget>("C", 30.0f, 30.0f);
+  c->SetAnchor(UiSide::Left, b, 0.0f, 10.0f);
+  Step();
+  const float x = c->WorldRect().x0;
+  world().DestroyImmediate(&b->gameObject());
+  c->UpdateAnchors();  // the lost side keeps its place
+  Step();
+  EXPECT_FLOAT_EQ(c->WorldRect().x0, x);
+  EXPECT_FLOAT_EQ(c->Width(), 30.0f);
+}
+
 }  // namespace

@@ -30,7 +30,7 @@ TEST_F(DeviceInputTest, ATouchOnAButtonClicksItOnce) {
   s->SetScreenAnchor(UiSide::Top, 1.0f, -10.0f);
   Button* button = s->gameObject().AddComponent<Button>();
   int clicks = 0;
-  button->onClick.push_back([&] { ++clicks; });
+  button->onClick.Add([&] { ++clicks; });
   Step();
   // 10 units in from the top-right corner at 1.5 pixels per unit.
   const Vec2 inside{1920 - 15 - 90, 1080 - 15 - 60};

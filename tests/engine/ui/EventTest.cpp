@@ -51,7 +51,7 @@ TEST_F(EventTest, AScriptedClickFiresOnceWithPressDownAndUp) {
   Recorder* rec = MakeTarget("Play", {0, 0});
   Button* button = rec->gameObject().AddComponent<Button>();
   int clicks = 0;
-  button->onClick.push_back([&] { ++clicks; });
+  button->onClick.Add([&] { ++clicks; });
   Step();
   ASSERT_TRUE(root().ClickWidget("Play"));
   Step(3);
@@ -81,7 +81,7 @@ TEST_F(EventTest, APressIsReleasedWhenItsObjectIsSwitchedOff) {
   Recorder* rec = MakeTarget("Gas", {0, 0});
   Button* button = rec->gameObject().AddComponent<Button>();
   int clicks = 0;
-  button->onClick.push_back([&] { ++clicks; });
+  button->onClick.Add([&] { ++clicks; });
   Step();
   root().HandlePointer(0, Px({0, 0}), PointerPhase::Began);
   EXPECT_TRUE(button->IsPressed());

@@ -64,7 +64,7 @@ TEST_F(LabelTest, LinksAreFoundUnderThePointerAndClickable) {
   EXPECT_EQ(label->UrlAt({r.x0 + 3, r.Center().y}), "");
   EXPECT_EQ(label->UrlAt({r.x1 - 8, r.Center().y}), "https://example.org");
   std::string clicked;
-  label->onUrlClick.push_back([&](const std::string& url) { clicked = url; });
+  label->onUrlClick.Add([&](const std::string& url) { clicked = url; });
   const Vec2 px = Px({r.x1 - 8, r.Center().y});
   root().HandlePointer(0, px, PointerPhase::Began);
   root().HandlePointer(0, px, PointerPhase::Ended);

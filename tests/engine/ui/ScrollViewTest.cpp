@@ -33,9 +33,9 @@ class ScrollViewTest : public ui_test::UiFixture {
       page->interactive = true;
       page->transform().SetLocalPosition({400.0f * i, 0, 0});
     }
-    centre->onCenteringStarted.push_back([this] { events.push_back("started"); });
-    centre->onCentered.push_back([this](GameObject* page) { events.push_back("centred " + page->Name()); });
-    centre->onFinished.push_back([this] { events.push_back("finished"); });
+    centre->onCenteringStarted.Add([this] { events.push_back("started"); });
+    centre->onCentered.Add([this](GameObject* page) { events.push_back("centred " + page->Name()); });
+    centre->onFinished.Add([this] { events.push_back("finished"); });
     Step();
   }
   float ViewX() const { return view->transform().LocalPosition().x; }
@@ -87,6 +87,17 @@ TEST_F(ScrollViewTest, TheLargestSpringStrengthJumpsInsideTheCall) {
   EXPECT_GT(ViewX(), -1200.0f);
   EXPECT_LT(ViewX(), 0.0f);
   EXPECT_EQ(events, (std::vector<std::string>{"started", "centred Page0"}));
+}
+
+TEST_F(ScrollViewTest, ListenersLeaveWhenTheyUnsubscribe) {
+  BuildPages();
+  int calls = 0;
+  const int id = centre->onCentered.Add([&](GameObject*) { ++calls; });
+  centre->springStrength = CenterOnChild::kInstant;
+  centre->CenterOn(&world().Find("Page2")->transform());
+  centre->onCentered.Remove(id);
+  centre->CenterOn(&world().Find("Page1")->transform());
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(ScrollViewTest, HiddenPagesAreSkippedAndADragStopsTheSpring) {

@@ -23,7 +23,7 @@ TEST_F(TweenTest, OnceRunsItsDurationThenDisablesItselfAndReportsOnce) {
   Sprite* s = Make<Sprite>("S");
   auto* tween = s->gameObject().AddComponent<TweenAlpha>(0.0f, 1.0f, 1.0f);
   int finished = 0;
-  tween->onFinished.push_back([&] { ++finished; });
+  tween->onFinished.Add([&] { ++finished; });
   Step(5);
   EXPECT_NEAR(s->Alpha(), 0.5f, 1e-4f);
   Step(6);
