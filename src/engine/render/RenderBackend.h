@@ -80,6 +80,10 @@ class RenderBackend {
   virtual void DestroyTexture(TextureId id) = 0;
   // The framebuffer as RGBA8 rows from the top; false when there are no pixels.
   virtual bool ReadPixels(int width, int height, std::vector<uint8_t>& rgba) = 0;
+  // Keeps a copy of the frame just drawn, readable after the window has
+  // presented it; ReadKeptFrame gives it as ReadPixels would.
+  virtual void KeepFrame(int width, int height) {}
+  virtual bool ReadKeptFrame(int& width, int& height, std::vector<uint8_t>& rgba) { return false; }
   // Waits until the device has finished the frame (benchmarks).
   virtual void Finish() {}
 };

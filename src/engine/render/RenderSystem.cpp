@@ -242,6 +242,7 @@ void RenderSystem::Render(World& world) {
   }
   pendingCount_ = 0;
 
+  if (keepLastFrame_) backend_->KeepFrame(width_, height_);
   if (!screenshotPath_.empty()) {
     const std::string path = std::move(screenshotPath_);
     screenshotPath_.clear();
@@ -445,6 +446,21 @@ bool RenderSystem::SaveScreenshot(const std::string& path) {
   int w = 0, h = 0;
   if (!ReadPixels(rgba, w, h)) {
     Log::Error("screenshot: the " + std::string(backend_->Kind()) + " renderer has no pixels; " + path +
+               " not written");
+    return false;
+  }
+  return WritePng(path, w, h, rgba);
+}
+
+bool RenderSystem::ReadLastFrame(std::vector<uint8_t>& rgba, int& width, int& height) {
+  return keepLastFrame_ && backend_->ReadKeptFrame(width, height, rgba);
+}
+
+bool RenderSystem::SaveLastFrame(const std::string& path) {
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  if (!ReadLastFrame(rgba, w, h)) {
+    Log::Error("screenshot: no frame was kept (" + std::string(backend_->Kind()) + " renderer); " + path +
                " not written");
     return false;
   }

@@ -67,6 +67,13 @@ class RenderSystem final : public EngineSystem, public OverlaySink {
   void RequestScreenshot(std::string path);
   // Saves the framebuffer as it is now (offscreen contexts, or before the swap).
   bool SaveScreenshot(const std::string& path);
+  // Keeps a device-side copy of every finished frame (after the UI), so the
+  // last frame of a run can be saved after the window has presented it:
+  // for `--screenshot FILE` turn this on at start and call SaveLastFrame
+  // once the run has ended, whatever bounded it.
+  void SetKeepLastFrame(bool keep) { keepLastFrame_ = keep; }
+  bool SaveLastFrame(const std::string& path);
+  bool ReadLastFrame(std::vector<uint8_t>& rgba, int& width, int& height);
   // RGBA8 rows from the top; false with the null backend.
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
   static bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
@@ -136,6 +143,7 @@ class RenderSystem final : public EngineSystem, public OverlaySink {
   size_t pendingCount_ = 0;
   OverlayList tintList_;
   std::string screenshotPath_;
+  bool keepLastFrame_ = false;
   TextureId glowTexture_ = 0;
   Material defaultParticleMaterial_;
   Stats stats_;

@@ -405,3 +405,32 @@ TEST_F(PlainSceneTest, BrokenMeshDataDrawsWhatIsValidAndNothingElse) {
   ScreenOf({0.6f, 0.6f, 4}, x, y);
   EXPECT_TRUE(Near(Pixel(x, y), Color::Black())) << Pixel(x, y);
 }
+
+TEST_F(PlainSceneTest, TheLastFrameIsKeptForAScreenshotAfterTheRun) {
+  const std::string path = std::string(SR_BINARY_DIR) + "/render-last-frame.png";
+  std::remove(path.c_str());
+  EXPECT_FALSE(renderer().SaveLastFrame(path));  // not kept: an error, no file
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  renderer().SetKeepLastFrame(true);
+  GameObject* box = AddBox("Box", {0, 0, 4}, Flat(Color::Red()));
+  Frame();
+  ASSERT_TRUE(renderer().SaveLastFrame(path));
+  EXPECT_GT(std::filesystem::file_size(path), 100u);
+
+  // The copy is a copy: drawing on (here a frame without the box, as a
+  // window clearing after presenting would) leaves it as it was.
+  std::vector<uint8_t> kept;
+  int w = 0, h = 0;
+  ASSERT_TRUE(renderer().ReadLastFrame(kept, w, h));
+  const size_t center = (static_cast<size_t>(h / 2) * w + w / 2) * 4;
+  EXPECT_EQ(kept[center], 255);
+  box->SetActive(false);
+  renderer().SetKeepLastFrame(false);
+  Frame();
+  EXPECT_TRUE(Near(Center(), Color::Black()));
+  renderer().SetKeepLastFrame(true);  // reading again without drawing
+  ASSERT_TRUE(renderer().ReadLastFrame(kept, w, h));
+  EXPECT_EQ(kept[center], 255);
+  EXPECT_EQ(kept[center + 1], 0);
+}

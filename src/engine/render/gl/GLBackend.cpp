@@ -142,6 +142,7 @@ class GLBackend final : public RenderBackend {
     for (auto& [key, m] : meshes_) Free(m);
     for (auto& [id, tex] : textures_) glDeleteTextures(1, &tex);
     glDeleteTextures(1, &whiteTexture_);
+    if (keptTexture_) glDeleteTextures(1, &keptTexture_);
     GLuint buffers[] = {instanceVbo_, billboardVbo_, overlayVbo_, overlayIbo_};
     glDeleteBuffers(4, buffers);
     GLuint vaos[] = {emptyVao_, billboardVao_, overlayVao_};
@@ -296,6 +297,39 @@ class GLBackend final : public RenderBackend {
   }
 
   void Finish() override { glFinish(); }
+
+  void KeepFrame(int width, int height) override {
+    if (!keptTexture_ || keptWidth_ != width || keptHeight_ != height) {
+      if (!keptTexture_) glGenTextures(1, &keptTexture_);
+      glBindTexture(GL_TEXTURE_2D, keptTexture_);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      keptWidth_ = width;
+      keptHeight_ = height;
+    }
+    // A copy on the device: cheap, and it survives the swap.
+    glBindTexture(GL_TEXTURE_2D, keptTexture_);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+    hasKept_ = true;
+  }
+
+  bool ReadKeptFrame(int& width, int& height, std::vector<uint8_t>& rgba) override {
+    if (!hasKept_) return false;
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, keptTexture_, 0);
+    const bool ok = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+                    ReadPixels(keptWidth_, keptHeight_, rgba);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glDeleteFramebuffers(1, &fbo);
+    width = keptWidth_;
+    height = keptHeight_;
+    return ok;
+  }
 
   bool ReadPixels(int width, int height, std::vector<uint8_t>& rgba) override {
     const size_t row = static_cast<size_t>(width) * 4;
@@ -476,6 +510,9 @@ class GLBackend final : public RenderBackend {
   GLuint instanceVbo_ = 0, emptyVao_ = 0, billboardVao_ = 0, billboardVbo_ = 0;
   GLuint overlayVao_ = 0, overlayVbo_ = 0, overlayIbo_ = 0;
   GLuint whiteTexture_ = 0;
+  GLuint keptTexture_ = 0;
+  int keptWidth_ = 0, keptHeight_ = 0;
+  bool hasKept_ = false;
   size_t instanceBytes_ = 0;
   int width_ = 1, height_ = 1;
   uint64_t frames_ = 0;
