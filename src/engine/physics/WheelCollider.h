@@ -130,8 +130,9 @@ class WheelCollider : public Component {
   WheelHit hit_;
   struct Solve {  // tyre impulses being settled within one step
     bool active = false;
-    float maxLat = 0, maxLong = 0, accLat = 0, accLong = 0, kLat = 1, kLong = 1;
-    Vec3 P, Pside, fwd, right, gPred;
+    float gripLat = 0, gripLong = 0, maxLat = 0, maxLong = 0, accLat = 0, accLong = 0, kLat = 1, kLong = 1;
+    float accN = 0, accStop = 0, accBrake = 0, kN = 1, gammaN = 0, biasN = 0, penetration = 0;
+    Vec3 P, Pside, n, fwd, right, gPred;
   } solve_;
 };
 

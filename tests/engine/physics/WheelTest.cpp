@@ -20,7 +20,7 @@ TEST_F(WheelTest, FrictionCurveShape) {
   EXPECT_NEAR(c.Evaluate(-0.4f), 2.0f, 1e-6f);
 }
 
-TEST_F(WheelTest, DISABLED_ParkedCarSitsStillWithoutCreepOrShaking) {
+TEST_F(WheelTest, ParkedCarSitsStillWithoutCreepOrShaking) {
   for (float step : {0.016f, 0.05f}) {
     world().time().fixedDeltaTime = step;
     Ground();
@@ -48,7 +48,7 @@ TEST_F(WheelTest, DISABLED_ParkedCarSitsStillWithoutCreepOrShaking) {
   }
 }
 
-TEST_F(WheelTest, DISABLED_CarAcceleratesToSteadySpeedThenBrakesToAStop) {
+TEST_F(WheelTest, CarAcceleratesToSteadySpeedThenBrakesToAStop) {
   Ground(1000);
   Car car = MakeCar({0, 1.0f, 0});
   car.body->SetDrag(0.3f);
@@ -144,7 +144,7 @@ Bike MakeBike(World& w, const Vec3& pos) {
   return b;
 }
 
-TEST_F(WheelTest, DISABLED_TwoWheelBodyWithRollFrozenRidesStraightAndUpright) {
+TEST_F(WheelTest, TwoWheelBodyWithRollFrozenRidesStraightAndUpright) {
   Ground(2000);
   Bike bike = MakeBike(world(), {0, 0.8f, -400});
   StepSeconds(1.0);
@@ -171,7 +171,7 @@ TEST_F(WheelTest, DISABLED_TwoWheelBodyWithRollFrozenRidesStraightAndUpright) {
   EXPECT_TRUE(bike.front->IsGrounded());
 }
 
-TEST_F(WheelTest, DISABLED_SameDriveSameDistanceAtAnyFrameRate) {
+TEST_F(WheelTest, SameDriveSameDistanceAtAnyFrameRate) {
   // The game ties its physics step to the frame budget; the distance driven
   // must not depend on it.
   std::vector<float> distances;

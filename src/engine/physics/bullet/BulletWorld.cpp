@@ -2,6 +2,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletDynamics/ConstraintSolver/btConeTwistConstraint.h>
 
 #include <algorithm>
@@ -218,7 +219,7 @@ void BulletWorld::AddBody(RigidBody& rb) {
   btRigidBody::btRigidBodyConstructionInfo info(rb.Mass(), nullptr, s.compound.get(), btVector3(1, 1, 1));
   s.body = std::make_unique<btRigidBody>(info);
   s.body->setUserPointer(&s.tag);
-  s.body->setFlags(s.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  s.body->setFlags(BT_DISABLE_WORLD_GRAVITY);
   s.body->setSleepingThresholds(0.05f, 0.05f * kDeg2Rad * kRad2Deg);
   Transform& t = rb.transform();
   s.writtenPos = s.prevPos = s.curPos = t.Position();
@@ -1071,7 +1072,9 @@ namespace {
 struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
   ClosestRay(const btVector3& a, const btVector3& b, const BulletWorld& w, LayerMask m, bool t,
              const btCollisionObject* ex)
-      : ClosestRayResultCallback(a, b), world(w), mask(m), triggers(t), exclude(ex) {}
+      : ClosestRayResultCallback(a, b), world(w), mask(m), triggers(t), exclude(ex) {
+    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (o == exclude) return false;
@@ -1189,7 +1192,52 @@ bool BulletWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistance
   hit.collider = cb.hit->owner;
   hit.rigidBody = cb.hit->body ? cb.hit->body->owner : nullptr;
   hit.triangleIndex = cb.triangle;
+  RefineBoxHit(*cb.hit, origin, d, hit);
   return true;
+}
+
+// Bullet's ray test against convex shapes is iterative and lands a few
+// millimetres off on large boxes, enough to make a suspension resting on a
+// box hum. Boxes get the exact slab answer instead.
+void BulletWorld::RefineBoxHit(const ColliderState& c, const Vec3& origin, const Vec3& dir, RaycastHit& hit) const {
+  const auto* box = dynamic_cast<const btBoxShape*>(c.shape.get());
+  if (!box) return;
+  btTransform pose;
+  if (c.object) pose = c.object->getWorldTransform();
+  else if (c.body && c.childIndex >= 0 && c.childIndex < c.body->compound->getNumChildShapes())
+    pose = c.body->body->getWorldTransform() * c.body->compound->getChildTransform(c.childIndex);
+  else return;
+  const btVector3 he = box->getHalfExtentsWithMargin();
+  const btTransform inv = pose.inverse();
+  const btVector3 o = inv * ToBt(origin);
+  const btVector3 dl = inv.getBasis() * ToBt(dir);
+  float tmin = -1e30f, tmax = 1e30f;
+  int axis = -1;
+  float sign = 1;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(dl[i]) < 1e-12f) {
+      if (o[i] < -he[i] || o[i] > he[i]) return;
+      continue;
+    }
+    float t1 = (-he[i] - o[i]) / dl[i], t2 = (he[i] - o[i]) / dl[i];
+    float s1 = -1;
+    if (t1 > t2) {
+      std::swap(t1, t2);
+      s1 = 1;
+    }
+    if (t1 > tmin) {
+      tmin = t1;
+      axis = i;
+      sign = s1;
+    }
+    tmax = std::min(tmax, t2);
+  }
+  if (axis < 0 || tmin > tmax || tmin < 0 || std::fabs(tmin - hit.distance) > 0.05f + 1e-3f * tmin + 1e-4f * he.length()) return;
+  btVector3 nl(0, 0, 0);
+  nl[axis] = sign;
+  hit.distance = tmin;
+  hit.point = origin + dir * tmin;
+  hit.normal = FromBt(pose.getBasis() * nl);
 }
 
 std::vector<RaycastHit> BulletWorld::RaycastAll(const Vec3& origin, const Vec3& dir, float maxDistance,
@@ -1256,7 +1304,7 @@ void BulletWorld::SimulateWheels(float dt) {
     w->solve_.active = false;
     SimulateWheel(*w, dt);
   }
-  constexpr int kPasses = 6;
+  constexpr int kPasses = 8;
   for (int pass = 0; pass < kPasses; ++pass) {
     for (WheelCollider* wp : wheels_) {
       WheelCollider& w = *wp;
@@ -1281,31 +1329,73 @@ void BulletWorld::SimulateWheels(float dt) {
       };
       const float r = w.radius_;
       const float inertia = 0.5f * w.mass_ * r * r;
+      // suspension (soft) and the hard stop at full compression (rigid)
+      {
+        const float vn = -Vec3::Dot(pointVel(q.P), q.n);
+        float dN = (vn + q.biasN - q.gammaN * q.accN) / (q.kN + q.gammaN);
+        const float newN = std::max(0.0f, q.accN + dN);
+        dN = newN - q.accN;
+        q.accN = newN;
+        push(q.n * dN, q.P);
+        if (q.penetration > 0.0f) {
+          const float vs = -Vec3::Dot(pointVel(q.P), q.n);
+          const float bias = std::min(0.2f * q.penetration / dt, 2.0f);
+          float dS = (vs + bias) / q.kN;
+          const float newS = std::max(0.0f, q.accStop + dS);
+          dS = newS - q.accStop;
+          q.accStop = newS;
+          push(q.n * dS, q.P);
+        }
+      }
+      const float normal = q.accN + q.accStop;
+      q.maxLat = q.gripLat * normal;
+      q.maxLong = q.gripLong * normal;
       // sideways: bring the contact's sideways speed to zero, within the grip
       const float vLat = Vec3::Dot(pointVel(q.P), q.right);
       float jLat = -vLat / q.kLat;
       const float newLat = Clamp(q.accLat + jLat, -q.maxLat, q.maxLat);
+
       jLat = newLat - q.accLat;
       q.accLat = newLat;
       push(q.right * jLat, q.Pside);
-      // along: wheel surface and ground meet
+      // Brake and tyre along the wheel. First try the wheel held still by
+      // the brake with the tyre sticking (a parked or slowly stopping car);
+      // when either limit is passed, let the brake slow the spin and the
+      // tyre couple spin and ground within their limits.
+      const float cap = w.brakeTorque_ * dt;
       const float vLong = Vec3::Dot(pointVel(q.P), q.fwd);
-      const float u = w.angularVelocity_ * r - vLong;
-      float jLong = u / q.kLong;
-      const float newLong = Clamp(q.accLong + jLong, -q.maxLong, q.maxLong);
-      jLong = newLong - q.accLong;
-      q.accLong = newLong;
-      push(q.fwd * jLong, q.P);
-      w.angularVelocity_ -= jLong * r / inertia;
+      const float kBody = q.kLong - r * r / inertia;
+      bool held = false;
+      if (cap > 0.0f) {
+        const float dJ = -vLong / kBody;
+        const float dB = dJ * r - w.angularVelocity_ * inertia;
+        if (std::fabs(q.accLong + dJ) <= q.maxLong && std::fabs(q.accBrake + dB) <= cap) {
+          q.accLong += dJ;
+          q.accBrake += dB;
+          w.angularVelocity_ = 0.0f;
+          push(q.fwd * dJ, q.P);
+          held = true;
+        }
+      }
+      if (!held) {
+        const float want = -w.angularVelocity_ * inertia;
+        const float newB = Clamp(q.accBrake + want, -cap, cap);
+        w.angularVelocity_ += (newB - q.accBrake) / inertia;
+        q.accBrake = newB;
+        const float u = w.angularVelocity_ * r - vLong;
+        float jLong = u / q.kLong;
+        const float newLong = Clamp(q.accLong + jLong, -q.maxLong, q.maxLong);
+        jLong = newLong - q.accLong;
+        q.accLong = newLong;
+        push(q.fwd * jLong, q.P);
+        w.angularVelocity_ -= jLong * r / inertia;
+      }
     }
   }
   for (WheelCollider* wp : wheels_) {
     WheelCollider& w = *wp;
     if (!w.solve_.active) continue;
-    const float inertia = 0.5f * w.mass_ * w.radius_ * w.radius_;
-    const float db = w.brakeTorque_ / inertia * dt;
-    w.angularVelocity_ =
-        std::fabs(w.angularVelocity_) <= db ? 0.0f : w.angularVelocity_ - Sign(w.angularVelocity_) * db;
+    w.hit_.force = (w.solve_.accN + w.solve_.accStop) / dt;
     w.spinDegrees_ = std::fmod(w.spinDegrees_ + w.angularVelocity_ * dt * kRad2Deg, 360.0f);
   }
 }
@@ -1339,8 +1429,7 @@ void BulletWorld::SimulateWheel(WheelCollider& w, float dt) {
   const Vec3 origin = physPos + physRot * relP;
   const Quat wr = physRot * relR;
   const Vec3 up = (wr * Vec3::Up()).Normalized();
-  const Vec3 fwd = (Quat::AngleAxis(w.steerAngle_, up) * (wr * Vec3::Forward())).Normalized();
-  const Vec3 right = Vec3::Cross(up, fwd).Normalized();
+  const Vec3 heading = (Quat::AngleAxis(w.steerAngle_, up) * (wr * Vec3::Forward())).Normalized();
 
   RaycastHit hit;
   const int layer = w.gameObject().Layer();
@@ -1355,8 +1444,13 @@ void BulletWorld::SimulateWheel(WheelCollider& w, float dt) {
   w.extension_ = Clamp(x, 0.0f, D);
   w.grounded_ = true;
   const Vec3 P = hit.point;
+  // The ground pushes along its normal (a pitched body does not drive itself
+  // along the road); an edge hit with a steep normal pushes along the strut.
+  const Vec3 n = Vec3::Dot(hit.normal, up) > 0.7f ? hit.normal : up;
+  Vec3 fwd = (heading - n * Vec3::Dot(heading, n)).Normalized();
+  if (fwd.LengthSquared() == 0) fwd = heading;
+  const Vec3 right = Vec3::Cross(n, fwd).Normalized();
   const btVector3 comW = b.getCenterOfMassPosition();
-  const btVector3 relB = ToBt(P) - comW;
   BodyState* g = hit.rigidBody ? hit.rigidBody->state_ : nullptr;
   btRigidBody* gb = g && IsDynamic(g) ? g->body.get() : nullptr;
   const bool dynamic = !rb->IsKinematic();
@@ -1370,38 +1464,14 @@ void BulletWorld::SimulateWheel(WheelCollider& w, float dt) {
     if (gb) d += gb->computeImpulseDenominator(ToBt(at), ToBt(dir));
     return std::max(d, 1e-6f);
   };
-  auto push = [&](const Vec3& impulse, const Vec3& at) {
-    b.applyImpulse(ToBt(impulse), ToBt(at) - comW);
-    if (gb) gb->applyImpulse(ToBt(impulse * -1.0f), ToBt(at) - gb->getCenterOfMassPosition());
-  };
 
   float load = 0.0f;
   float slipF = 0.0f, slipS = 0.0f;
   if (dynamic) {
     b.activate();
-    // Suspension: spring towards the target, damper on the compressing speed,
-    // capped so it never more than stops the motion within the step.
-    const float compression = D - x;
-    const float springF = std::max(0.0f, w.spring_ * (std::min(compression, D) - w.targetPosition_ * D));
-    const float vn = -Vec3::Dot(pointVel(P), up);
-    const float du = denom(P, up);
-    const float stop = std::fabs(vn) / du / dt;
-    const float damperF = Clamp(w.damper_ * vn, -stop, stop);
-    float J = std::max(0.0f, springF + damperF) * dt;
-    if (x < 0.0f) {
-      // Bottomed out: the hard stop takes what the spring cannot.
-      const float bias = std::min(0.2f * -x / dt, 2.0f);
-      const float after = vn - J * du;
-      if (after > -bias) J += (after + bias) / du;
-    }
-    push(up * J, P);
-    load = J / dt;
-    // Tyre: velocities as they will be after gravity acts this step. A few
-    // passes with accumulated, clamped impulses let the wheels (and the two
-    // directions) settle together instead of fighting each other.
     const Vec3 gPred = rb->UseGravity() ? gravity * dt : Vec3{};
     const Vec3 lever = FromBt(comW) - P;
-    const Vec3 Pside = P + up * (Vec3::Dot(lever, up) * (1.0f - kSideForceRollShare));
+    const Vec3 Pside = P + n * (Vec3::Dot(lever, n) * (1.0f - kSideForceRollShare));
     // velocity change at `at` along dir per unit impulse applied at `from`
     auto mixed = [&](const Vec3& from, const Vec3& at, const Vec3& dir) {
       const btVector3 d = ToBt(dir);
@@ -1410,6 +1480,7 @@ void BulletWorld::SimulateWheel(WheelCollider& w, float dt) {
       if (gb) k += gb->computeImpulseDenominator(ToBt(at), d);
       return std::max(k, 1e-6f);
     };
+    // Slips from the motion as it stands, before this step's tyre forces.
     {
       const Vec3 vp = pointVel(P) + gPred;
       const float vLong = Vec3::Dot(vp, fwd);
@@ -1423,18 +1494,27 @@ void BulletWorld::SimulateWheel(WheelCollider& w, float dt) {
     auto grip = [](const WheelFrictionCurve& c, float slip) {
       return c.Evaluate(std::max(std::fabs(slip), c.extremumSlip));
     };
-    w.solve_.maxLat = grip(w.sidewaysFriction_, slipS) * load * dt;
-    w.solve_.maxLong = grip(w.forwardFriction_, slipF) * load * dt;
-    w.solve_.accLat = w.solve_.accLong = 0.0f;
-    w.solve_.P = P;
-    w.solve_.Pside = Pside;
-    w.solve_.fwd = fwd;
-    w.solve_.right = right;
-    w.solve_.gPred = gPred;
-    w.solve_.kLat = mixed(Pside, P, right);
-    w.solve_.kLong = mixed(P, P, fwd) + r * r / inertia;
-    w.solve_.active = true;
-    (void)mixed;
+    auto& q = w.solve_;
+    q.gripLat = grip(w.sidewaysFriction_, slipS);
+    q.gripLong = grip(w.forwardFriction_, slipF);
+    q.accLat = q.accLong = q.accN = q.accStop = q.accBrake = 0.0f;
+    q.P = P;
+    q.Pside = Pside;
+    q.n = n;
+    q.fwd = fwd;
+    q.right = right;
+    q.gPred = gPred;
+    q.kN = denom(P, n);
+    q.kLat = mixed(Pside, P, right);
+    q.kLong = mixed(P, P, fwd) + r * r / inertia;
+    // Suspension as a soft constraint (implicit spring and damper): stable at
+    // any step length, and never pulls the body towards the road.
+    const float k = w.spring_, c = w.damper_;
+    const float soft = c + dt * k;
+    q.gammaN = soft > 0 ? 1.0f / (dt * soft) : 1e9f;
+    q.biasN = soft > 0 ? k / soft * (std::min(D - x, D) - w.targetPosition_ * D) : 0.0f;
+    q.penetration = x < 0.0f ? -x : 0.0f;
+    q.active = true;
   } else {
     // A kinematic body's wheels just roll along.
     const float vLong = Vec3::Dot(s->preVelocity, fwd);

@@ -132,6 +132,7 @@ class BulletWorld {
   // ---- queries ----
   bool Raycast(const Vec3& origin, const Vec3& dir, float maxDistance, LayerMask mask, bool triggers,
                RaycastHit& hit, const btCollisionObject* exclude = nullptr);
+  void RefineBoxHit(const ColliderState& c, const Vec3& origin, const Vec3& dir, RaycastHit& hit) const;
   std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& dir, float maxDistance, LayerMask mask,
                                      bool triggers);
   bool SphereCast(const Vec3& origin, float radius, const Vec3& dir, float maxDistance, LayerMask mask,
