@@ -10,6 +10,9 @@
 #include "engine/input/InputSystem.h"
 #include "engine/input/sdl/SdlInput.h"
 
+// SDL's controller start-up may talk to D-Bus, which keeps a buffer until exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 using namespace engine;
 
 namespace {
