@@ -35,7 +35,8 @@ static void BM_CrowdedScreen(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (int i = 0; i < n; ++i) {
     const std::string id = std::to_string(i);
-    Sprite* s = world.CreateObject("Button" + id, &root->transform())->AddComponent<Sprite>("button", SpriteType::Sliced);
+    Sprite* s =
+        world.CreateObject("Button" + id, &root->transform())->AddComponent<Sprite>("button", SpriteType::Sliced);
     s->SetSize(120, 40);
     s->transform().SetLocalPosition({-600.0f + (i % 10) * 125.0f, -340.0f + (i / 10) * 45.0f, 0});
     s->SetScreenAnchor(UiSide::Left, 0.0f, 20.0f + (i % 10) * 125.0f);

@@ -73,10 +73,10 @@ Sprite* Card(World& w, Transform& parent, const std::string& name, Vec2 size, fl
 void BuildMarkupCard(World& w, UiRoot& root) {
   Transform& card = Card(w, root.transform(), "MarkupCard", {600, 400}, 20, -80)->transform();
   AddLabel(w, card, "MarkupSample", "[FF0000]red[-] [b]bold[/b] :star:", 40, {560, 50}, {0, 160}, 2);
-  AddLabel(w, card, "Emoticons", ":star: :time: :speed: :acceleration: :handling: :mission: :distance:", 34,
-           {560, 44}, {0, 108}, 2);
-  AddLabel(w, card, "Styles", "[b][FFEE00]1,234 missions[-][/b] :mission:  [sup]Tip: superscript[/sup]", 26,
-           {560, 36}, {0, 62}, 2);
+  AddLabel(w, card, "Emoticons", ":star: :time: :speed: :acceleration: :handling: :mission: :distance:", 34, {560, 44},
+           {0, 108}, 2);
+  AddLabel(w, card, "Styles", "[b][FFEE00]1,234 missions[-][/b] :mission:  [sup]Tip: superscript[/sup]", 26, {560, 36},
+           {0, 62}, 2);
   Label* link = AddLabel(w, card, "Link", "Visit [url=https://example.org][00CCFF]the example site[-][/url] (a link)",
                          26, {560, 36}, {0, 22}, 2);
   link->interactive = true;
@@ -122,7 +122,8 @@ void BuildButtons(World& w, UiRoot& root, GameObject*& popup) {
   dim->SetAnchors(nullptr, 0, 0, 0, 0);
   dim->interactive = true;
   Transform& box = AddSprite(w, popup->transform(), "PopupCard", "panel", SpriteType::Sliced, {520, 260}, {0, 0},
-                             Color(0.15f, 0.17f, 0.24f, 0.97f), 1)->transform();
+                             Color(0.15f, 0.17f, 0.24f, 0.97f), 1)
+                       ->transform();
   AddLabel(w, box, "PopupTitle", "[FFEE00][b]Ready for a challenge?[/b][-]", 32, {480, 44}, {0, 80}, 2,
            TextAlignment::Center);
   AddLabel(w, box, "PopupBody", "Popups carry a title, a body and one or two answers.", 24, {480, 70}, {0, 18}, 2,
@@ -130,8 +131,9 @@ void BuildButtons(World& w, UiRoot& root, GameObject*& popup) {
   GameObject* popupPtr = popup;
   AddButton(w, box, "PopupYes", "Yes", {180, 60}, {-100, -80}, Color(0.45f, 0.9f, 0.45f, 1), 2)
       ->onClick.Add([popupPtr] { popupPtr->SetActive(false); });
-  AddButton(w, box, "PopupNo", "No", {180, 60}, {100, -80}, Color(1, 0.5f, 0.45f, 1), 2)
-      ->onClick.Add([popupPtr] { popupPtr->SetActive(false); });
+  AddButton(w, box, "PopupNo", "No", {180, 60}, {100, -80}, Color(1, 0.5f, 0.45f, 1), 2)->onClick.Add([popupPtr] {
+    popupPtr->SetActive(false);
+  });
   open->onClick.Add([popupPtr] { popupPtr->SetActive(true); });
 }
 
@@ -149,8 +151,8 @@ void BuildHud(World& w, UiRoot& root) {
   bar->SetAnchor(UiSide::Bottom, meter, 0, 5);
   bar->SetAnchor(UiSide::Top, meter, 1, -5);
   bar->SetAnchor(UiSide::Right, meter, 0.5f, -5);
-  Label* caption = AddLabel(w, meter->transform(), "ObjectMeterLabel", "", 22, {400, 30}, {0, 0}, 2,
-                            TextAlignment::Center);
+  Label* caption =
+      AddLabel(w, meter->transform(), "ObjectMeterLabel", "", 22, {400, 30}, {0, 0}, 2, TextAlignment::Center);
   caption->shadow = true;
   auto* m = meter->gameObject().AddComponent<GalleryMeter>();
   m->container = meter;
@@ -158,12 +160,12 @@ void BuildHud(World& w, UiRoot& root) {
   m->caption = caption;
 
   // The GPS arrow: turning and pulsing.
-  Sprite* arrowBack = AddSprite(w, root.transform(), "ArrowContainer", "circle", SpriteType::Simple, {110, 110},
-                                {0, 0}, kCard, 0);
+  Sprite* arrowBack =
+      AddSprite(w, root.transform(), "ArrowContainer", "circle", SpriteType::Simple, {110, 110}, {0, 0}, kCard, 0);
   arrowBack->SetScreenAnchor(UiSide::Left, 0.5f, -55);
   arrowBack->SetScreenAnchor(UiSide::Top, 1.0f, -80);
-  Sprite* arrow = AddSprite(w, arrowBack->transform(), "ArrowTransform", "arrow", SpriteType::Simple, {70, 70},
-                            {0, 0}, Color(0.3f, 1, 0.4f, 1), 1);
+  Sprite* arrow = AddSprite(w, arrowBack->transform(), "ArrowTransform", "arrow", SpriteType::Simple, {70, 70}, {0, 0},
+                            Color(0.3f, 1, 0.4f, 1), 1);
   auto* turn = arrow->gameObject().AddComponent<TweenRotation>(Vec3{0, 0, 0}, Vec3{0, 0, -360}, 6.0f);
   turn->style = TweenStyle::Loop;
   auto* pulse = arrow->gameObject().AddComponent<TweenScale>(Vec3{1, 1, 1}, Vec3{1.15f, 1.15f, 1}, 0.6f);
@@ -188,8 +190,8 @@ void BuildHud(World& w, UiRoot& root) {
                                   {0, 0}, Color(0.6f, 0.1f, 0.1f, 0.85f), 0);
   messageBack->SetScreenAnchor(UiSide::Left, 0.5f, -260);
   messageBack->SetScreenAnchor(UiSide::Bottom, 0.0f, 150);
-  AddLabel(w, messageBack->transform(), "MessageLabel", "[b]Cover blown![/b] messages fade in and out", 26,
-           {500, 40}, {0, 0}, 1, TextAlignment::Center);
+  AddLabel(w, messageBack->transform(), "MessageLabel", "[b]Cover blown![/b] messages fade in and out", 26, {500, 40},
+           {0, 0}, 1, TextAlignment::Center);
   auto* fade = message->AddComponent<TweenAlpha>(0.0f, 1.0f, 1.2f);
   fade->style = TweenStyle::PingPong;
 
@@ -217,15 +219,16 @@ void BuildPages(World& w, UiRoot& root) {
   viewObj->AddComponent<ScrollView>();
   GameObject* pages = Child(w, viewObj->transform(), "Pages");
   auto* centre = pages->AddComponent<CenterOnChild>();
-  const Color tints[4] = {{0.3f, 0.5f, 0.9f, 1}, {0.3f, 0.75f, 0.45f, 1}, {0.85f, 0.55f, 0.25f, 1},
-                          {0.6f, 0.35f, 0.75f, 1}};
+  const Color tints[4] = {
+      {0.3f, 0.5f, 0.9f, 1}, {0.3f, 0.75f, 0.45f, 1}, {0.85f, 0.55f, 0.25f, 1}, {0.6f, 0.35f, 0.75f, 1}};
   std::vector<Ref<Widget>> dots;
   for (int i = 0; i < 4; ++i) {
-    Sprite* page = AddSprite(w, pages->transform(), "Page" + std::to_string(i), "panel", SpriteType::Sliced,
-                             {460, 160}, {480.0f * i, 0}, tints[i], 0);
+    Sprite* page = AddSprite(w, pages->transform(), "Page" + std::to_string(i), "panel", SpriteType::Sliced, {460, 160},
+                             {480.0f * i, 0}, tints[i], 0);
     page->interactive = true;
-    AddLabel(w, page->transform(), "PageLabel", "[b]Page " + std::to_string(i + 1) + "[/b]\n[sup]swipe me[/sup] :star:",
-             30, {420, 120}, {0, 0}, 1, TextAlignment::Center);
+    AddLabel(w, page->transform(), "PageLabel",
+             "[b]Page " + std::to_string(i + 1) + "[/b]\n[sup]swipe me[/sup] :star:", 30, {420, 120}, {0, 0}, 1,
+             TextAlignment::Center);
     const float offset = Round((i - 1.5f) * 25.0f);
     Sprite* dot = AddSprite(w, frame->transform(), "Dot" + std::to_string(i), "dot", SpriteType::Simple, {12, 12},
                             {0, 0}, Color(1, 1, 1, 0.8f), 3);
@@ -252,8 +255,7 @@ void Build(World& w) {
   GameObject* rootObj = w.CreateObject("UI Root");
   if (const int ui = Layers::NameToLayer("UI"); ui >= 0) rootObj->SetLayer(ui);
   UiRoot* root = rootObj->AddComponent<UiRoot>();
-  Label* title = AddLabel(w, root->transform(), "Title", "[FFEE00][b]UI Gallery[/b][-]", 34,
-                          {300, 46}, {0, 0}, 1);
+  Label* title = AddLabel(w, root->transform(), "Title", "[FFEE00][b]UI Gallery[/b][-]", 34, {300, 46}, {0, 0}, 1);
   title->SetScreenAnchor(UiSide::Left, 0.0f, 24);
   title->SetScreenAnchor(UiSide::Top, 1.0f, -18);
   title->shadow = true;

@@ -27,8 +27,10 @@ void Button::ApplyTint(bool wasTinted) {
   if (!t) return;
   const bool tinted = pressed_ || !interactable_;
   if (!wasTinted && tinted) normal_ = t->GetColor();
-  if (tinted) t->SetColor(normal_ * (!interactable_ ? disabledTint : pressedTint));
-  else if (wasTinted) t->SetColor(normal_);
+  if (tinted)
+    t->SetColor(normal_ * (!interactable_ ? disabledTint : pressedTint));
+  else if (wasTinted)
+    t->SetColor(normal_);
 }
 
 void Button::OnDisable() {

@@ -56,7 +56,7 @@ void CenterOnChild::CenterOn(Transform* child) {
 
   onCenteringStarted.Invoke();
   onCentered.Invoke(&child->gameObject());
-  if (!springing_) return;  // a listener moved on already
+  if (!springing_) return;             // a listener moved on already
   if (!(springStrength < kInstant)) {  // the largest float (or infinity, or NaN): jump
     const Vec3 now = view->transform().LocalPosition();
     view->MoveRelative({target_.x - now.x, target_.y - now.y});

@@ -48,7 +48,8 @@ bool FontCache::Load(const std::string& regularPath, const std::string& boldPath
     impl_->library = nullptr;
     return false;
   }
-  const std::string paths[2] = {regularPath.empty() ? kRegularPath : regularPath, boldPath.empty() ? kBoldPath : boldPath};
+  const std::string paths[2] = {regularPath.empty() ? kRegularPath : regularPath,
+                                boldPath.empty() ? kBoldPath : boldPath};
   bool ok = true;
   for (int i = 0; i < 2; ++i) {
     if (FT_New_Face(impl_->library, paths[i].c_str(), 0, &impl_->faces[i]) != 0) {
@@ -73,6 +74,7 @@ void FontCache::BeginFrame() {
 }
 
 FontMetrics FontCache::Metrics(bool bold, int px) {
+  px = std::clamp(px, 1, 256);
   FontMetrics m;
   FT_Face f = impl_->Face(bold, px);
   if (!f) {
@@ -88,6 +90,7 @@ FontMetrics FontCache::Metrics(bool bold, int px) {
 }
 
 float FontCache::Kerning(bool bold, int px, char32_t left, char32_t right) {
+  px = std::clamp(px, 1, 256);
   FT_Face f = impl_->Face(bold, px);
   if (!f || !FT_HAS_KERNING(f)) return 0.0f;
   FT_Vector k{};
@@ -120,8 +123,7 @@ const GlyphInfo& FontCache::Glyph(bool bold, int px, char32_t cp) {
         pitch = g.width;
         coverage.resize(static_cast<size_t>(g.width) * g.height);
         for (int row = 0; row < g.height; ++row)
-          for (int col = 0; col < g.width; ++col)
-            coverage[row * pitch + col] = bm.buffer[row * bm.pitch + col];
+          for (int col = 0; col < g.width; ++col) coverage[row * pitch + col] = bm.buffer[row * bm.pitch + col];
         rendered = true;
       }
     }

@@ -15,7 +15,7 @@ namespace engine {
 class UiAtlas;
 
 struct GlyphInfo {
-  float advance = 0;     // pixels
+  float advance = 0;      // pixels
   int left = 0, top = 0;  // bitmap offset from the pen (top: above the baseline)
   int width = 0, height = 0;
   int atlasX = 0, atlasY = 0;

@@ -17,7 +17,7 @@ void Label::SetText(const std::string& text) {
   dirty_ = true;
 }
 void Label::SetFontSize(float units) {
-  fontSize_ = std::max(1.0f, units);
+  fontSize_ = std::isfinite(units) ? std::clamp(units, 1.0f, 1000.0f) : 24.0f;
   dirty_ = true;
 }
 void Label::SetBold(bool bold) {
@@ -50,11 +50,12 @@ void Label::Refresh() {
   if (!root) return;
   UiSystem& sys = root->System();
   const float scale = root->PixelsPerUnit();
-  if (!dirty_ && scale == layoutScale_ && atlasGeneration_ == sys.Atlas().Generation() && !layout_.missingGlyphs) return;
+  if (!dirty_ && scale == layoutScale_ && atlasGeneration_ == sys.Atlas().Generation() && !layout_.missingGlyphs)
+    return;
 
   spans_ = Markup::Parse(text_);
   TextLayoutSettings st;
-  st.pixelSize = std::max(1, static_cast<int>(std::lround(fontSize_ * scale)));
+  st.pixelSize = std::clamp(static_cast<int>(std::lround(std::min(fontSize_ * scale, 4096.0f))), 1, kMaxPixelSize);
   st.bold = bold_;
   st.alignment = alignment_;
   st.lineSpacing = lineSpacing_ * scale;
@@ -111,8 +112,10 @@ void Label::Refresh() {
   const UiRect rect = LocalRect();
   const float h = layout_.height / scale;
   float top = rect.y1;
-  if (vertical_ == VerticalAlignment::Middle) top = rect.Center().y + h * 0.5f;
-  else if (vertical_ == VerticalAlignment::Bottom) top = rect.y0 + h;
+  if (vertical_ == VerticalAlignment::Middle)
+    top = rect.Center().y + h * 0.5f;
+  else if (vertical_ == VerticalAlignment::Bottom)
+    top = rect.y0 + h;
   block_ = {rect.x0, top - h, rect.x0 + layout_.width / scale, top};
 
   dirty_ = false;

@@ -24,7 +24,7 @@ enum class VerticalAlignment { Top, Middle, Bottom };
 class Label : public Widget, public PointerHandler {
  public:
   Label() = default;
-  explicit Label(std::string text, float fontSize = 24.0f) : text_(std::move(text)), fontSize_(fontSize) {}
+  explicit Label(std::string text, float fontSize = 24.0f) : text_(std::move(text)) { SetFontSize(fontSize); }
 
   const std::string& Text() const { return text_; }
   void SetText(const std::string& text);

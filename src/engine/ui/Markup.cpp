@@ -22,7 +22,8 @@ struct State {
 }  // namespace
 
 const std::vector<std::string>& Markup::Emoticons() {
-  static const std::vector<std::string> codes = {"star", "time", "speed", "acceleration", "handling", "mission", "distance"};
+  static const std::vector<std::string> codes = {"star",     "time",    "speed",   "acceleration",
+                                                 "handling", "mission", "distance"};
   return codes;
 }
 
@@ -186,9 +187,12 @@ std::vector<MarkupSpan> Markup::Parse(std::string_view text) {
 std::string Markup::Strip(std::string_view text) {
   std::string out;
   for (const MarkupSpan& s : Parse(text)) {
-    if (s.kind == MarkupSpan::Kind::Text) out += EncodeUtf8(s.text);
-    else if (s.kind == MarkupSpan::Kind::Emoticon) out += ":" + s.emoticon + ":";
-    else out += "\n";
+    if (s.kind == MarkupSpan::Kind::Text)
+      out += EncodeUtf8(s.text);
+    else if (s.kind == MarkupSpan::Kind::Emoticon)
+      out += ":" + s.emoticon + ":";
+    else
+      out += "\n";
   }
   return out;
 }

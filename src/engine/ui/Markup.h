@@ -21,12 +21,12 @@ namespace engine {
 struct MarkupSpan {
   enum class Kind { Text, Emoticon, LineBreak };
   Kind kind = Kind::Text;
-  std::u32string text;   // Text: the characters
-  std::string emoticon;  // Emoticon: the code without colons ("star")
+  std::u32string text;    // Text: the characters
+  std::string emoticon;   // Emoticon: the code without colons ("star")
   bool hasColor = false;  // false: the label's own colour
   Color color = Color::White();
   bool bold = false;
-  int script = 0;  // +1 superscript, -1 subscript
+  int script = 0;   // +1 superscript, -1 subscript
   std::string url;  // non-empty inside a link
 };
 

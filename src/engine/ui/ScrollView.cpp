@@ -8,8 +8,10 @@
 namespace engine {
 
 Vec2 ScrollView::Restrict(Vec2 offset) const {
-  if (movement == ScrollMovement::Horizontal) offset.y = 0;
-  else if (movement == ScrollMovement::Vertical) offset.x = 0;
+  if (movement == ScrollMovement::Horizontal)
+    offset.y = 0;
+  else if (movement == ScrollMovement::Vertical)
+    offset.x = 0;
   return offset;
 }
 

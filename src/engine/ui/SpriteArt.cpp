@@ -113,14 +113,16 @@ void PaintBuiltInSprites(UiAtlas& atlas) {
   add("ring", 64, 0, [&](float px, float py) { return Paint(InRing(px, py, 0.86f, 0.2f), white); });
   add("dot", 16, 0, [&](float px, float py) { return Paint(InCircle(px, py, 0.9f), white); });
   // Polygons are made once, outside the per-sample painters.
-  const std::vector<Vec2> arrowUp = {{0, 0.95f},    {0.75f, 0.1f},   {0.28f, 0.1f}, {0.28f, -0.9f},
+  const std::vector<Vec2> arrowUp = {{0, 0.95f},      {0.75f, 0.1f},  {0.28f, 0.1f}, {0.28f, -0.9f},
                                      {-0.28f, -0.9f}, {-0.28f, 0.1f}, {-0.75f, 0.1f}};
   const std::vector<Vec2> arrowRight = {{-0.55f, 0.8f}, {0.75f, 0}, {-0.55f, -0.8f}};
   const std::vector<Vec2> arrowLeft = {{0.55f, 0.8f}, {-0.75f, 0}, {0.55f, -0.8f}};
   const std::vector<Vec2> star = StarPoints(0.98f, 0.42f, -0.08f);
   const std::vector<Vec2> starOuter = StarPoints(1.0f, 0.46f, -0.08f), starInner = StarPoints(0.8f, 0.36f, -0.08f);
-  const std::vector<Vec2> chevronA = {{-0.9f, 0.75f}, {-0.45f, 0.75f}, {0.05f, 0}, {-0.45f, -0.75f}, {-0.9f, -0.75f}, {-0.4f, 0}};
-  const std::vector<Vec2> chevronB = {{-0.15f, 0.75f}, {0.3f, 0.75f}, {0.85f, 0}, {0.3f, -0.75f}, {-0.15f, -0.75f}, {0.35f, 0}};
+  const std::vector<Vec2> chevronA = {{-0.9f, 0.75f},   {-0.45f, 0.75f}, {0.05f, 0},
+                                      {-0.45f, -0.75f}, {-0.9f, -0.75f}, {-0.4f, 0}};
+  const std::vector<Vec2> chevronB = {{-0.15f, 0.75f}, {0.3f, 0.75f},    {0.85f, 0},
+                                      {0.3f, -0.75f},  {-0.15f, -0.75f}, {0.35f, 0}};
   const std::vector<Vec2> flag = {{-0.52f, 0.88f}, {0.85f, 0.5f}, {-0.52f, 0.1f}};
   const std::vector<Vec2> pinTip = {{-0.48f, 0.05f}, {0.48f, 0.05f}, {0, -0.95f}};
   add("arrow", 64, 0, [&](float px, float py) { return Paint(InPolygon(px, py, arrowUp), white); });
@@ -130,7 +132,8 @@ void PaintBuiltInSprites(UiAtlas& atlas) {
 
   // Emoticon icons: coloured, drawn at the text's line height.
   const Color gold(1.0f, 0.84f, 0.1f, 1), orange(0.95f, 0.5f, 0.05f, 1), sky(0.35f, 0.75f, 1.0f, 1),
-      grey(0.85f, 0.88f, 0.92f, 1), red(0.92f, 0.18f, 0.15f, 1), green(0.3f, 0.85f, 0.35f, 1), dark(0.1f, 0.1f, 0.12f, 1);
+      grey(0.85f, 0.88f, 0.92f, 1), red(0.92f, 0.18f, 0.15f, 1), green(0.3f, 0.85f, 0.35f, 1),
+      dark(0.1f, 0.1f, 0.12f, 1);
   add("icon_star", 48, 0, [&](float px, float py) {
     if (InPolygon(px, py, starInner)) return gold;
     return Paint(InPolygon(px, py, starOuter), orange);
@@ -138,7 +141,9 @@ void PaintBuiltInSprites(UiAtlas& atlas) {
   add("icon_time", 48, 0, [&](float px, float py) {
     Color c = Paint(InCircle(px, py, 0.95f), sky);
     c = Over(Paint(InCircle(px, py, 0.75f), white), c);
-    c = Over(Paint(InSegment(px, py, {0, 0}, {0, 0.58f}, 0.09f) || InSegment(px, py, {0, 0}, {0.42f, -0.1f}, 0.09f), dark), c);
+    c = Over(
+        Paint(InSegment(px, py, {0, 0}, {0, 0.58f}, 0.09f) || InSegment(px, py, {0, 0}, {0.42f, -0.1f}, 0.09f), dark),
+        c);
     return c;
   });
   add("icon_speed", 48, 0, [&](float px, float py) {
@@ -148,9 +153,8 @@ void PaintBuiltInSprites(UiAtlas& atlas) {
     c = Over(Paint(InSegment(px, py, {0, -0.2f}, {0.5f, 0.45f}, 0.1f) || InCircle(px, py, 0.16f, 0, -0.2f), grey), c);
     return c;
   });
-  add("icon_acceleration", 48, 0, [&](float px, float py) {
-    return Paint(InPolygon(px, py, chevronA) || InPolygon(px, py, chevronB), orange);
-  });
+  add("icon_acceleration", 48, 0,
+      [&](float px, float py) { return Paint(InPolygon(px, py, chevronA) || InPolygon(px, py, chevronB), orange); });
   add("icon_handling", 48, 0, [&](float px, float py) {
     const bool wheel = InRing(px, py, 0.78f, 0.24f) || InCircle(px, py, 0.24f) ||
                        InSegment(px, py, {-0.75f, 0.05f}, {0.75f, 0.05f}, 0.1f) ||

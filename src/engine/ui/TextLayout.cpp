@@ -16,9 +16,9 @@ struct Item {
   bool icon = false;
   bool lineBreak = false;
   float advance = 0;
-  int px = 0;          // glyph pixel size (smaller for super/subscript)
+  int px = 0;  // glyph pixel size (smaller for super/subscript)
   bool bold = false;
-  float rise = 0;      // pixels above the baseline
+  float rise = 0;  // pixels above the baseline
 };
 
 bool IsSpace(const Item& it) { return !it.icon && !it.lineBreak && (it.cp == U' ' || it.cp == U'\t'); }
@@ -28,7 +28,7 @@ bool IsSpace(const Item& it) { return !it.icon && !it.lineBreak && (it.cp == U' 
 TextLayoutResult LayoutText(const std::vector<MarkupSpan>& spans, const TextLayoutSettings& s, FontCache& fonts,
                             const UiAtlas& atlas) {
   TextLayoutResult out;
-  const int px = std::max(1, s.pixelSize);
+  const int px = std::clamp(s.pixelSize, 1, kMaxPixelSize);
   const FontMetrics metrics = fonts.Metrics(s.bold, px);
   const float lineHeight = std::max(1.0f, metrics.lineHeight) + s.lineSpacing;
 
@@ -116,8 +116,10 @@ TextLayoutResult LayoutText(const std::vector<MarkupSpan>& spans, const TextLayo
 
   for (size_t li = 0; li < lines.size(); ++li) {
     float pen = 0;
-    if (s.alignment == TextAlignment::Center) pen = std::round((alignWidth - widths[li]) * 0.5f);
-    else if (s.alignment == TextAlignment::Right) pen = alignWidth - widths[li];
+    if (s.alignment == TextAlignment::Center)
+      pen = std::round((alignWidth - widths[li]) * 0.5f);
+    else if (s.alignment == TextAlignment::Right)
+      pen = alignWidth - widths[li];
     const float baseline = std::round(li * lineHeight + metrics.ascender);
     for (const Item& it : lines[li]) {
       TextQuad q{};

@@ -22,8 +22,8 @@ struct TextQuad {
   float tx0, ty0, tx1, ty1;  // atlas texels
   bool hasColor = false;     // false: the label's colour
   Color color;
-  bool icon = false;         // icons keep their own colours
-  int link = -1;             // index into TextLayoutResult::links
+  bool icon = false;  // icons keep their own colours
+  int link = -1;      // index into TextLayoutResult::links
 };
 
 struct TextLayoutResult {
@@ -34,13 +34,16 @@ struct TextLayoutResult {
   bool missingGlyphs = false;  // the atlas was full; lay out again next frame
 };
 
+// Text is rasterised at most this many pixels high; larger sizes draw at this size.
+inline constexpr int kMaxPixelSize = 256;
+
 struct TextLayoutSettings {
   int pixelSize = 24;
-  bool bold = false;           // the whole text bold
-  float maxWidth = 0;          // pixels; 0 = no wrapping
-  float lineSpacing = 0;       // extra pixels between lines
+  bool bold = false;      // the whole text bold
+  float maxWidth = 0;     // pixels; 0 = no wrapping
+  float lineSpacing = 0;  // extra pixels between lines
   TextAlignment alignment = TextAlignment::Left;
-  float alignWidth = 0;        // pixels the lines align within (0 = widest line)
+  float alignWidth = 0;  // pixels the lines align within (0 = widest line)
 };
 
 TextLayoutResult LayoutText(const std::vector<MarkupSpan>& spans, const TextLayoutSettings& settings, FontCache& fonts,

@@ -27,13 +27,17 @@ void ToastPresenter::Awake() {
   label_->SetDepth(1);
   label_->SetPivot({0.5f, 0.0f});
   background_->SetPivot({0.5f, 0.0f});
-  if (!current_.empty()) Begin(current_);  // shown before it was awake
-  else gameObject().SetActive(false);
+  if (!current_.empty())
+    Begin(current_);  // shown before it was awake
+  else
+    gameObject().SetActive(false);
 }
 
 void ToastPresenter::Show(const std::string& text) {
-  if (current_.empty()) Begin(text);
-  else queue_.push_back(text);
+  if (current_.empty())
+    Begin(text);
+  else
+    queue_.push_back(text);
 }
 
 void ToastPresenter::Begin(const std::string& text) {
@@ -66,8 +70,10 @@ void ToastPresenter::Update() {
   elapsed_ += time().unscaledDeltaTime;
   const float total = kFadeSeconds * 2 + kHoldSeconds;
   float a = 1;
-  if (elapsed_ < kFadeSeconds) a = elapsed_ / kFadeSeconds;
-  else if (elapsed_ > kFadeSeconds + kHoldSeconds) a = (total - elapsed_) / kFadeSeconds;
+  if (elapsed_ < kFadeSeconds)
+    a = elapsed_ / kFadeSeconds;
+  else if (elapsed_ > kFadeSeconds + kHoldSeconds)
+    a = (total - elapsed_) / kFadeSeconds;
   if (panel_) panel_->alpha = Clamp01(a);
   if (elapsed_ >= total) {
     current_.clear();

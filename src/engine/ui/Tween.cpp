@@ -10,8 +10,14 @@ namespace engine {
 namespace {
 float BounceOut(float t) {
   if (t < 1 / 2.75f) return 7.5625f * t * t;
-  if (t < 2 / 2.75f) { t -= 1.5f / 2.75f; return 7.5625f * t * t + 0.75f; }
-  if (t < 2.5f / 2.75f) { t -= 2.25f / 2.75f; return 7.5625f * t * t + 0.9375f; }
+  if (t < 2 / 2.75f) {
+    t -= 1.5f / 2.75f;
+    return 7.5625f * t * t + 0.75f;
+  }
+  if (t < 2.5f / 2.75f) {
+    t -= 2.25f / 2.75f;
+    return 7.5625f * t * t + 0.9375f;
+  }
   t -= 2.625f / 2.75f;
   return 7.5625f * t * t + 0.984375f;
 }
@@ -20,12 +26,18 @@ float BounceOut(float t) {
 float Tween::Ease(TweenEasing easing, float t) {
   t = Clamp01(t);
   switch (easing) {
-    case TweenEasing::Linear: return t;
-    case TweenEasing::EaseIn: return 1 - std::cos(t * kPi * 0.5f);
-    case TweenEasing::EaseOut: return std::sin(t * kPi * 0.5f);
-    case TweenEasing::EaseInOut: return 0.5f - 0.5f * std::cos(t * kPi);
-    case TweenEasing::BounceIn: return 1 - BounceOut(1 - t);
-    case TweenEasing::BounceOut: return BounceOut(t);
+    case TweenEasing::Linear:
+      return t;
+    case TweenEasing::EaseIn:
+      return 1 - std::cos(t * kPi * 0.5f);
+    case TweenEasing::EaseOut:
+      return std::sin(t * kPi * 0.5f);
+    case TweenEasing::EaseInOut:
+      return 0.5f - 0.5f * std::cos(t * kPi);
+    case TweenEasing::BounceIn:
+      return 1 - BounceOut(1 - t);
+    case TweenEasing::BounceOut:
+      return BounceOut(t);
   }
   return t;
 }
@@ -67,8 +79,10 @@ void Tween::Update() {
     if (f < 0) f -= std::floor(f);
   } else {  // ping-pong: bounce off either end
     while (f > 1 || f < 0) {
-      if (f > 1) f = 2 - f;
-      else f = -f;
+      if (f > 1)
+        f = 2 - f;
+      else
+        f = -f;
       direction_ = -direction_;
     }
   }

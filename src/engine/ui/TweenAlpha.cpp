@@ -8,8 +8,10 @@ namespace engine {
 
 void TweenAlpha::OnSample(float blend) {
   const float a = LerpUnclamped(from, to, blend);
-  if (Panel* p = GetComponent<Panel>()) p->alpha = a;
-  else if (Widget* w = GetComponent<Widget>()) w->SetAlpha(a);
+  if (Panel* p = GetComponent<Panel>())
+    p->alpha = a;
+  else if (Widget* w = GetComponent<Widget>())
+    w->SetAlpha(a);
 }
 
 }  // namespace engine

@@ -20,7 +20,7 @@ class OverlaySink;
 
 struct AtlasRegion {
   int x = 0, y = 0, width = 0, height = 0;  // texels, y down from the top row
-  int border = 0;  // texels of each edge kept unscaled when the sprite is sliced
+  int border = 0;                           // texels of each edge kept unscaled when the sprite is sliced
 };
 
 class UiAtlas {

@@ -8,7 +8,12 @@ namespace engine {
 
 UiDrawContext::UiDrawContext(OverlayList& list, UiAtlas& atlas, FontCache& fonts, TextureId texture, int fbWidth,
                              int fbHeight, float pixelsPerUnit)
-    : list_(list), atlas_(atlas), fonts_(fonts), texture_(texture), fbWidth_(fbWidth), fbHeight_(fbHeight),
+    : list_(list),
+      atlas_(atlas),
+      fonts_(fonts),
+      texture_(texture),
+      fbWidth_(fbWidth),
+      fbHeight_(fbHeight),
       scale_(pixelsPerUnit) {}
 
 void UiDrawContext::SetClip(bool enabled, const UiRect& r) {
@@ -44,7 +49,8 @@ void UiDrawContext::Quad(const Mat4& m, const UiRect& r, float tx0, float ty0, f
   OverlayCommand* last = list_.commands.empty() ? nullptr : &list_.commands.back();
   const bool sameClip = last && last->clip.enabled == clip_.enabled && last->clip.x == clip_.x &&
                         last->clip.y == clip_.y && last->clip.width == clip_.width && last->clip.height == clip_.height;
-  if (last && last->texture == texture_ && sameClip && last->firstIndex + last->indexCount == list_.indices.size() - 6) {
+  if (last && last->texture == texture_ && sameClip &&
+      last->firstIndex + last->indexCount == list_.indices.size() - 6) {
     last->indexCount += 6;
   } else {
     OverlayCommand cmd;

@@ -280,7 +280,8 @@ bool UiRoot::DragWidget(const std::string& name, Vec2 pixels, int steps) {
   const int id = 1001;
   steps = std::max(1, steps);
   HandlePointer(id, start, PointerPhase::Began);
-  for (int i = 1; i <= steps; ++i) HandlePointer(id, start + pixels * (static_cast<float>(i) / steps), PointerPhase::Moved);
+  for (int i = 1; i <= steps; ++i)
+    HandlePointer(id, start + pixels * (static_cast<float>(i) / steps), PointerPhase::Moved);
   HandlePointer(id, start + pixels, PointerPhase::Ended);
   return true;
 }

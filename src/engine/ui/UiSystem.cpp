@@ -32,7 +32,8 @@ std::vector<UiRoot*> UiSystem::Roots() const {
   std::vector<UiRoot*> out;
   for (const Ref<UiRoot>& r : roots_)
     if (UiRoot* root = r.Get()) out.push_back(root);
-  std::stable_sort(out.begin(), out.end(), [](const UiRoot* a, const UiRoot* b) { return a->sortOrder < b->sortOrder; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const UiRoot* a, const UiRoot* b) { return a->sortOrder < b->sortOrder; });
   return out;
 }
 

@@ -80,7 +80,9 @@ void Widget::SetAnchor(UiSide side, Widget* target, float relative, float absolu
   anchorsDirty_ = true;
 }
 
-void Widget::SetScreenAnchor(UiSide side, float relative, float absolute) { SetAnchor(side, nullptr, relative, absolute); }
+void Widget::SetScreenAnchor(UiSide side, float relative, float absolute) {
+  SetAnchor(side, nullptr, relative, absolute);
+}
 
 void Widget::SetAnchors(Widget* target, float left, float bottom, float right, float top) {
   SetAnchor(UiSide::Left, target, 0.0f, left);
@@ -146,12 +148,18 @@ void Widget::Layout(long pass) {
   const float sx = lossy.x != 0 ? lossy.x : 1.0f, sy = lossy.y != 0 ? lossy.y : 1.0f;
   float left = p0.x, right = p1.x, bottom = p0.y, top = p1.y;
   float w = width_, h = height_;
-  if (hasL && hasR) w = (right - left) / sx;
-  else if (hasL) right = left + w * sx;
-  else if (hasR) left = right - w * sx;
-  if (hasB && hasT) h = (top - bottom) / sy;
-  else if (hasB) top = bottom + h * sy;
-  else if (hasT) bottom = top - h * sy;
+  if (hasL && hasR)
+    w = (right - left) / sx;
+  else if (hasL)
+    right = left + w * sx;
+  else if (hasR)
+    left = right - w * sx;
+  if (hasB && hasT)
+    h = (top - bottom) / sy;
+  else if (hasB)
+    top = bottom + h * sy;
+  else if (hasT)
+    bottom = top - h * sy;
   if (w < 0) w = 0;
   if (h < 0) h = 0;
 

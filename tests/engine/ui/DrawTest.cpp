@@ -117,7 +117,7 @@ TEST_F(DrawTest, ToastsFadeInStayFadeOutAndQueue) {
   EXPECT_LT(toasts->CurrentAlpha(), 1.0f);
   Step(10);
   EXPECT_FLOAT_EQ(toasts->CurrentAlpha(), 1.0f);
-  EXPECT_GT(QuadCount(), 9u);  // background and text
+  EXPECT_GT(QuadCount(), 9u);    // background and text
   world().time().timeScale = 0;  // toasts run on real time
   StepSeconds(2.3);
   EXPECT_EQ(toasts->Current(), "Second");

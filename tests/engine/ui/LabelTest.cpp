@@ -83,6 +83,22 @@ TEST_F(LabelTest, TextIsRasterisedAtScreenResolution) {
   EXPECT_GT(root().LastOverlay().vertices.size(), 0u);
 }
 
+TEST_F(LabelTest, AbsurdSizesAndTextsAreSurvived) {
+  struct Case {
+    const char* text;
+    float fontSize, width, height;
+  } cases[] = {{"huge", 1e9f, 100, 100}, {"nan", std::nanf(""), 100, 100},        {"zero box", 24, 0, 0},
+               {"", 24, 100, 100},       {"[b][sup][url=x]:star:", 24, 100, 100}, {"\xFF\xFE broken", 24, 100, 100}};
+  for (const Case& c : cases) {
+    Label* l = Make<Label>("L", c.text, c.fontSize);
+    l->SetSize(c.width, c.height);
+    EXPECT_GE(l->LineCount(), 1) << c.text;
+    EXPECT_LE(l->PrintedSize().y, std::max(c.height, 1.0f) + 0.5f) << c.text;
+    Step();
+    world().DestroyImmediate(&l->gameObject());
+  }
+}
+
 TEST(FontFallback, MissingFontsLogOneLineEachAndDrawBoxes) {
   Log::SetEchoToStderr(false);
   Log::ClearRecent();

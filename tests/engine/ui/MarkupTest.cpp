@@ -45,11 +45,11 @@ TEST(Markup, StripKeepsTextAndTreatsUnknownCodesAsText) {
     const char* out;
   } cases[] = {
       {"[FF0000]red[-] [b]bold[/b] :star:", "red bold :star:"},
-      {"Speed: 30 mph", "Speed: 30 mph"},              // a colon is not a code
+      {"Speed: 30 mph", "Speed: 30 mph"},  // a colon is not a code
       {":notanicon: [note] [GG0000]x", ":notanicon: [note] [GG0000]x"},
-      {"line\\nnext", "line\nnext"},                   // the two characters \ n break a line
-      {"[/b][-]unbalanced[/sup]", "unbalanced"},       // stray closers are ignored
-      {"[FF000080]half[-]", "half"},                   // eight digits carry alpha
+      {"line\\nnext", "line\nnext"},                             // the two characters \ n break a line
+      {"[/b][-]unbalanced[/sup]", "unbalanced"},                 // stray closers are ignored
+      {"[FF000080]half[-]", "half"},                             // eight digits carry alpha
       {"caf\xC3\xA9 \xE2\x98\x85", "caf\xC3\xA9 \xE2\x98\x85"},  // UTF-8 survives
       {"[b]open", "open"},
   };
