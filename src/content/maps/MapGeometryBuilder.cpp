@@ -140,18 +140,18 @@ class Builder {
   void Streets() {
     for (const JunctionSpec& j : city_.junctions) {
       Mesh plate = MeshBuilder::Plane(j.size, j.size, j.hasTraffic ? kAvenue : kAsphalt);
-      for (Vec3& p : plate.positions) p += j.position + Vec3(0, 0.04f, 0);
+      for (Vec3& p : plate.positions) p += j.position + Vec3(0, 0.07f, 0);
       AddRoad(j.position, plate, true);
     }
     for (const StreetSpec& s : city_.streets) {
       std::vector<Vec3> line = s.centreline;
-      for (Vec3& p : line) p.y = 0.03f;
+      for (Vec3& p : line) p.y = 0.06f;
       AddRoad(s.centreline.front(), MeshBuilder::Ribbon(line, s.width, s.kind == StreetKind::Avenue ? kAvenue : kAsphalt),
               true);
       if (s.hasTraffic) {
         // A double yellow centre line, stopping short of the junction plates.
         std::vector<Vec3> mark = Trimmed(line, s.width * 0.5f + 1.0f);
-        for (Vec3& p : mark) p.y = 0.05f;
+        for (Vec3& p : mark) p.y = 0.09f;
         for (float side : {-0.18f, 0.18f}) {
           std::vector<Vec3> offset = Offset(mark, side);
           AddRoad(s.centreline.front(), MeshBuilder::Ribbon(offset, 0.14f, kMarking), false);
@@ -224,12 +224,19 @@ class Builder {
       const Vec3 anchor{c.x, 0, c.y};
       if (b.kind == BlockKind::Park) {
         Mesh lawn = MeshBuilder::Plane(s.x, s.y, kGrass);
-        for (Vec3& p : lawn.positions) p += Vec3(c.x, 0.02f, c.y);
+        for (Vec3& p : lawn.positions) p += Vec3(c.x, 0.04f, c.y);
         AddSolid(anchor, lawn);
         continue;
       }
       // A raised kerb of pavement; plazas are paved all over.
       AddSolid(anchor, MeshBuilder::Box({s.x, 0.15f, s.y}, {c.x, 0.075f, c.y}, b.kind == BlockKind::Plaza ? kPlaza : kPavement));
+      if (b.kind == BlockKind::Buildings && s.x > 12 && s.y > 12) {
+        // Inside the pavement ring: gardens in the town, yards and car parks in the city.
+        const engine::Color inner = city_.mapId == 0 ? Color::FromRgb(0x5a9440) : Color::FromRgb(0x7b7a76);
+        Mesh yard = MeshBuilder::Plane(s.x - 8.0f, s.y - 8.0f, inner);
+        for (Vec3& p : yard.positions) p += Vec3(c.x, 0.2f, c.y);
+        AddSolid(anchor, yard);
+      }
       if (b.kind == BlockKind::Plaza) {
         AddSolid(anchor, MeshBuilder::Cylinder(6.0f, 0.8f, 16, kConcrete), Mat4::Translate({c.x, 0.55f, c.y}));
         AddSolid(anchor, MeshBuilder::Cylinder(5.2f, 0.1f, 16, Color::FromRgb(0x3d7fb0)), Mat4::Translate({c.x, 0.96f, c.y}));
