@@ -89,7 +89,7 @@ class RenderBackend {
 };
 
 std::unique_ptr<RenderBackend> MakeNullRenderBackend();
-// Needs a current OpenGL 3.3 context; null (with one logged line) if it cannot start.
-std::unique_ptr<RenderBackend> MakeGLRenderBackend();
+// Needs a current OpenGL 3.3 context; null, with the reason in *why, if it cannot start.
+std::unique_ptr<RenderBackend> MakeGLRenderBackend(std::string* why = nullptr);
 
 }  // namespace engine

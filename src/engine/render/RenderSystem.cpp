@@ -93,8 +93,9 @@ RenderSystem* RenderSystem::Install(World& world, RenderBackendKind kind, int fr
                                     int framebufferHeight) {
   std::unique_ptr<RenderBackend> backend;
   if (kind == RenderBackendKind::OpenGL) {
-    backend = MakeGLRenderBackend();
-    if (!backend) Log::Error("renderer: OpenGL could not start; drawing nothing (null renderer)");
+    std::string why;
+    backend = MakeGLRenderBackend(&why);
+    if (!backend) Log::Error("renderer: OpenGL could not start (" + why + "); drawing nothing (null renderer)");
   }
   if (!backend) backend = MakeNullRenderBackend();
   auto system = std::make_unique<RenderSystem>(std::move(backend));

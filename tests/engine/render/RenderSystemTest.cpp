@@ -126,6 +126,18 @@ TEST_F(HeadlessRenderTest, ScreenshotWithoutPixelsFailsWithALoggedLine) {
   Step(1);
 }
 
+TEST(RenderSystemInstall, OpenGLWithoutAContextFallsBackToNullWithOneLine) {
+  // This program never makes a GL context current.
+  World world;
+  Log::ClearRecent();
+  RenderSystem* r = RenderSystem::Install(world, RenderBackendKind::OpenGL);
+  EXPECT_STREQ(r->BackendKind(), "null");
+  int errors = 0;
+  for (const LogEntry& e : Log::Recent()) errors += e.level == LogLevel::Error;
+  EXPECT_EQ(errors, 1);
+  world.Tick(1.0 / 60);  // and frames still run
+}
+
 TEST(GraphicsTier, ChosenFromTheRendererAndOverridable) {
   const std::pair<const char*, int> cases[] = {
       {"llvmpipe (LLVM 15.0.6, 256 bits)", 0},

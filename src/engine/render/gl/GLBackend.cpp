@@ -2,20 +2,39 @@
 // sun and ambient, fogged), one for billboards, one for the sky gradient and
 // one for the overlay. Meshes are uploaded on first use and again when their
 // version changes; their buffers go when the mesh itself is gone.
+#include <dlfcn.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
-#include "engine/core/Log.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/gl/GLShaders.h"
 
 namespace engine {
 namespace {
 
-GLuint Compile(GLenum type, const char* source, const char* what) {
+// True when some OpenGL context is current on this thread. libepoxy aborts
+// the program on the first GL call without one, so ask the loaded GLX or EGL
+// library first (without loading either: a context needs it loaded already).
+bool ContextIsCurrent() {
+  using GetCurrent = void* (*)();
+  const char* libraries[][2] = {{"libEGL.so.1", "eglGetCurrentContext"},
+                                {"libGLX.so.0", "glXGetCurrentContext"},
+                                {"libGL.so.1", "glXGetCurrentContext"}};
+  for (const auto& [library, function] : libraries) {
+    void* handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle) continue;
+    auto get = reinterpret_cast<GetCurrent>(dlsym(handle, function));
+    const bool current = get && get() != nullptr;
+    dlclose(handle);
+    if (current) return true;
+  }
+  return false;
+}
+
+GLuint Compile(GLenum type, const char* source, const char* what, std::string& why) {
   const GLuint s = glCreateShader(type);
   glShaderSource(s, 1, &source, nullptr);
   glCompileShader(s);
@@ -24,15 +43,15 @@ GLuint Compile(GLenum type, const char* source, const char* what) {
   if (!ok) {
     char log[2048] = {};
     glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
-    Log::Error(std::string("renderer: shader ") + what + " does not compile: " + log);
+    why = std::string("shader ") + what + " does not compile: " + log;
     glDeleteShader(s);
     return 0;
   }
   return s;
 }
 
-GLuint Link(const char* vs, const char* fs, const char* what) {
-  const GLuint v = Compile(GL_VERTEX_SHADER, vs, what), f = Compile(GL_FRAGMENT_SHADER, fs, what);
+GLuint Link(const char* vs, const char* fs, const char* what, std::string& why) {
+  const GLuint v = Compile(GL_VERTEX_SHADER, vs, what, why), f = Compile(GL_FRAGMENT_SHADER, fs, what, why);
   if (!v || !f) return 0;
   const GLuint p = glCreateProgram();
   glAttachShader(p, v);
@@ -45,7 +64,7 @@ GLuint Link(const char* vs, const char* fs, const char* what) {
   if (!ok) {
     char log[2048] = {};
     glGetProgramInfoLog(p, sizeof log - 1, nullptr, log);
-    Log::Error(std::string("renderer: shader ") + what + " does not link: " + log);
+    why = std::string("shader ") + what + " does not link: " + log;
     glDeleteProgram(p);
     return 0;
   }
@@ -70,18 +89,26 @@ struct MeshProgram {
 
 class GLBackend final : public RenderBackend {
  public:
-  bool Start() {
-    const GLubyte* renderer = glGetString(GL_RENDERER);
-    if (!renderer) return false;
-    renderer_ = reinterpret_cast<const char*>(renderer);
-    if (epoxy_gl_version() < 33) {
-      Log::Error("renderer: OpenGL " + std::to_string(epoxy_gl_version()) + " found, 3.3 needed");
+  bool Start(std::string& why) {
+    if (!ContextIsCurrent()) {
+      why = "no OpenGL context is current";
       return false;
     }
-    mesh_.id = Link(kMeshVertex, kMeshFragment, "mesh");
-    billboardProgram_ = Link(kBillboardVertex, kBillboardFragment, "billboard");
-    skyProgram_ = Link(kSkyVertex, kSkyFragment, "sky");
-    overlayProgram_ = Link(kOverlayVertex, kOverlayFragment, "overlay");
+    live_ = true;
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    if (!renderer) {
+      why = "the context answers no renderer name";
+      return false;
+    }
+    renderer_ = reinterpret_cast<const char*>(renderer);
+    if (epoxy_gl_version() < 33) {
+      why = "OpenGL " + std::to_string(epoxy_gl_version()) + " found, 3.3 needed";
+      return false;
+    }
+    mesh_.id = Link(kMeshVertex, kMeshFragment, "mesh", why);
+    billboardProgram_ = Link(kBillboardVertex, kBillboardFragment, "billboard", why);
+    skyProgram_ = Link(kSkyVertex, kSkyFragment, "sky", why);
+    overlayProgram_ = Link(kOverlayVertex, kOverlayFragment, "overlay", why);
     if (!mesh_.id || !billboardProgram_ || !skyProgram_ || !overlayProgram_) return false;
     auto u = [&](const char* n) { return glGetUniformLocation(mesh_.id, n); };
     mesh_.viewProj = u("uViewProj");
@@ -134,11 +161,17 @@ class GLBackend final : public RenderBackend {
 
     const uint8_t white[4] = {255, 255, 255, 255};
     whiteTexture_ = MakeTexture(1, 1, white, false, true);
-    return glGetError() == GL_NO_ERROR;
+    if (glGetError() != GL_NO_ERROR) {
+      why = "setting up the buffers failed";
+      return false;
+    }
+    return true;
   }
 
   ~GLBackend() override {
-    // Needs the context still current: the world (and this system) goes before it.
+    // GL objects go with their context; without one current there is nothing
+    // to free (and libepoxy would abort on the call).
+    if (!live_ || !ContextIsCurrent()) return;
     for (auto& [key, m] : meshes_) Free(m);
     for (auto& [id, tex] : textures_) glDeleteTextures(1, &tex);
     glDeleteTextures(1, &whiteTexture_);
@@ -504,6 +537,7 @@ class GLBackend final : public RenderBackend {
     }
   }
 
+  bool live_ = false;
   std::string renderer_;
   MeshProgram mesh_;
   GLuint billboardProgram_ = 0, skyProgram_ = 0, overlayProgram_ = 0;
@@ -526,9 +560,13 @@ class GLBackend final : public RenderBackend {
 
 }  // namespace
 
-std::unique_ptr<RenderBackend> MakeGLRenderBackend() {
+std::unique_ptr<RenderBackend> MakeGLRenderBackend(std::string* why) {
   auto backend = std::make_unique<GLBackend>();
-  if (!backend->Start()) return nullptr;
+  std::string reason;
+  if (!backend->Start(reason)) {
+    if (why) *why = reason;
+    return nullptr;
+  }
   return backend;
 }
 

@@ -85,7 +85,7 @@ class EglContext final : public OffscreenContext {
 
   ~EglContext() override {
     if (display_ == EGL_NO_DISPLAY) return;
-    if (fbo_) {
+    if (fbo_ && eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
       glDeleteFramebuffers(1, &fbo_);
       glDeleteRenderbuffers(2, rbo_);
     }
