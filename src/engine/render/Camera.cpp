@@ -21,6 +21,18 @@ Vec3 Camera::WorldToViewportPoint(const Vec3& world, float aspect) const {
   return {clip.x / w * 0.5f + 0.5f, clip.y / w * 0.5f + 0.5f, clip.w};
 }
 
+Vec3 Camera::WorldToScreenPoint(const Vec3& world, int width, int height) const {
+  const float w = static_cast<float>(width > 0 ? width : 1), h = static_cast<float>(height > 0 ? height : 1);
+  const Vec3 v = WorldToViewportPoint(world, w / h);
+  return {v.x * w, v.y * h, v.z};
+}
+
+Vec3 Camera::ViewportPointToDirection(float x, float y, float aspect) const {
+  const Mat4 inv = (ProjectionMatrix(aspect) * ViewMatrix()).Inverse();
+  const Vec3 far = inv.MultiplyPoint({x * 2 - 1, y * 2 - 1, 1});
+  return (far - transform().Position()).Normalized();
+}
+
 void Camera::OnEnable() {
   registeredIn_ = &world();
   RenderRegistry::Add(RenderRegistry::For(*registeredIn_).cameras, this, registryIndex_);

@@ -49,6 +49,10 @@ class Camera : public Component {
   // World point -> viewport (0..1, origin bottom-left) and distance along
   // the view (negative behind the camera).
   Vec3 WorldToViewportPoint(const Vec3& world, float aspect) const;
+  // The same in pixels of a framebuffer of this size (origin bottom-left).
+  Vec3 WorldToScreenPoint(const Vec3& world, int width, int height) const;
+  // The world direction through a viewport point (0..1, origin bottom-left).
+  Vec3 ViewportPointToDirection(float x, float y, float aspect) const;
 
   void OnEnable() override;
   void OnDisable() override;

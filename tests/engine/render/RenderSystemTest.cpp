@@ -138,6 +138,23 @@ TEST(RenderSystemInstall, OpenGLWithoutAContextFallsBackToNullWithOneLine) {
   world.Tick(1.0 / 60);  // and frames still run
 }
 
+TEST_F(HeadlessRenderTest, CameraProjectsLeftHandedWithItsFieldOfView) {
+  camera->transform().SetPosition({1, 2, 3});
+  camera->transform().SetRotation(Quat::Euler(0, 90, 0));  // looking along +X; right is -Z
+  camera->fieldOfView = 90;
+  const Vec3 ahead = camera->WorldToScreenPoint({11, 2, 3}, 200, 100);
+  EXPECT_NEAR(ahead.x, 100, 1e-3f);
+  EXPECT_NEAR(ahead.y, 50, 1e-3f);
+  EXPECT_NEAR(ahead.z, 10, 1e-3f);  // distance along the view
+  // 45 degrees up is the top edge with a 90 degree field of view.
+  EXPECT_NEAR(camera->WorldToScreenPoint({11, 12, 3}, 200, 100).y, 100, 1e-2f);
+  EXPECT_GT(camera->WorldToScreenPoint({11, 2, -2}, 200, 100).x, 100);  // -Z is to the right
+  EXPECT_LT(camera->WorldToScreenPoint({-9, 2, 3}, 200, 100).z, 0);     // behind
+  const Vec3 dir = camera->ViewportPointToDirection(0.5f, 1.0f, 2.0f);
+  EXPECT_NEAR(dir.x, std::sqrt(0.5f), 1e-4f);
+  EXPECT_NEAR(dir.y, std::sqrt(0.5f), 1e-4f);
+}
+
 TEST(GraphicsTier, ChosenFromTheRendererAndOverridable) {
   const std::pair<const char*, int> cases[] = {
       {"llvmpipe (LLVM 15.0.6, 256 bits)", 0},
