@@ -26,11 +26,9 @@ void RigidBody::OnDisable() {
 }
 
 void RigidBody::SetMass(float kg) {
+  const float old = mass_;
   mass_ = kg > 1e-4f ? kg : 1e-4f;
-  if (state_) {
-    state_->dirty = true;
-    system_->Backend().MarkStructureDirty();
-  }
+  if (state_) system_->Backend().SetMass(*state_, old);
 }
 
 void RigidBody::SetUseGravity(bool on) {

@@ -80,6 +80,32 @@ TEST_F(BodyTest, ForceModesGiveTheExpectedVelocityChange) {
   }
 }
 
+TEST_F(BodyTest, MassChangesAtRunTime) {
+  GameObject* o = Box("M", {0, 50, 0}, {1, 1, 1}, 2.0f);
+  auto& rb = *o->GetComponent<RigidBody>();
+  rb.SetUseGravity(false);
+  rb.AddForce({10, 0, 0}, ForceMode::Impulse);
+  EXPECT_NEAR(rb.Velocity().x, 5.0f, 1e-4f);
+  rb.SetMass(1000);
+  rb.AddForce({1000, 0, 0}, ForceMode::Impulse);
+  EXPECT_NEAR(rb.Velocity().x, 6.0f, 1e-4f);
+}
+
+TEST_F(BodyTest, KinematicTransformMovesGiveVelocityButFarJumpsTeleport) {
+  GameObject* o = Box("K", {0, 50, 0});
+  auto& rb = *o->GetComponent<RigidBody>();
+  rb.SetKinematic(true);
+  Step(2);
+  o->transform().SetPosition({0.1f, 50, 0});  // 5 m/s at 0.02 s steps
+  Step(1);
+  EXPECT_NEAR(rb.Velocity().x, 5.0f, 1e-3f);
+  EXPECT_NEAR(rb.Position().x, 0.1f, 1e-5f);
+  o->transform().SetPosition({0, -10000, 0});  // parked far away
+  Step(1);
+  EXPECT_LT(rb.Velocity().Length(), 1e-3f);
+  EXPECT_NEAR(rb.Position().y, -10000.0f, 1e-2f);
+}
+
 TEST_F(BodyTest, ExplosionPushesAwayWithinItsRadiusOnly) {
   GameObject* near = Box("Near", {3, 0, 0});
   GameObject* far = Box("Far", {30, 0, 0});

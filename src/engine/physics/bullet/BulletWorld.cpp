@@ -28,6 +28,8 @@ constexpr float kTouchDistance = 0.01f;
 // Share of the lever between a tyre's contact and the centre of mass that the
 // sideways tyre force keeps: less roll in hard turns and on kerbs.
 constexpr float kSideForceRollShare = 0.3f;
+// A kinematic body moved further than this in one step is teleported.
+constexpr float kKinematicTeleport = 20.0f;
 
 class FilteringDispatcher : public btCollisionDispatcher {
  public:
@@ -320,6 +322,7 @@ void BulletWorld::AddJoint(Joint& j) {
     j.state_ = slot.get();
   } else {
     DestroyJoint(*slot);
+    slot->hasFrames = false;  // anchor, axis or partner changed
   }
   structureDirty_ = true;
 }
@@ -660,6 +663,16 @@ void BulletWorld::SetCenterOfMass(BodyState& s, const Vec3& local) {
   if (s.inWorld) dynamics_->updateSingleAabb(s.body.get());
 }
 
+void BulletWorld::SetMass(BodyState& s, float oldMass) {
+  // Inertia scales with mass for the same shapes.
+  if (oldMass > 0) s.localInertia *= s.owner->Mass() / oldMass;
+  if (!s.owner->IsKinematic()) {
+    s.body->setMassProps(s.owner->Mass(), s.localInertia);
+    s.body->updateInertiaTensor();
+    s.body->setGravity(s.owner->UseGravity() ? ToBt(gravity) : btVector3(0, 0, 0));
+  }
+}
+
 void BulletWorld::Teleport(BodyState& s, const Vec3& pos, const Quat& rot) {
   const btTransform pose = ToBt(pos + rot * s.com, rot);
   s.body->setWorldTransform(pose);
@@ -690,19 +703,23 @@ void BulletWorld::RebuildJoints() {
     }
     BodyState& a = *ra->state_;
     BodyState& b = *rbb->state_;
-    Transform& jt = joint->transform();
-    const Vec3 anchorW = jt.TransformPoint(joint->Anchor());
-    Vec3 axisW = jt.TransformDirection(joint->Axis()).Normalized();
-    if (axisW.LengthSquared() == 0) axisW = jt.Right();
-    const btTransform& ta = a.body->getWorldTransform();
-    const btTransform& tb = b.body->getWorldTransform();
-    const bool hinge = dynamic_cast<HingeJoint*>(joint) != nullptr;
-    // Cone-twist twists about the frame's X, a hinge turns about its Z.
-    const Quat frameRotW = Quat::FromToRotation(hinge ? Vec3::Forward() : Vec3::Right(), axisW);
-    const btTransform frameW = ToBt(anchorW, frameRotW);
-    const btTransform fa = ta.inverse() * frameW;
-    const btTransform fb = tb.inverse() * frameW;
-    if (hinge) {
+    const bool hingeKind = dynamic_cast<HingeJoint*>(joint) != nullptr;
+    if (!js->hasFrames) {
+      Transform& jt = joint->transform();
+      const Vec3 anchorW = jt.TransformPoint(joint->Anchor());
+      Vec3 axisW = jt.TransformDirection(joint->Axis()).Normalized();
+      if (axisW.LengthSquared() == 0) axisW = jt.Right();
+      // Cone-twist twists about the frame's X, a hinge turns about its Z.
+      const Quat frameRotW = Quat::FromToRotation(hingeKind ? Vec3::Forward() : Vec3::Right(), axisW);
+      const btTransform frameW = ToBt(anchorW, frameRotW);
+      js->frameInA = ToBt(ObjectPosOf(a), ObjectRotOf(a)).inverse() * frameW;
+      js->frameInB = ToBt(ObjectPosOf(b), ObjectRotOf(b)).inverse() * frameW;
+      js->hasFrames = true;
+    }
+    // Body frames sit at the centres of mass.
+    const btTransform fa = btTransform(btQuaternion::getIdentity(), ToBt(a.com * -1.0f)) * js->frameInA;
+    const btTransform fb = btTransform(btQuaternion::getIdentity(), ToBt(b.com * -1.0f)) * js->frameInB;
+    if (hingeKind) {
       auto* h = static_cast<HingeJoint*>(joint);
       auto c = std::make_unique<btHingeConstraint>(*a.body, *b.body, fa, fb);
       if (h->UseLimits()) c->setLimit(h->MinAngle() * kDeg2Rad, h->MaxAngle() * kDeg2Rad);
@@ -756,7 +773,12 @@ void BulletWorld::SyncBeforeStep(float dt) {
       if (s.hasMovePos) pos = s.movePos;
       if (s.hasMoveRot) rot = s.moveRot;
       // Reached during the step; Bullet derives the velocity from the move.
+      // A jump no vehicle could make in one step (parking a car far away)
+      // is a teleport, not a 1000 m/s shove into whatever is near.
       s.body->setWorldTransform(ToBt(pos + rot * s.com, rot));
+      if ((s.body->getWorldTransform().getOrigin() - s.body->getInterpolationWorldTransform().getOrigin()).length2() >
+          kKinematicTeleport * kKinematicTeleport)
+        s.body->setInterpolationWorldTransform(s.body->getWorldTransform());
       if (s.inWorld) dynamics_->updateSingleAabb(s.body.get());
       s.preVelocity = FromBt((s.body->getWorldTransform().getOrigin() -
                               s.body->getInterpolationWorldTransform().getOrigin()) /

@@ -94,6 +94,10 @@ struct JointState {
   std::unique_ptr<btTypedConstraint> constraint;
   BodyState* a = nullptr;
   BodyState* b = nullptr;
+  // The joint frame in each body's object space, taken when first linked, so
+  // relinking after a rebuild keeps the original rest pose and limits.
+  bool hasFrames = false;
+  btTransform frameInA, frameInB;
 };
 
 class BulletWorld {
@@ -118,6 +122,7 @@ class BulletWorld {
   // of mass, collision detection) to its Bullet body.
   void ApplyBodySettings(BodyState& s);
   void SetCenterOfMass(BodyState& s, const Vec3& local);
+  void SetMass(BodyState& s, float oldMass);
   void Teleport(BodyState& s, const Vec3& pos, const Quat& rot);
 
   void Step(World& world, float dt);
