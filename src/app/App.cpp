@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
 #include "engine/platform/DeviceServices.h"
+#include "engine/platform/PreferenceStore.h"
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowSystem.h"
 
@@ -23,6 +24,19 @@ bool App::Start() {
     error_ = "no scene named \"" + options_.scene + "\"";
     exitCode_ = 2;
     return false;
+  }
+
+  if (options_.headless && options_.dataDir.empty()) {
+    preferences_ = engine::PreferenceStore::InMemory();
+  } else {
+    const std::string dir = options_.dataDir.empty() ? engine::PreferenceStore::DefaultDirectory() : options_.dataDir;
+    engine::StoreResult opened;
+    preferences_ = engine::PreferenceStore::Open(dir, &opened);
+    if (!preferences_) {
+      // The game still runs; nothing it saves this time will last.
+      engine::Log::Error(opened.error + "; saves are kept in memory for this run");
+      preferences_ = engine::PreferenceStore::InMemory();
+    }
   }
 
   world_ = std::make_unique<engine::World>();
@@ -81,6 +95,8 @@ int App::Shutdown() {
   engine::Log::Info("Ran " + std::to_string(framesRun_) + " frames, " +
                     engine::FormatNumber(secondsRun_, "F2") + " s");
   world_.reset();
+  if (engine::StoreResult flushed = preferences_->Flush(); !flushed) engine::Log::Error(flushed.error);
+  preferences_.reset();
   return exitCode_;
 }
 

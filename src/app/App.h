@@ -1,6 +1,8 @@
 // App: one run of the game, from the command line's options to the exit code.
-// Start() sets up the world, its systems (input; the window and its events
-// unless headless; device services) and builds the chosen scene. Each Frame()
+// Start() opens the preference store (in --data-dir or the user's data folder;
+// a headless run without --data-dir keeps it in memory, so tests never touch
+// the user's saves), sets up the world and its systems (input; the window and
+// its events unless headless; device services) and builds the chosen scene. Each Frame()
 // advances the clock (virtual: a fixed step; real: the wall time since the
 // last frame) and runs one world frame. Running() turns false when the game
 // asks to quit or the --frames / --seconds budget is spent.
@@ -16,6 +18,7 @@ namespace engine {
 class World;
 class InputSystem;
 class DeviceServices;
+class PreferenceStore;
 }  // namespace engine
 
 namespace app {
@@ -36,11 +39,13 @@ class App {
   const std::string& Error() const { return error_; }
   int ExitCode() const { return exitCode_; }
   engine::World& world() { return *world_; }
+  engine::PreferenceStore& preferences() { return *preferences_; }
   long FramesRun() const { return framesRun_; }
   double SecondsRun() const { return secondsRun_; }
 
  private:
   AppOptions options_;
+  std::unique_ptr<engine::PreferenceStore> preferences_;
   std::unique_ptr<engine::World> world_;
   engine::InputSystem* input_ = nullptr;
   std::string error_;

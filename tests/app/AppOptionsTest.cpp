@@ -1,6 +1,9 @@
 // The command line: every option's good and bad values, and a headless run
 // driven through App the way main() drives it.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "app/App.h"
 #include "app/AppOptionsParser.h"
@@ -9,6 +12,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
+#include "engine/platform/PreferenceStore.h"
 
 using app::AppOptions;
 using app::ParseAppOptions;
@@ -167,4 +171,46 @@ TEST(AppRun, AnUnknownSceneIsABadValue) {
 TEST(AppDemo, TitleShowsTheRoundedRate) {
   EXPECT_EQ(app::FrameRateDemo::TitleFor(59.6f), "Siren Rider - 60 fps");
   EXPECT_EQ(app::FrameRateDemo::TitleFor(144.0f), "Siren Rider - 144 fps");
+}
+
+TEST(AppRun, SavesGoToTheDataDirAndSurviveTheRun) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("sr-app-data-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  AppOptions o;
+  o.headless = true;
+  o.frames = 2;
+  o.dataDir = dir.string();
+  {
+    app::App game(o);
+    ASSERT_TRUE(game.Start());
+    game.preferences().SetInt("DriveDistance", 12);
+    while (game.Running()) game.Frame();
+    EXPECT_EQ(game.Shutdown(), 0);
+  }
+  EXPECT_TRUE(fs::exists(dir / "prefs.sqlite3"));
+  {
+    app::App again(o);
+    ASSERT_TRUE(again.Start());
+    EXPECT_EQ(again.preferences().GetInt("DriveDistance"), 12);
+    again.Shutdown();
+  }
+  fs::remove_all(dir);
+}
+
+TEST(AppRun, AnUnusableDataDirIsLoggedAndTheRunGoesOnInMemory) {
+  engine::Log::SetEchoToStderr(false);
+  const size_t errors = engine::Log::Count(engine::LogLevel::Error);
+  AppOptions o;
+  o.headless = true;
+  o.frames = 1;
+  o.dataDir = "/proc/no-such-place/siren-rider";
+  app::App game(o);
+  ASSERT_TRUE(game.Start());
+  EXPECT_EQ(engine::Log::Count(engine::LogLevel::Error), errors + 1);
+  game.preferences().SetInt("k", 1);
+  EXPECT_EQ(game.preferences().GetInt("k"), 1);
+  game.Frame();
+  EXPECT_EQ(game.Shutdown(), 0);
+  engine::Log::SetEchoToStderr(true);
 }
