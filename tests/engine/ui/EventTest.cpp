@@ -142,6 +142,29 @@ TEST_F(EventTest, DragsStartPastTheThresholdGoToTheNearestDragHandlerAndCancelTh
   EXPECT_EQ(child->events, (std::vector<std::string>{"down", "up"}));  // pressed, not clicked
 }
 
+TEST_F(EventTest, ButtonsTintWhilePressedAndGiveBackTheColourTheyFound) {
+  Recorder* rec = MakeTarget("B", {0, 0});
+  Sprite* sprite = rec->gameObject().GetComponent<Sprite>();
+  Button* button = rec->gameObject().AddComponent<Button>();
+  sprite->SetColor(Color(0.53f, 0.25f, 0, 0.59f));  // a highlight set by navigation code
+  Step();
+  root().HandlePointer(0, Px({0, 0}), PointerPhase::Began);
+  EXPECT_NEAR(sprite->GetColor().r, 0.53f * button->pressedTint.r, 1e-5f);
+  root().HandlePointer(0, Px({0, 0}), PointerPhase::Ended);
+  EXPECT_EQ(sprite->GetColor(), Color(0.53f, 0.25f, 0, 0.59f));
+  // Not interactable: greyed, and clicks do nothing.
+  int clicks = 0;
+  button->onClick.Add([&] { ++clicks; });
+  button->SetInteractable(false);
+  EXPECT_NEAR(sprite->GetColor().g, 0.25f * button->disabledTint.g, 1e-5f);
+  EXPECT_TRUE(root().ClickWidget("B"));
+  EXPECT_EQ(clicks, 0);
+  button->SetInteractable(true);
+  EXPECT_EQ(sprite->GetColor(), Color(0.53f, 0.25f, 0, 0.59f));
+  EXPECT_TRUE(root().ClickWidget("B"));
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(EventTest, TwoFingersPressTwoButtonsAtOnce) {
   Recorder* gas = MakeTarget("Gas", {300, -200});
   Recorder* brake = MakeTarget("Brake", {-300, -200});

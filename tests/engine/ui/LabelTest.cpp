@@ -55,6 +55,52 @@ TEST_F(LabelTest, BoldIsWiderAndIconsTakeRoom) {
   EXPECT_GT(icon->PrintedSize().x, regular->PrintedSize().x + 25.0f);
 }
 
+TEST_F(LabelTest, AlignmentPlacesTheLinesInTheRectangle) {
+  struct Case {
+    TextAlignment h;
+    VerticalAlignment v;
+    float expectLeft, expectTop;  // of the printed block, relative to the rect; -1: centred
+  } cases[] = {{TextAlignment::Left, VerticalAlignment::Top, 0, 0},
+               {TextAlignment::Right, VerticalAlignment::Bottom, 1, 1},
+               {TextAlignment::Center, VerticalAlignment::Middle, -1, -1}};
+  for (const Case& c : cases) {
+    Label* l = Make<Label>("L", "Align", 24.0f);
+    l->SetSize(400, 200);
+    l->SetAlignment(c.h);
+    l->SetVerticalAlignment(c.v);
+    Step();
+    // Where the glyph quads are, in UI units (the root maps 1:1 at 720 pixels).
+    const auto& v = root().LastOverlay().vertices;
+    ASSERT_FALSE(v.empty());
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (const auto& p : v) {
+      x0 = std::min(x0, p.x - 640);
+      x1 = std::max(x1, p.x - 640);
+      y0 = std::min(y0, p.y - 360);
+      y1 = std::max(y1, p.y - 360);
+    }
+    if (c.expectLeft == 0) {
+      EXPECT_NEAR(x0, -200, 4);
+    }
+    if (c.expectLeft == 1) {
+      EXPECT_NEAR(x1, 200, 4);
+    }
+    if (c.expectLeft < 0) {
+      EXPECT_NEAR((x0 + x1) * 0.5f, 0, 4);
+    }
+    if (c.expectTop == 0) {
+      EXPECT_NEAR(y1, 100, 10);
+    }
+    if (c.expectTop == 1) {
+      EXPECT_NEAR(y0, -100, 10);
+    }
+    if (c.expectTop < 0) {
+      EXPECT_NEAR((y0 + y1) * 0.5f, 0, 6);
+    }
+    world().DestroyImmediate(&l->gameObject());
+  }
+}
+
 TEST_F(LabelTest, LinksAreFoundUnderThePointerAndClickable) {
   Label* label = Make<Label>("L", "go [url=https://example.org]here[/url]", 30.0f);
   label->SetOverflow(TextOverflow::ResizeFreely);
