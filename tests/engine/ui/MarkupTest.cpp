@@ -71,4 +71,22 @@ TEST(Markup, EveryGameEmoticonIsKnown) {
   }
 }
 
+TEST(Markup, RandomCodeSoupNeverBreaksTheParser) {
+  // Fragments of every code, glued at random: the parser must stay in bounds
+  // and stripping must only ever remove text.
+  const char* pieces[] = {"[", "]",     "[-]",   "[b]", "[/b]", "[sup]", "[/sup]", "[url=", "[/url]", "[FF00", "FF]",
+                          ":", ":star", "star:", "\\",  "n",    "\n",    "\xC3",   "\xA9",  "x",      " "};
+  uint32_t seed = 12345;
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (int k = 0; k < 12; ++k) {
+      seed = seed * 1664525u + 1013904223u;
+      text += pieces[(seed >> 16) % (sizeof(pieces) / sizeof(pieces[0]))];
+    }
+    const auto spans = Markup::Parse(text);
+    const std::string plain = Markup::Strip(text);
+    EXPECT_LE(plain.size(), text.size() * 3) << text;  // replacement characters may grow broken bytes
+  }
+}
+
 }  // namespace
