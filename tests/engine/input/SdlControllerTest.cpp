@@ -41,13 +41,13 @@ class SdlControllerTest : public ::testing::Test {
     world_.reset();
   }
   // Attaches a virtual pad and opens it so the test can move its sticks.
-  int Attach(const char* name) {
+  int Attach(const char* name, SDL_JoystickType type = SDL_JOYSTICK_TYPE_GAMECONTROLLER) {
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.type = type;
+    desc.naxes = type == SDL_JOYSTICK_TYPE_GAMECONTROLLER ? SDL_CONTROLLER_AXIS_MAX : 3;
+    desc.nbuttons = type == SDL_JOYSTICK_TYPE_GAMECONTROLLER ? SDL_CONTROLLER_BUTTON_MAX : 4;
     desc.name = name;
     desc.Rumble = RecordRumble;
     const int index = SDL_JoystickAttachVirtualEx(&desc);
@@ -96,6 +96,23 @@ TEST_F(SdlControllerTest, AVirtualPadIsNamedReadAndUnplugged) {
   EXPECT_EQ(input_->JoystickNames(), std::vector<std::string>{""});
   EXPECT_FALSE(input_->GetJoystickButton(0, GamepadButton::South));
   EXPECT_FALSE(input_->Rumble(1.0f, 50));  // nothing left to rumble
+}
+
+TEST_F(SdlControllerTest, AJoystickTheDatabaseDoesNotKnowIsStillListedAndRead) {
+  const int index = Attach("Cockpit Flight Stick", SDL_JOYSTICK_TYPE_FLIGHT_STICK);
+  ASSERT_FALSE(SDL_IsGameController(index));
+  Frame();
+  ASSERT_EQ(input_->JoystickNames(), std::vector<std::string>{"Cockpit Flight Stick"});
+  SDL_JoystickSetVirtualAxis(joystick_, 1, -32768);
+  SDL_JoystickSetVirtualButton(joystick_, 3, 1);
+  Frame();
+  EXPECT_NEAR(input_->GetJoystickAxis(0, GamepadAxis::LeftY), -1.0f, 1e-4f);  // in the device's own order
+  EXPECT_TRUE(input_->GetKeyDown(JoystickKey(0, 3)));
+  SDL_JoystickClose(joystick_);
+  joystick_ = nullptr;
+  SDL_JoystickDetachVirtual(index);
+  Frame();
+  EXPECT_FALSE(input_->IsJoystickConnected(0));
 }
 
 TEST(SdlKeyTranslation, KeysMapToTheirCodes) {

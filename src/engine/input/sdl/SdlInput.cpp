@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -22,7 +24,10 @@ SdlInput::~SdlInput() {
     input_.SetRumbleHandler(nullptr);
     input_.SetEventPump(nullptr);
   }
-  for (auto& [id, open] : open_) SDL_GameControllerClose(open.controller);
+  for (auto& [id, open] : open_) {
+    if (open.controller) SDL_GameControllerClose(open.controller);
+    if (open.joystick) SDL_JoystickClose(open.joystick);
+  }
   open_.clear();
   if (ok_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
@@ -102,6 +107,13 @@ bool SdlInput::HandleEvent(const SDL_Event& e) {
     case SDL_CONTROLLERDEVICEREMOVED:
       CloseDevice(e.cdevice.which);
       return true;
+    case SDL_JOYDEVICEADDED:
+      // Known pads also arrive as controllers (above); only the others here.
+      if (!SDL_IsGameController(e.jdevice.which)) OpenPlainJoystick(e.jdevice.which);
+      return true;
+    case SDL_JOYDEVICEREMOVED:
+      CloseDevice(e.jdevice.which);
+      return true;
     case SDL_CONTROLLERAXISMOTION:
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
@@ -111,8 +123,6 @@ bool SdlInput::HandleEvent(const SDL_Event& e) {
     case SDL_JOYHATMOTION:
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP:
-    case SDL_JOYDEVICEADDED:
-    case SDL_JOYDEVICEREMOVED:
       return true;  // controller state is polled once per frame
     default:
       return false;
@@ -136,10 +146,29 @@ void SdlInput::OpenDevice(int deviceIndex) {
   // Controller"); the database's name when the device has none.
   const char* raw = SDL_JoystickName(joy);
   const char* mapped = SDL_GameControllerName(pad);
-  const std::string name = raw && *raw ? raw : (mapped ? mapped : "");
-  const int slot = input_.ConnectJoystick(name);
-  open_[id] = OpenController{pad, slot};
-  Log::Info("Controller connected in slot " + std::to_string(slot) + ": " + name);
+  Track(id, OpenController{pad, nullptr, -1}, raw && *raw ? raw : (mapped ? mapped : ""));
+}
+
+void SdlInput::OpenPlainJoystick(int deviceIndex) {
+  SDL_Joystick* joy = SDL_JoystickOpen(deviceIndex);
+  if (!joy) {
+    Log::Warning(std::string("Cannot open a joystick: ") + SDL_GetError());
+    return;
+  }
+  const int id = SDL_JoystickInstanceID(joy);
+  if (open_.count(id)) {
+    SDL_JoystickClose(joy);
+    return;
+  }
+  const char* name = SDL_JoystickName(joy);
+  Track(id, OpenController{nullptr, joy, -1}, name ? name : "");
+}
+
+void SdlInput::Track(int instanceId, OpenController open, const std::string& name) {
+  open.slot = input_.ConnectJoystick(name);
+  open_[instanceId] = open;
+  Log::Info(std::string(open.controller ? "Controller" : "Joystick") + " connected in slot " +
+            std::to_string(open.slot) + ": " + name);
 }
 
 void SdlInput::CloseDevice(int instanceId) {
@@ -147,7 +176,8 @@ void SdlInput::CloseDevice(int instanceId) {
   if (it == open_.end()) return;
   input_.DisconnectJoystick(it->second.slot);
   Log::Info("Controller disconnected from slot " + std::to_string(it->second.slot));
-  SDL_GameControllerClose(it->second.controller);
+  if (it->second.controller) SDL_GameControllerClose(it->second.controller);
+  if (it->second.joystick) SDL_JoystickClose(it->second.joystick);
   open_.erase(it);
 }
 
@@ -156,16 +186,27 @@ void SdlInput::PollControllers() {
   static constexpr SDL_GameControllerAxis kAxes[kGamepadAxisCount] = {
       SDL_CONTROLLER_AXIS_LEFTX,  SDL_CONTROLLER_AXIS_LEFTY,       SDL_CONTROLLER_AXIS_RIGHTX,
       SDL_CONTROLLER_AXIS_RIGHTY, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT};
+  auto toFloat = [](Sint16 raw) {
+    return raw < 0 ? static_cast<float>(raw) / 32768.0f : static_cast<float>(raw) / 32767.0f;
+  };
   for (auto& [id, open] : open_) {
-    for (int a = 0; a < kGamepadAxisCount; ++a) {
-      const Sint16 raw = SDL_GameControllerGetAxis(open.controller, kAxes[a]);
-      const float v = raw < 0 ? static_cast<float>(raw) / 32768.0f : static_cast<float>(raw) / 32767.0f;
-      input_.SetJoystickAxis(open.slot, static_cast<GamepadAxis>(a), v);
+    if (open.controller) {
+      for (int a = 0; a < kGamepadAxisCount; ++a)
+        input_.SetJoystickAxis(open.slot, static_cast<GamepadAxis>(a),
+                               toFloat(SDL_GameControllerGetAxis(open.controller, kAxes[a])));
+      // Our button order is SDL's, up to the misc button.
+      for (int b = 0; b < kGamepadButtonCount; ++b)
+        input_.SetJoystickButton(
+            open.slot, static_cast<GamepadButton>(b),
+            SDL_GameControllerGetButton(open.controller, static_cast<SDL_GameControllerButton>(b)) != 0);
+      continue;
     }
-    // Our button order is SDL's, up to the misc button.
-    for (int b = 0; b < kGamepadButtonCount; ++b)
-      input_.SetJoystickButton(open.slot, static_cast<GamepadButton>(b),
-                               SDL_GameControllerGetButton(open.controller, static_cast<SDL_GameControllerButton>(b)) != 0);
+    const int axes = std::min(kGamepadAxisCount, SDL_JoystickNumAxes(open.joystick));
+    for (int a = 0; a < axes; ++a)
+      input_.SetJoystickAxis(open.slot, static_cast<GamepadAxis>(a), toFloat(SDL_JoystickGetAxis(open.joystick, a)));
+    const int buttons = std::min(kGamepadButtonCount, SDL_JoystickNumButtons(open.joystick));
+    for (int b = 0; b < buttons; ++b)
+      input_.SetJoystickButton(open.slot, static_cast<GamepadButton>(b), SDL_JoystickGetButton(open.joystick, b) != 0);
   }
 }
 
@@ -173,7 +214,9 @@ bool SdlInput::RumbleSlot(int slot, float strength, int milliseconds) {
   for (auto& [id, open] : open_) {
     if (open.slot != slot) continue;
     const Uint16 level = static_cast<Uint16>(Clamp01(strength) * 65535.0f);
-    return SDL_GameControllerRumble(open.controller, level, level, static_cast<Uint32>(milliseconds)) == 0;
+    const Uint32 ms = static_cast<Uint32>(milliseconds);
+    if (open.controller) return SDL_GameControllerRumble(open.controller, level, level, ms) == 0;
+    return SDL_JoystickRumble(open.joystick, level, level, ms) == 0;
   }
   return false;
 }

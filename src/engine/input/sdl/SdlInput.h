@@ -2,7 +2,9 @@
 // keyboard, mouse, touch and game controller events into InputSystem calls
 // and drives controller rumble. Controllers are opened through SDL's game
 // controller API, whose built-in database maps common pads onto the standard
-// layout; they may be plugged and unplugged at any time.
+// layout; a joystick the database does not know is still listed by name, its
+// first axes and buttons read in the device's own order. Either may be
+// plugged and unplugged at any time.
 //
 // The window's event loop hands it every event it does not handle itself
 // (HandleEvent); a run without a window lets it pump SDL's events alone
@@ -18,6 +20,7 @@
 
 union SDL_Event;
 struct _SDL_GameController;
+struct _SDL_Joystick;
 
 namespace engine {
 
@@ -50,10 +53,13 @@ class SdlInput {
 
  private:
   struct OpenController {
-    _SDL_GameController* controller = nullptr;
+    _SDL_GameController* controller = nullptr;  // a known pad...
+    _SDL_Joystick* joystick = nullptr;          // ...or a plain joystick
     int slot = -1;
   };
   void OpenDevice(int deviceIndex);
+  void OpenPlainJoystick(int deviceIndex);
+  void Track(int instanceId, OpenController open, const std::string& name);
   void CloseDevice(int instanceId);
   Vec2 ToPixels(float x, float y) const;
   bool RumbleSlot(int slot, float strength, int milliseconds);
