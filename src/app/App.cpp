@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include <csignal>
+
 #include "app/MainScene.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -12,6 +14,13 @@
 #include "engine/platform/WindowSystem.h"
 
 namespace app {
+
+namespace {
+// Ctrl+C or a polite kill ends the run like closing the window: the loop
+// stops after its frame and shutdown flushes the saves.
+volatile std::sig_atomic_t g_stopSignal = 0;
+extern "C" void OnStopSignal(int) { g_stopSignal = 1; }
+}  // namespace
 
 App::App(AppOptions options) : options_(std::move(options)) {}
 
@@ -57,13 +66,22 @@ bool App::Start() {
   }
   world_->AddSystem(std::make_unique<engine::DeviceServices>(*world_, input_, window));
 
+  g_stopSignal = 0;
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+
+  engine::Log::Info(std::string("Starting \"") + options_.scene + "\"" + (options_.headless ? ", headless" : "") +
+                    (options_.UsesVirtualClock()
+                         ? ", virtual clock " + engine::FormatNumber(options_.VirtualFrameTime() * 1000.0, "F2") + " ms"
+                         : "") +
+                    (options_.seed ? ", seed " + std::to_string(*options_.seed) : ""));
   world_->BuildScene(options_.scene);
   started_ = lastFrame_ = std::chrono::steady_clock::now();
   return true;
 }
 
 bool App::Running() const {
-  if (!world_ || world_->QuitRequested()) return false;
+  if (!world_ || world_->QuitRequested() || g_stopSignal) return false;
   if (options_.frames && framesRun_ >= *options_.frames) return false;
   if (options_.seconds && secondsRun_ + 1e-9 >= *options_.seconds) return false;
   return true;
@@ -87,6 +105,8 @@ void App::Frame() {
 }
 
 int App::Shutdown() {
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
   if (!world_) return exitCode_;
   // The world has no quit notice of its own: tell every live component here.
   for (engine::GameObject* root : world_->Roots())

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "app/App.h"
@@ -213,4 +214,15 @@ TEST(AppRun, AnUnusableDataDirIsLoggedAndTheRunGoesOnInMemory) {
   game.Frame();
   EXPECT_EQ(game.Shutdown(), 0);
   engine::Log::SetEchoToStderr(true);
+}
+
+TEST(AppRun, InterruptEndsTheRunCleanly) {
+  AppOptions o;
+  o.headless = true;
+  app::App game(o);
+  ASSERT_TRUE(game.Start());
+  game.Frame();
+  std::raise(SIGINT);  // as Ctrl+C: the loop ends and shutdown runs as usual
+  EXPECT_FALSE(game.Running());
+  EXPECT_EQ(game.Shutdown(), 0);
 }
