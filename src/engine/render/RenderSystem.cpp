@@ -217,6 +217,7 @@ void RenderSystem::Render(World& world) {
   RenderLists& lists = RenderRegistry::For(world);
   ++frame_;
   stats_ = Stats{};
+  if (frame_ % 600 == 0) dedup_.Prune();
   if (sizeSource_) {
     int w = width_, h = height_;
     sizeSource_(w, h);
@@ -280,7 +281,9 @@ void RenderSystem::BuildView(const Camera& camera, RenderLists& lists) {
   std::vector<Mat4> transparentPoses;
 
   for (MeshRenderer* r : lists.renderers) {
-    const MeshPtr& mesh = r->mesh();
+    if (!r->mesh()) continue;
+    // Separately built but identical meshes draw as one.
+    const MeshPtr& mesh = dedup_.Canonical(r->mesh());
     const MaterialPtr& material = r->sharedMaterial();
     if (!mesh || !material || mesh->indices.empty() || !mesh->bounds().valid) continue;
     const int layer = r->gameObject().Layer();

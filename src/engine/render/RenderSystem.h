@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/EngineSystem.h"
+#include "engine/render/MeshDeduplicator.h"
 #include "engine/render/Overlay.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/RenderSettings.h"
@@ -139,6 +140,7 @@ class RenderSystem final : public EngineSystem, public OverlaySink {
   uint64_t frame_ = 0;
   CameraView view_;
   std::unordered_map<BatchKey, Batch, BatchKeyHash> batches_;
+  MeshDeduplicator dedup_;
   std::vector<OverlayList> pendingOverlays_;
   size_t pendingCount_ = 0;
   OverlayList tintList_;

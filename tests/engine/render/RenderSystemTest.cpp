@@ -115,6 +115,39 @@ TEST_F(HeadlessRenderTest, SharedMeshAndMaterialBecomeOneInstancedDraw) {
   EXPECT_EQ(renderer->stats().meshDraws, 2);
 }
 
+TEST_F(HeadlessRenderTest, IdenticalMeshesBuiltApartShareOneDraw) {
+  auto mat = std::make_shared<Material>();
+  std::vector<MeshPtr> meshes;
+  for (int i = 0; i < 50; ++i) {
+    meshes.push_back(std::make_shared<Mesh>(MeshBuilder::Cylinder(0.3f, 0.2f, 12)));  // a wheel per car
+    GameObject* o = world().CreateObject("Wheel");
+    o->transform().SetPosition({static_cast<float>(i % 10) - 5, 0, 10.0f + static_cast<float>(i / 10)});
+    o->AddComponent<MeshRenderer>(meshes.back(), mat);
+  }
+  Step(1);
+  EXPECT_EQ(renderer->stats().instances, 50);
+  EXPECT_EQ(renderer->stats().meshDraws, 1);
+
+  // One rewritten: now it differs and draws apart; dynamic meshes are never merged.
+  meshes[3]->positions[0].y += 0.05f;
+  meshes[3]->MarkChanged();
+  meshes[7]->dynamic = true;
+  Step(1);
+  EXPECT_EQ(renderer->stats().meshDraws, 3);
+  // Rewritten back to the shared shape: merged again.
+  meshes[3]->positions[0].y -= 0.05f;
+  meshes[3]->MarkChanged();
+  Step(1);
+  EXPECT_EQ(renderer->stats().meshDraws, 2);
+  // The first mesh's renderers going away does not lose the others.
+  for (GameObject* o : world().Roots())
+    if (o->Name() == "Wheel" && o->GetComponent<MeshRenderer>()->mesh() == meshes[0]) world().Destroy(o);
+  meshes[0].reset();
+  Step(2);  // destroys take effect at the end of a frame
+  EXPECT_EQ(renderer->stats().instances, 49);
+  EXPECT_EQ(renderer->stats().meshDraws, 2);
+}
+
 TEST_F(HeadlessRenderTest, ScreenshotWithoutPixelsFailsWithALoggedLine) {
   Log::ClearRecent();
   EXPECT_FALSE(renderer->SaveScreenshot(std::string(SR_BINARY_DIR) + "/never.png"));

@@ -1,0 +1,87 @@
+#include "engine/render/MeshDeduplicator.h"
+
+#include <cstring>
+
+namespace engine {
+namespace {
+
+template <class T>
+void HashBytes(uint64_t& h, const std::vector<T>& v) {
+  const auto* p = reinterpret_cast<const unsigned char*>(v.data());
+  const size_t n = v.size() * sizeof(T);
+  for (size_t i = 0; i < n; ++i) {
+    h ^= p[i];
+    h *= 1099511628211ull;  // FNV-1a
+  }
+  h ^= v.size();
+  h *= 1099511628211ull;
+}
+
+template <class T>
+bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+}  // namespace
+
+uint64_t MeshDeduplicator::Hash(const Mesh& m) {
+  uint64_t h = 14695981039346656037ull;
+  HashBytes(h, m.positions);
+  HashBytes(h, m.indices);
+  HashBytes(h, m.normals);
+  HashBytes(h, m.colors);
+  HashBytes(h, m.uvs);
+  return h;
+}
+
+bool MeshDeduplicator::SameContents(const Mesh& a, const Mesh& b) {
+  return SameBytes(a.positions, b.positions) && SameBytes(a.indices, b.indices) && SameBytes(a.normals, b.normals) &&
+         SameBytes(a.colors, b.colors) && SameBytes(a.uvs, b.uvs);
+}
+
+const MeshPtr& MeshDeduplicator::Canonical(const MeshPtr& mesh) {
+  if (!mesh || mesh->dynamic) return mesh;
+  Seen& s = seen_[mesh.get()];
+  if (s.self.lock() == mesh && s.version == mesh->Version()) {
+    if (!s.canonical) return mesh;
+    if (s.canonical->Version() == s.canonicalVersion) return s.canonical;
+    // The match was rewritten since: classify again.
+  }
+  s.self = mesh;
+  s.version = mesh->Version();
+  s.canonical.reset();
+  // Buckets hold meshes that were their own canonical when added; one
+  // rewritten since simply fails the comparison.
+  auto& bucket = byHash_[Hash(*mesh)];
+  for (auto it = bucket.begin(); it != bucket.end();) {
+    MeshPtr other = it->lock();
+    if (!other) {
+      it = bucket.erase(it);
+      continue;
+    }
+    if (other == mesh) return mesh;
+    if (!other->dynamic && SameContents(*other, *mesh)) {
+      s.canonical = std::move(other);
+      s.canonicalVersion = s.canonical->Version();
+      return s.canonical;
+    }
+    ++it;
+  }
+  bucket.push_back(mesh);
+  return mesh;
+}
+
+void MeshDeduplicator::Prune() {
+  for (auto it = seen_.begin(); it != seen_.end();) {
+    if (it->second.self.expired()) it = seen_.erase(it);
+    else ++it;
+  }
+  for (auto it = byHash_.begin(); it != byHash_.end();) {
+    auto& bucket = it->second;
+    std::erase_if(bucket, [](const std::weak_ptr<Mesh>& w) { return w.expired(); });
+    if (bucket.empty()) it = byHash_.erase(it);
+    else ++it;
+  }
+}
+
+}  // namespace engine

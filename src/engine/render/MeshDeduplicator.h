@@ -1,0 +1,40 @@
+// MeshDeduplicator: finds static meshes with identical contents, so that
+// renderers whose models were built separately (every car of a kind making
+// its own wheel mesh) still share one instanced draw and one upload. Each
+// mesh is hashed once per version; dynamic meshes are left alone. Internal
+// to the render system.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/Mesh.h"
+
+namespace engine {
+
+class MeshDeduplicator {
+ public:
+  // The mesh to draw in place of `mesh`: the first live one seen with the
+  // same contents (possibly `mesh` itself).
+  const MeshPtr& Canonical(const MeshPtr& mesh);
+  // Forgets meshes that no longer exist.
+  void Prune();
+  size_t DistinctCount() const { return byHash_.size(); }
+
+ private:
+  struct Seen {
+    std::weak_ptr<Mesh> self;
+    uint64_t version = 0;
+    MeshPtr canonical;  // null: the mesh is its own canonical
+    uint64_t canonicalVersion = 0;
+  };
+  static uint64_t Hash(const Mesh& m);
+  static bool SameContents(const Mesh& a, const Mesh& b);
+
+  std::unordered_map<const Mesh*, Seen> seen_;
+  std::unordered_map<uint64_t, std::vector<std::weak_ptr<Mesh>>> byHash_;
+};
+
+}  // namespace engine
