@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RigidBody.h"
@@ -50,6 +51,15 @@ class PhysicsFixture : public testing_support::SceneFixture {
     GameObject* g = world().CreateObject("Ground");
     g->transform().SetPosition({0, -0.5f, 0});
     g->AddComponent<BoxCollider>(Vec3{size, 1, size});
+    return g;
+  }
+
+  // The same ground as triangles, as the city's roads are.
+  GameObject* MeshGround(float size = 400.0f) {
+    GameObject* g = world().CreateObject("Ground");
+    const float h = size / 2;
+    g->AddComponent<MeshCollider>(std::vector<Vec3>{{-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}},
+                                  std::vector<int>{0, 2, 1, 0, 3, 2});
     return g;
   }
 

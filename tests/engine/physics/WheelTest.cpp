@@ -21,9 +21,11 @@ TEST_F(WheelTest, FrictionCurveShape) {
 }
 
 TEST_F(WheelTest, ParkedCarSitsStillWithoutCreepOrShaking) {
-  for (float step : {0.016f, 0.05f}) {
+  for (int run = 0; run < 4; ++run) {
+    const float step = run % 2 ? 0.05f : 0.016f;
     world().time().fixedDeltaTime = step;
-    Ground();
+    if (run < 2) Ground();
+    else MeshGround();
     Car car = MakeCar({0, 1.0f, 0});
     StepSeconds(3.0);
     for (WheelCollider* w : car.wheels) EXPECT_TRUE(w->IsGrounded());
@@ -46,6 +48,22 @@ TEST_F(WheelTest, ParkedCarSitsStillWithoutCreepOrShaking) {
     world().DestroyImmediate(car.root);
     world().DestroyImmediate(world().Find("Ground"));
   }
+}
+
+TEST_F(WheelTest, TooSoftSpringBottomsOutInsteadOfSinking) {
+  MeshGround();
+  Car car = MakeCar({0, 1.0f, 0});
+  for (WheelCollider* w : car.wheels) {
+    w->SetSpring(2000);  // carries a tenth of the car
+    w->SetDamper(1000);
+  }
+  StepSeconds(3.0);
+  const float y = car.root->transform().Position().y;
+  // Wheels fully compressed: the wheel origin sits one radius above the road.
+  EXPECT_NEAR(y, 0.35f, 0.02f);
+  StepSeconds(1.0);
+  EXPECT_NEAR(car.root->transform().Position().y, y, 0.002f);
+  EXPECT_LT(car.body->Velocity().Length(), 0.01f);
 }
 
 TEST_F(WheelTest, CarAcceleratesToSteadySpeedThenBrakesToAStop) {
@@ -147,7 +165,12 @@ Bike MakeBike(World& w, const Vec3& pos) {
 TEST_F(WheelTest, TwoWheelBodyWithRollFrozenRidesStraightAndUpright) {
   Ground(2000);
   Bike bike = MakeBike(world(), {0, 0.8f, -400});
+  StepSeconds(1.5);
+  // standing: no creep, no rocking
+  const Vec3 parked = bike.root->transform().Position();
   StepSeconds(1.0);
+  EXPECT_LT((bike.root->transform().Position() - parked).Length(), 0.002f);
+  EXPECT_LT(bike.body->Velocity().Length(), 0.01f);
   bike.body->SetVelocity({0, 0, 20});
   float maxRoll = 0, maxPitch = 0, minSpeed = 1e9f, maxSpeed = 0;
   for (int i = 0; i < 250; ++i) {

@@ -1091,6 +1091,51 @@ bool BulletWorld::ColliderPasses(const ColliderState* c, LayerMask mask, bool tr
 
 namespace {
 
+// Exact ray against a box (slab test): distance along the unit direction
+// and the face normal. Bullet's iterative ray test can miss or land off by
+// centimetres on boxes hundreds of metres long, such as ground slabs.
+bool ExactBoxRay(const btBoxShape& box, const btTransform& pose, const Vec3& origin, const Vec3& dir, float maxDist,
+                 float& tHit, Vec3& normal) {
+  const btVector3 he = box.getHalfExtentsWithMargin();
+  const btTransform inv = pose.inverse();
+  const btVector3 o = inv * ToBt(origin);
+  const btVector3 dl = inv.getBasis() * ToBt(dir);
+  float tmin = -1e30f, tmax = 1e30f;
+  int axis = -1;
+  float sign = 1;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(dl[i]) < 1e-12f) {
+      if (o[i] < -he[i] || o[i] > he[i]) return false;
+      continue;
+    }
+    float t1 = (-he[i] - o[i]) / dl[i], t2 = (he[i] - o[i]) / dl[i];
+    float s1 = -1;
+    if (t1 > t2) {
+      std::swap(t1, t2);
+      s1 = 1;
+    }
+    if (t1 > tmin) {
+      tmin = t1;
+      axis = i;
+      sign = s1;
+    }
+    tmax = std::min(tmax, t2);
+  }
+  // Starting inside the box is no hit, as for every other shape.
+  if (axis < 0 || tmin > tmax || tmin < 0 || tmin > maxDist) return false;
+  btVector3 nl(0, 0, 0);
+  nl[axis] = sign;
+  tHit = tmin;
+  normal = FromBt(pose.getBasis() * nl);
+  return true;
+}
+
+const btBoxShape* StandaloneBox(const btCollisionObject* o) {
+  const ObjectTag* t = TagOf(o);
+  if (!t || !t->collider || !t->collider->object) return nullptr;
+  return dynamic_cast<const btBoxShape*>(o->getCollisionShape());
+}
+
 struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
   ClosestRay(const btVector3& a, const btVector3& b, const BulletWorld& w, LayerMask m, bool t,
              const btCollisionObject* ex)
@@ -1104,6 +1149,17 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
     if (!t) return false;
     // a trigger that follows the excluded body
     if (exclude && t->collider && t->collider->body && t->collider->body->body.get() == exclude) return false;
+    if (const btBoxShape* box = StandaloneBox(o)) {
+      float tHit;
+      Vec3 n;
+      if (world.ColliderPasses(t->collider, mask, triggers) &&
+          ExactBoxRay(*box, o->getWorldTransform(), origin, dir, maxDist, tHit, n) && tHit < boxDistance) {
+        boxDistance = tHit;
+        boxNormal = n;
+        boxHit = t->collider;
+      }
+      return false;
+    }
     return true;
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
@@ -1120,6 +1176,11 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
   const btCollisionObject* exclude;
   ColliderState* hit = nullptr;
   int triangle = -1;
+  Vec3 origin, dir;
+  float maxDist = 0;
+  mutable float boxDistance = 1e30f;
+  mutable Vec3 boxNormal;
+  mutable ColliderState* boxHit = nullptr;
 };
 
 struct AllRay : btCollisionWorld::RayResultCallback {
@@ -1206,8 +1267,21 @@ bool BulletWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistance
   maxDistance = std::min(maxDistance, 1e6f);
   const btVector3 from = ToBt(origin), to = ToBt(origin + d * maxDistance);
   ClosestRay cb(from, to, *this, mask, triggers, exclude);
+  cb.origin = origin;
+  cb.dir = d;
+  cb.maxDist = maxDistance;
   dynamics_->rayTest(from, to, cb);
-  if (!cb.hasHit() || !cb.hit) return false;
+  const bool bulletHit = cb.hasHit() && cb.hit;
+  if (cb.boxHit && (!bulletHit || cb.boxDistance <= maxDistance * cb.m_closestHitFraction)) {
+    hit.point = origin + d * cb.boxDistance;
+    hit.normal = cb.boxNormal;
+    hit.distance = cb.boxDistance;
+    hit.collider = cb.boxHit->owner;
+    hit.rigidBody = cb.boxHit->body ? cb.boxHit->body->owner : nullptr;
+    hit.triangleIndex = -1;
+    return true;
+  }
+  if (!bulletHit) return false;
   hit.point = FromBt(cb.m_hitPointWorld);
   hit.normal = FromBt(cb.m_hitNormalWorld.normalized());
   hit.distance = maxDistance * cb.m_closestHitFraction;
@@ -1229,37 +1303,12 @@ void BulletWorld::RefineBoxHit(const ColliderState& c, const Vec3& origin, const
   else if (c.body && c.childIndex >= 0 && c.childIndex < c.body->compound->getNumChildShapes())
     pose = c.body->body->getWorldTransform() * c.body->compound->getChildTransform(c.childIndex);
   else return;
-  const btVector3 he = box->getHalfExtentsWithMargin();
-  const btTransform inv = pose.inverse();
-  const btVector3 o = inv * ToBt(origin);
-  const btVector3 dl = inv.getBasis() * ToBt(dir);
-  float tmin = -1e30f, tmax = 1e30f;
-  int axis = -1;
-  float sign = 1;
-  for (int i = 0; i < 3; ++i) {
-    if (std::fabs(dl[i]) < 1e-12f) {
-      if (o[i] < -he[i] || o[i] > he[i]) return;
-      continue;
-    }
-    float t1 = (-he[i] - o[i]) / dl[i], t2 = (he[i] - o[i]) / dl[i];
-    float s1 = -1;
-    if (t1 > t2) {
-      std::swap(t1, t2);
-      s1 = 1;
-    }
-    if (t1 > tmin) {
-      tmin = t1;
-      axis = i;
-      sign = s1;
-    }
-    tmax = std::min(tmax, t2);
-  }
-  if (axis < 0 || tmin > tmax || tmin < 0 || std::fabs(tmin - hit.distance) > 0.05f + 1e-3f * tmin + 1e-4f * he.length()) return;
-  btVector3 nl(0, 0, 0);
-  nl[axis] = sign;
-  hit.distance = tmin;
-  hit.point = origin + dir * tmin;
-  hit.normal = FromBt(pose.getBasis() * nl);
+  float t;
+  Vec3 n;
+  if (!ExactBoxRay(*box, pose, origin, dir, hit.distance + 0.1f, t, n) || std::fabs(t - hit.distance) > 0.1f) return;
+  hit.distance = t;
+  hit.point = origin + dir * t;
+  hit.normal = n;
 }
 
 std::vector<RaycastHit> BulletWorld::RaycastAll(const Vec3& origin, const Vec3& dir, float maxDistance,
