@@ -7,7 +7,11 @@
 #include <memory>
 
 #include "content/render_test/RenderTestScene.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/RenderSystem.h"
 
@@ -42,6 +46,76 @@ void RunScene(benchmark::State& state, engine::RenderBackendKind kind) {
   world.reset();
 }
 
+// A street: two rows of extruded buildings and 300 cars, each car built
+// from its own six parts (body, cabin, four wheels) in one of five paints,
+// the way content builds models in code.
+void BuildStreet(engine::World& w) {
+  using namespace engine;
+  GameObject* cam = w.CreateObject("Camera");
+  cam->transform().SetPosition({0, 4, -10});
+  cam->transform().SetRotation(Quat::Euler(6, 0, 0));
+  cam->AddComponent<Camera>()->farClipPlane = 800;
+  auto paint = [](uint32_t rgb) {
+    auto m = std::make_shared<Material>();
+    m->baseColor = Color::FromRgb(rgb);
+    return m;
+  };
+  const MaterialPtr paints[] = {paint(0xC03030), paint(0x3050C0), paint(0xE0E0E0), paint(0x202020), paint(0xD0B030)};
+  const MaterialPtr tyre = paint(0x151515), wall = paint(0x9A9088), road = paint(0x3A3A3E);
+  GameObject* ground = w.CreateObject("Road");
+  ground->AddComponent<MeshRenderer>(std::make_shared<Mesh>(MeshBuilder::Plane(40, 1200)), road);
+  for (int i = 0; i < 80; ++i) {
+    const float side = i % 2 ? 14.0f : -14.0f, z = static_cast<float>(i / 2) * 28.0f;
+    const float h = 12.0f + static_cast<float>((i * 37) % 30);
+    GameObject* b = w.CreateObject("Building");
+    b->transform().SetPosition({side, 0, z});
+    b->AddComponent<MeshRenderer>(
+        std::make_shared<Mesh>(MeshBuilder::Extrude({{-6, -10}, {6, -10}, {6, 10}, {-6, 10}}, h)), wall);
+  }
+  for (int i = 0; i < 300; ++i) {
+    GameObject* car = w.CreateObject("Car");
+    car->transform().SetPosition({(i % 4) * 3.5f - 5.25f, 0, 5.0f + static_cast<float>(i / 4) * 9.0f});
+    auto part = [&](Mesh mesh, const MaterialPtr& mat, const Vec3& at) {
+      GameObject* p = w.CreateObject("Part", &car->transform());
+      p->transform().SetLocalPosition(at);
+      p->AddComponent<MeshRenderer>(std::make_shared<Mesh>(std::move(mesh)), mat);
+    };
+    const MaterialPtr& body = paints[i % 5];
+    part(MeshBuilder::Box({1.8f, 0.7f, 4.2f}), body, {0, 0.7f, 0});
+    part(MeshBuilder::Box({1.6f, 0.6f, 2.2f}), body, {0, 1.35f, -0.2f});
+    for (int k = 0; k < 4; ++k)
+      part(MeshBuilder::Cylinder(0.35f, 0.25f, 14), tyre, {k % 2 ? 0.9f : -0.9f, 0.35f, k < 2 ? 1.3f : -1.3f});
+  }
+}
+
+void RunStreet(benchmark::State& state, engine::RenderBackendKind kind) {
+  static std::unique_ptr<engine::OffscreenContext> context;
+  if (kind == engine::RenderBackendKind::OpenGL) {
+    if (!context) context = engine::OffscreenContext::Create(kWidth, kHeight);
+    if (!context) {
+      state.SkipWithError("no OpenGL context");
+      return;
+    }
+    context->MakeCurrent();
+  }
+  auto world = std::make_unique<engine::World>();
+  engine::RenderSystem* renderer = engine::RenderSystem::Install(*world, kind, kWidth, kHeight);
+  world->Batch([&] { BuildStreet(*world); });
+  for (int i = 0; i < 5; ++i) world->Tick(1.0 / 60.0);
+  renderer->WaitForDevice();
+  for (auto _ : state) {
+    world->Tick(1.0 / 60.0);
+    renderer->WaitForDevice();
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["draws"] = renderer->stats().drawCalls;
+  state.counters["instances"] = renderer->stats().instances;
+  world.reset();
+}
+
+void BM_Street300Cars_GL(benchmark::State& state) { RunStreet(state, engine::RenderBackendKind::OpenGL); }
+void BM_Street300Cars_CullAndBatchOnly(benchmark::State& state) { RunStreet(state, engine::RenderBackendKind::Null); }
+
 void BM_RenderTestScene_GL(benchmark::State& state) { RunScene(state, engine::RenderBackendKind::OpenGL); }
 void BM_RenderTestScene_CullAndBatchOnly(benchmark::State& state) { RunScene(state, engine::RenderBackendKind::Null); }
 
@@ -49,3 +123,5 @@ void BM_RenderTestScene_CullAndBatchOnly(benchmark::State& state) { RunScene(sta
 
 BENCHMARK(BM_RenderTestScene_GL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_RenderTestScene_CullAndBatchOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Street300Cars_GL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_Street300Cars_CullAndBatchOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
