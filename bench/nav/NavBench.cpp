@@ -157,7 +157,10 @@ void BM_FileRoundTrip(benchmark::State& state) {
   for (auto _ : state) {
     const std::vector<uint8_t> data = mesh.ToBytes();
     NavMesh loaded;
-    benchmark::DoNotOptimize(loaded.FromBytes(data.data(), data.size(), "bench"));
+    if (!loaded.FromBytes(data.data(), data.size(), "bench")) {
+      state.SkipWithError("the city mesh did not load back");
+      break;
+    }
     bytes = data.size();
   }
   state.counters["file_MB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);

@@ -42,7 +42,7 @@ void Poke(std::vector<uint8_t>& bytes, size_t offset, T value) {
 // header is 100 bytes with the counts of polygons, vertices, links, detail
 // meshes, detail vertices and detail triangles at 24..44 and the search
 // tree's scale at 96; then come the sections, each padded to four bytes:
-// vertices (12 bytes each), polygons (32, vertex indices at +4, area at +31), links (12),
+// vertices (12 bytes each), polygons (32, vertex indices at +4, neighbours at +16, area at +31), links (12),
 // detail meshes (12), detail vertices (12), detail triangles (4).
 constexpr size_t kMaxTilesOffset = 36;
 constexpr size_t kFirstTileData = 72 + 16;
@@ -137,6 +137,19 @@ TEST(NavMeshFileTest, DamagedDataIsRefusedWithOneLineAndTheMeshKept) {
          std::memcpy(&vertCount, b.data() + kFirstTileData + 28, 4);
          const size_t polys = kFirstTileData + 100 + ((12 * static_cast<size_t>(vertCount) + 3) & ~size_t{3});
          b[polys + 31] = 63;  // area 63, ground type
+         FixChecksum(b);
+       }},
+      {"forged: vertex moved out of its tile",
+       [](auto& b) {
+         Poke<float>(b, kFirstTileData + 100, 1000.0f);  // vertex 0's x
+         FixChecksum(b);
+       }},
+      {"forged: polygon that is its own neighbour",
+       [](auto& b) {
+         int32_t vertCount = 0;
+         std::memcpy(&vertCount, b.data() + kFirstTileData + 28, 4);
+         const size_t polys = kFirstTileData + 100 + ((12 * static_cast<size_t>(vertCount) + 3) & ~size_t{3});
+         Poke<uint16_t>(b, polys + 16, 1);  // edge 0 leads to polygon 0
          FixChecksum(b);
        }},
       {"forged: search tree scale",

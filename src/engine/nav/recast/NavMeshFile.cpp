@@ -96,7 +96,83 @@ uint64_t NavChecksum(const uint8_t* data, size_t size, uint64_t seed) {
   return h;
 }
 
-bool ValidateNavTile(const unsigned char* data, int size, int maxPolysPerTile, std::string& error) {
+namespace {
+
+// The shape rules Detour's ray casts rely on to make progress (any-angle
+// search casts rays through the mesh and would never return on a mesh that
+// folds over itself): the tile sits in its grid cell, every polygon is convex
+// with the same winding and inside the tile, neighbours share an edge in
+// opposite directions, and edges that lead to other tiles lie on the border.
+bool CheckTileGeometry(const dtMeshHeader& h, const std::vector<dtPoly>& polys, const std::vector<float>& verts,
+                       const dtNavMeshParams& params, std::string& error) {
+  const float minX = params.orig[0] + h.x * params.tileWidth, minZ = params.orig[2] + h.y * params.tileHeight;
+  const float eps = 0.01f + 1e-4f * (std::fabs(minX) + std::fabs(minZ) + params.tileWidth + params.tileHeight);
+  if (h.layer != 0 || std::fabs(h.bmin[0] - minX) > eps || std::fabs(h.bmin[2] - minZ) > eps ||
+      std::fabs(h.bmax[0] - (minX + params.tileWidth)) > eps ||
+      std::fabs(h.bmax[2] - (minZ + params.tileHeight)) > eps) {
+    error = "tile is not where its grid position puts it";
+    return false;
+  }
+  auto x = [&](unsigned short v) { return verts[v * 3]; };
+  auto z = [&](unsigned short v) { return verts[v * 3 + 2]; };
+  for (size_t v = 0; v < verts.size() / 3; ++v)
+    if (verts[v * 3] < h.bmin[0] - eps || verts[v * 3] > h.bmax[0] + eps || verts[v * 3 + 2] < h.bmin[2] - eps ||
+        verts[v * 3 + 2] > h.bmax[2] + eps) {
+      error = "tile vertex " + std::to_string(v) + " lies outside the tile";
+      return false;
+    }
+  for (size_t i = 0; i < polys.size(); ++i) {
+    const dtPoly& p = polys[i];
+    const std::string which = "tile polygon " + std::to_string(i);
+    // Winding: every turn of a convex polygon goes the same way; Detour's
+    // polygons turn clockwise seen from above (negative 2-D cross product here).
+    double area = 0.0;
+    for (int j = 0; j < p.vertCount; ++j) {
+      const unsigned short a = p.verts[j], b = p.verts[(j + 1) % p.vertCount], c = p.verts[(j + 2) % p.vertCount];
+      const double turn = (double{x(b)} - x(a)) * (double{z(c)} - z(a)) - (double{z(b)} - z(a)) * (double{x(c)} - x(a));
+      if (turn > 1e-6) {
+        error = which + " is not convex";
+        return false;
+      }
+      area += double{x(a)} * z(b) - double{x(b)} * z(a);
+    }
+    if (!(area < -1e-6)) {
+      error = which + " has no area or the wrong winding";
+      return false;
+    }
+    for (int j = 0; j < p.vertCount; ++j) {
+      const unsigned short nei = p.neis[j];
+      const unsigned short a = p.verts[j], b = p.verts[(j + 1) % p.vertCount];
+      if (nei == 0) continue;
+      if (nei & DT_EXT_LINK) {
+        const int dir = nei & ~DT_EXT_LINK;
+        const bool onBorder = (dir == 0 && std::fabs(x(a) - h.bmax[0]) <= eps && std::fabs(x(b) - h.bmax[0]) <= eps) ||
+                              (dir == 4 && std::fabs(x(a) - h.bmin[0]) <= eps && std::fabs(x(b) - h.bmin[0]) <= eps) ||
+                              (dir == 2 && std::fabs(z(a) - h.bmax[2]) <= eps && std::fabs(z(b) - h.bmax[2]) <= eps) ||
+                              (dir == 6 && std::fabs(z(a) - h.bmin[2]) <= eps && std::fabs(z(b) - h.bmin[2]) <= eps);
+        if (!onBorder) {
+          error = which + " leads to another tile from inside the tile";
+          return false;
+        }
+        continue;
+      }
+      const dtPoly& q = polys[nei - 1];
+      bool shared = false;
+      for (int k = 0; k < q.vertCount && !shared; ++k)
+        shared = q.verts[k] == b && q.verts[(k + 1) % q.vertCount] == a && q.neis[k] == i + 1;
+      if (!shared) {
+        error = which + " and its neighbour do not share an edge";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ValidateNavTile(const unsigned char* data, int size, const dtNavMeshParams& params, std::string& error) {
+  const int maxPolysPerTile = params.maxPolys;
   if (size < static_cast<int>(sizeof(dtMeshHeader))) {
     error = "tile data is shorter than its header";
     return false;
@@ -147,9 +223,10 @@ bool ValidateNavTile(const unsigned char* data, int size, int maxPolysPerTile, s
     return false;
   }
   const unsigned char* detailTris = data + l.detailTris;
+  std::vector<dtPoly> polys(static_cast<size_t>(h.polyCount));
+  std::memcpy(polys.data(), data + l.polys, polys.size() * sizeof(dtPoly));
   for (int i = 0; i < h.polyCount; ++i) {
-    dtPoly poly;
-    std::memcpy(&poly, data + l.polys + int64_t{sizeof(dtPoly)} * i, sizeof poly);
+    const dtPoly& poly = polys[i];
     if (poly.vertCount < 3 || poly.vertCount > DT_VERTS_PER_POLYGON || poly.getType() != DT_POLYTYPE_GROUND ||
         poly.getArea() > kNavMaxArea) {
       error = "tile polygon " + std::to_string(i) + " is malformed";
@@ -186,6 +263,7 @@ bool ValidateNavTile(const unsigned char* data, int size, int maxPolysPerTile, s
       return false;
     }
   }
+  if (!CheckTileGeometry(h, polys, verts, params, error)) return false;
   for (int n = 0; n < h.bvNodeCount; ++n) {
     dtBVNode node;
     std::memcpy(&node, data + l.bvTree + int64_t{sizeof(dtBVNode)} * n, sizeof node);
@@ -331,7 +409,7 @@ std::unique_ptr<NavMesh::Impl> ReadNavMeshFile(const uint8_t* data, size_t size,
     std::string tileError;
     dtMeshHeader header{};
     if (tileSize >= sizeof header) std::memcpy(&header, bytes, sizeof header);
-    if (!ValidateNavTile(bytes, static_cast<int>(tileSize), maxPolys, tileError) || header.x != x || header.y != y ||
+    if (!ValidateNavTile(bytes, static_cast<int>(tileSize), params, tileError) || header.x != x || header.y != y ||
         header.layer != layer) {
       freeAll();
       error = "tile " + std::to_string(i) + " is malformed: " + (tileError.empty() ? "wrong position" : tileError);

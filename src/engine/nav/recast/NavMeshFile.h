@@ -24,8 +24,9 @@ inline constexpr uint32_t kNavFileVersion = 1;
 std::vector<uint8_t> WriteNavMeshFile(const NavMesh::Impl* impl);
 // Null and one line in `error` on any fault.
 std::unique_ptr<NavMesh::Impl> ReadNavMeshFile(const uint8_t* data, size_t size, std::string& error);
-// Checks one tile's Detour data for internal consistency.
-bool ValidateNavTile(const unsigned char* data, int size, int maxPolysPerTile, std::string& error);
+// Checks one tile's Detour data for internal consistency and for the shape
+// rules queries rely on, against the mesh's parameters.
+bool ValidateNavTile(const unsigned char* data, int size, const dtNavMeshParams& params, std::string& error);
 uint64_t NavChecksum(const uint8_t* data, size_t size, uint64_t seed = 0xcbf29ce484222325ull);
 
 }  // namespace engine
