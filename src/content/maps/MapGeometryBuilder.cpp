@@ -259,7 +259,7 @@ class Builder {
         // Roof plant and a darker parapet band, so towers read as towers.
         AddSolid(anchor, MeshBuilder::Box({s.x * 0.3f, 3.0f, s.y * 0.3f}, {c.x, 0.15f + b.height + 1.5f, c.y},
                                           Color::FromRgb(0x55585c)));
-        AddSolid(anchor, MeshBuilder::Box({s.x + 0.4f, 1.2f, s.y + 0.4f}, {c.x, 0.15f + b.height - 0.6f, c.y},
+        AddSolid(anchor, MeshBuilder::Box({s.x + 0.4f, 1.2f, s.y + 0.4f}, {c.x, 0.15f + b.height - 0.5f, c.y},
                                           b.color * 0.7f + Color(0, 0, 0, 0.3f)));
       }
     }

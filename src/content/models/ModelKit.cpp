@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include "engine/core/World.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 
 namespace content {
@@ -42,6 +44,50 @@ engine::MaterialPtr ModelKit::Glow(const engine::Color& color, float alpha) {
     }
   }
   return slot;
+}
+
+engine::MaterialPtr ModelKit::Glass(const engine::Color& color) {
+  auto& slot = Cache()[Key{color.r, color.g, color.b, color.a + 10.0f, false}];
+  if (!slot) {
+    slot = std::make_shared<engine::Material>();
+    slot->name = "Glass";
+    slot->baseColor = color;
+    slot->blend = engine::BlendMode::AlphaBlend;
+  }
+  return slot;
+}
+
+engine::GameObject* ModelKit::Marker(engine::GameObject& parent, const std::string& name, const engine::Vec3& position,
+                                     const engine::Vec3& euler) {
+  engine::GameObject* m = parent.world().CreateObject(name, &parent.transform());
+  m->transform().SetLocalPosition(position);
+  m->transform().SetLocalEulerAngles(euler);
+  m->SetLayer(parent.Layer());
+  return m;
+}
+
+engine::GameObject* ModelKit::Lamp(engine::GameObject& parent, const std::string& name, const engine::Color& color,
+                                   const engine::Vec3& position, float lensRadius, bool on) {
+  engine::GameObject* lamp =
+      Part(parent, name, engine::MeshBuilder::Sphere(lensRadius, 10, 6), Glow(color), position);
+  auto* light = lamp->AddComponent<engine::Light>();
+  light->color = color;
+  light->intensity = 1.5f;
+  light->range = 6.0f;
+  light->haloSize = lensRadius * 8.0f;
+  light->SetEnabled(on);
+  return lamp;
+}
+
+engine::GameObject* ModelKit::Wheel(engine::GameObject& parent, const std::string& name, const engine::Vec3& position,
+                                    float radius, float width, const engine::Color& rim) {
+  engine::GameObject* wheel = Marker(parent, name, position);
+  Part(*wheel, "Tyre", engine::MeshBuilder::Torus(radius - width * 0.5f, width * 0.5f, 20, 8),
+       Paint(engine::Color::FromRgb(0x1c1c1c)), {}, {0, 0, 90});
+  Part(*wheel, "Rim", engine::MeshBuilder::Cylinder(radius - width * 0.9f, width * 0.7f, 14), Paint(rim), {}, {0, 0, 90});
+  Part(*wheel, "Hub", engine::MeshBuilder::Cylinder(radius * 0.22f, width * 1.05f, 8),
+       Paint(engine::Color::FromRgb(0x9a9a9a)), {}, {0, 0, 90});
+  return wheel;
 }
 
 engine::GameObject* ModelKit::Part(engine::GameObject& parent, const std::string& name, engine::Mesh mesh,

@@ -18,6 +18,17 @@ class ModelKit {
   static engine::MaterialPtr Paint(const engine::Color& color);
   // An unlit glowing material (lights, beams); `alpha` < 1 blends additively.
   static engine::MaterialPtr Glow(const engine::Color& color, float alpha = 1.0f);
+  // A see-through material (screens, windows of light).
+  static engine::MaterialPtr Glass(const engine::Color& color);
+  // An empty child marking a point (IK targets, seats, mounts).
+  static engine::GameObject* Marker(engine::GameObject& parent, const std::string& name,
+                                    const engine::Vec3& position, const engine::Vec3& euler = engine::Vec3::Zero());
+  // A lamp: a glowing lens and a point light, switched off unless `on`.
+  static engine::GameObject* Lamp(engine::GameObject& parent, const std::string& name, const engine::Color& color,
+                                  const engine::Vec3& position, float lensRadius, bool on);
+  // A wheel rolling along +Z (axle along X): tyre, rim and hub, as one object.
+  static engine::GameObject* Wheel(engine::GameObject& parent, const std::string& name, const engine::Vec3& position,
+                                   float radius, float width, const engine::Color& rim);
   // A child of `parent` drawing `mesh` with `material` at a local pose.
   static engine::GameObject* Part(engine::GameObject& parent, const std::string& name, engine::Mesh mesh,
                                   engine::MaterialPtr material, const engine::Vec3& position = engine::Vec3::Zero(),
