@@ -37,6 +37,7 @@ GameObject* Vehicle(World& w, const char* name, const Vec3& pos, int wheels) {
   return o;
 }
 
+// state.range(0): static building boxes around the roads.
 void BM_CityStep(benchmark::State& state) {
   World world;
   auto* physics = world.AddSystem(std::make_unique<PhysicsSystem>());
@@ -53,6 +54,11 @@ void BM_CityStep(benchmark::State& state) {
       idx.insert(idx.end(), {a, a + n + 1, a + 1, a + 1, a + n + 1, a + n + 2});
     }
   world.CreateObject("Road")->AddComponent<MeshCollider>(std::move(v), std::move(idx));
+  for (int i = 0; i < state.range(0); ++i) {
+    GameObject* b = world.CreateObject("Building");
+    b->transform().SetPosition({(i % 60) * 20.0f - 600 + 10, 10, (i / 60) * 20.0f - 600 + 10});
+    b->AddComponent<BoxCollider>(Vec3{12, 20, 12});
+  }
   std::vector<RigidBody*> cars;
   for (int i = 0; i < 300; ++i) {
     GameObject* c = world.CreateObject("Traffic");
@@ -80,6 +86,6 @@ void BM_CityStep(benchmark::State& state) {
   }
   state.counters["bodies"] = physics->GetStats().bodies;
 }
-BENCHMARK(BM_CityStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CityStep)->Arg(0)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -286,6 +286,7 @@ void BulletWorld::RemoveCollider(Collider& c) {
   ColliderState* cs = it->second.get();
   DropPairsOf(cs);
   RemoveColliderObject(*cs);
+  statics_.erase(std::remove(statics_.begin(), statics_.end(), cs), statics_.end());
   if (cs->body) {
     BodyState& b = *cs->body;
     b.children.erase(std::remove(b.children.begin(), b.children.end(), cs), b.children.end());
@@ -492,6 +493,9 @@ void BulletWorld::Rebuild() {
     if (!cs->body || col->IsTrigger()) AddColliderObject(*cs, 0);
     cs->dirty = false;
   }
+  statics_.clear();
+  for (auto& [col, cs] : colliders_)
+    if (!cs->body && cs->object) statics_.push_back(cs.get());
   // 4. bodies
   for (auto& [rb, bs] : bodies_)
     if (bs->dirty) RebuildBody(*bs);
@@ -835,8 +839,9 @@ void BulletWorld::SyncBeforeStep(float dt) {
     }
   }
   // Static colliders moved by code.
-  for (auto& [col, cs] : colliders_) {
+  for (ColliderState* cs : statics_) {
     if (cs->body || !cs->object || !cs->inWorld) continue;
+    Collider* col = cs->owner;
     Transform& ct = col->transform();
     const Vec3 p = ct.Position();
     const Quat r = ct.Rotation();

@@ -193,6 +193,7 @@ class BulletWorld {
   std::map<RigidBody*, std::unique_ptr<BodyState>> bodies_;
   std::vector<BodyState*> bodyOrder_;  // parents before children
   std::map<Collider*, std::unique_ptr<ColliderState>> colliders_;
+  std::vector<ColliderState*> statics_;  // colliders with their own static object
   std::vector<WheelCollider*> wheels_;
   std::map<Joint*, std::unique_ptr<JointState>> joints_;
   std::map<PairKey, PairInfo> pairs_;
