@@ -60,7 +60,8 @@ struct CameraView {
   std::vector<PointLightData> pointLights;  // at most kMaxPointLights, nearest the camera
   std::vector<Mat4> instances;
   std::vector<MeshDraw> opaque;       // sorted to keep state changes few
-  std::vector<MeshDraw> transparent;  // back to front
+  std::vector<MeshDraw> transparent;  // alpha-blended, back to front
+  std::vector<MeshDraw> additive;     // after those, in any order
   std::vector<BillboardVertex> billboards;
   std::vector<BillboardDraw> billboardDraws;
 };

@@ -233,8 +233,9 @@ void RenderSystem::Render(World& world) {
     BuildView(*camera, lists);
     backend_->DrawView(view_);
     ++stats_.cameras;
-    stats_.drawCalls += static_cast<int>(view_.opaque.size() + view_.transparent.size() + view_.billboardDraws.size());
-    stats_.meshDraws += static_cast<int>(view_.opaque.size() + view_.transparent.size());
+    const size_t meshDraws = view_.opaque.size() + view_.transparent.size() + view_.additive.size();
+    stats_.drawCalls += static_cast<int>(meshDraws + view_.billboardDraws.size());
+    stats_.meshDraws += static_cast<int>(meshDraws);
   }
 
   DrawTints(lists);
@@ -268,6 +269,7 @@ void RenderSystem::BuildView(const Camera& camera, RenderLists& lists) {
   v.instances.clear();
   v.opaque.clear();
   v.transparent.clear();
+  v.additive.clear();
   v.billboards.clear();
   v.billboardDraws.clear();
   for (auto& [key, batch] : batches_) batch.poses.clear();
@@ -300,7 +302,8 @@ void RenderSystem::BuildView(const Camera& camera, RenderLists& lists) {
       continue;
     }
     r->visibleStamp_ = frame_;
-    if (material->blend == BlendMode::Opaque) {
+    if (material->blend != BlendMode::AlphaBlend) {
+      // Opaque and additive surfaces do not depend on drawing order: batch them.
       Batch& batch = batches_[BatchKey{mesh.get(), material.get()}];
       if (batch.mesh != mesh) batch.mesh = mesh;
       batch.poses.push_back(pose);
@@ -311,7 +314,7 @@ void RenderSystem::BuildView(const Camera& camera, RenderLists& lists) {
     }
   }
 
-  // Opaque: one instanced draw per mesh and material.
+  // Opaque and additive: one instanced draw per mesh and material.
   for (auto it = batches_.begin(); it != batches_.end();) {
     Batch& batch = it->second;
     if (batch.poses.empty()) {
@@ -321,7 +324,8 @@ void RenderSystem::BuildView(const Camera& camera, RenderLists& lists) {
     }
     const uint32_t first = static_cast<uint32_t>(v.instances.size());
     v.instances.insert(v.instances.end(), batch.poses.begin(), batch.poses.end());
-    v.opaque.push_back({batch.mesh, it->first.material, first, static_cast<uint32_t>(batch.poses.size())});
+    auto& list = it->first.material->blend == BlendMode::Additive ? v.additive : v.opaque;
+    list.push_back({batch.mesh, it->first.material, first, static_cast<uint32_t>(batch.poses.size())});
     stats_.instances += static_cast<int>(batch.poses.size());
     ++it;
   }

@@ -434,3 +434,13 @@ TEST_F(PlainSceneTest, TheLastFrameIsKeptForAScreenshotAfterTheRun) {
   EXPECT_EQ(kept[center], 255);
   EXPECT_EQ(kept[center + 1], 0);
 }
+
+TEST_F(PlainSceneTest, AdditiveSurfacesAddToWhatIsBehind) {
+  AddBox("Back", {0, 0, 8}, Flat(Color::Red()), 3.0f);
+  auto glow = Flat(Color{0, 0, 1, 1});
+  glow->blend = BlendMode::Additive;
+  glow->doubleSided = true;
+  AddBox("Glow", {0, 0, 4}, glow);
+  Frame();
+  EXPECT_TRUE(Near(Center(), Color{1, 0, 1})) << Center();
+}

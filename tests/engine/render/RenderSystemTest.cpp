@@ -113,6 +113,20 @@ TEST_F(HeadlessRenderTest, SharedMeshAndMaterialBecomeOneInstancedDraw) {
   Step(1);
   EXPECT_EQ(renderer->stats().instances, 301);
   EXPECT_EQ(renderer->stats().meshDraws, 2);
+
+  // Additive glows (lamps on every car) batch too; alpha-blended ones are
+  // drawn one by one, far to near.
+  auto glow = std::make_shared<Material>();
+  glow->blend = BlendMode::Additive;
+  auto glass = std::make_shared<Material>();
+  glass->blend = BlendMode::AlphaBlend;
+  for (int i = 0; i < 10; ++i) {
+    Box({static_cast<float>(i), 1, 15})->GetComponent<MeshRenderer>()->SetSharedMaterial(glow);
+    Box({static_cast<float>(i), 3, 15})->GetComponent<MeshRenderer>()->SetSharedMaterial(glass);
+  }
+  Step(1);
+  EXPECT_EQ(renderer->stats().instances, 321);
+  EXPECT_EQ(renderer->stats().meshDraws, 2 + 1 + 10);
 }
 
 TEST_F(HeadlessRenderTest, IdenticalMeshesBuiltApartShareOneDraw) {

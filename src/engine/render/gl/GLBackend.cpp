@@ -267,6 +267,7 @@ class GLBackend final : public RenderBackend {
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     for (const MeshDraw& d : v.transparent) DrawMesh(d, s.fog);
+    for (const MeshDraw& d : v.additive) DrawMesh(d, s.fog);
     DrawBillboards(v);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
