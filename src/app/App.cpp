@@ -112,8 +112,7 @@ int App::Shutdown() {
   for (engine::GameObject* root : world_->Roots())
     for (engine::Component* c : root->GetComponentsInChildren<engine::Component>(false))
       if (c->IsActiveAndEnabled()) c->OnApplicationQuit();
-  engine::Log::Info("Ran " + std::to_string(framesRun_) + " frames, " +
-                    engine::FormatNumber(secondsRun_, "F2") + " s");
+  engine::Log::Info("Ran " + std::to_string(framesRun_) + " frames, " + engine::FormatNumber(secondsRun_, "F2") + " s");
   world_.reset();
   if (engine::StoreResult flushed = preferences_->Flush(); !flushed) engine::Log::Error(flushed.error);
   preferences_.reset();

@@ -23,7 +23,7 @@ struct AppOptions {
   std::string dataDir;  // "" = the user's data folder
   std::optional<uint64_t> seed;
   std::string scene = "Main";
-  std::string screenshot;  // a file to write a screenshot to, "" = none
+  std::string screenshot;           // a file to write a screenshot to, "" = none
   std::optional<int> graphicsTier;  // 0..3
   std::string audioCapture;         // a .wav file that receives the mixed output, "" = none
   bool soundCheck = false;

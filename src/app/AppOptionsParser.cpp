@@ -61,7 +61,8 @@ AppOptionsParse ParseAppOptions(const std::vector<std::string>& args) {
       {"--seconds",
        [&](const std::string& v) -> std::string {
          double s = 0;
-         if (!ParseReal(v, s) || s <= 0.0 || s > 1e7) return "--seconds needs a number of seconds above 0, not " + Quote(v);
+         if (!ParseReal(v, s) || s <= 0.0 || s > 1e7)
+           return "--seconds needs a number of seconds above 0, not " + Quote(v);
          o.seconds = s;
          return "";
        }},

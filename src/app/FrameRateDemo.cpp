@@ -15,7 +15,10 @@ std::string FrameRateDemo::TitleFor(float fps) { return "Siren Rider - " + engin
 void FrameRateDemo::Update() {
   const double now = time().realtimeSinceStartup;
   // The rate counts the frames that ended after the first one began.
-  if (frames_++ == 0) windowStart_ = now; else ++windowFrames_;
+  if (frames_++ == 0)
+    windowStart_ = now;
+  else
+    ++windowFrames_;
   const double span = now - windowStart_;
   if (span >= 0.5 - 1e-9) {
     lastFps_ = static_cast<float>(static_cast<double>(windowFrames_) / span);

@@ -31,11 +31,29 @@ TEST(AppOptions, DefaultsWithNoArguments) {
 }
 
 TEST(AppOptions, GoodValuesAreStored) {
-  const auto p = ParseAppOptions({"--headless", "--frames", "120", "--seconds=2.5", "--frame-time", "0.01",
-                                  "--data-dir", "/tmp/sr data", "--seed", "18446744073709551615", "--scene",
-                                  "RenderTest", "--screenshot", "out.png", "--graphics-tier", "3",
-                                  "--audio-capture", "mix.WAV", "--sound-check", "--map=1", "--validate-maps",
-                                  "--tilt", "-12.5"});
+  const auto p = ParseAppOptions({"--headless",
+                                  "--frames",
+                                  "120",
+                                  "--seconds=2.5",
+                                  "--frame-time",
+                                  "0.01",
+                                  "--data-dir",
+                                  "/tmp/sr data",
+                                  "--seed",
+                                  "18446744073709551615",
+                                  "--scene",
+                                  "RenderTest",
+                                  "--screenshot",
+                                  "out.png",
+                                  "--graphics-tier",
+                                  "3",
+                                  "--audio-capture",
+                                  "mix.WAV",
+                                  "--sound-check",
+                                  "--map=1",
+                                  "--validate-maps",
+                                  "--tilt",
+                                  "-12.5"});
   ASSERT_TRUE(p.ok()) << p.error;
   const AppOptions& o = p.options;
   EXPECT_TRUE(o.headless);
@@ -109,9 +127,9 @@ TEST(AppOptions, BadCommandLinesGiveOneLineErrors) {
 
 TEST(AppOptions, UsageListsEveryOption) {
   const std::string usage = app::AppUsage();
-  for (const char* option : {"--headless", "--frames", "--seconds", "--frame-time", "--data-dir", "--seed",
-                             "--scene", "--screenshot", "--graphics-tier", "--audio-capture", "--sound-check",
-                             "--map", "--validate-maps", "--tilt", "--help"})
+  for (const char* option :
+       {"--headless", "--frames", "--seconds", "--frame-time", "--data-dir", "--seed", "--scene", "--screenshot",
+        "--graphics-tier", "--audio-capture", "--sound-check", "--map", "--validate-maps", "--tilt", "--help"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -36,11 +36,10 @@ void InputSystem::IndexBindings() {
 void InputSystem::BeginFrame(World& world) {
   down_.reset();
   up_.reset();
-  touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
-                                [](const Touch& t) {
-                                  return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
-                                }),
-                 touches_.end());
+  touches_.erase(
+      std::remove_if(touches_.begin(), touches_.end(),
+                     [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; }),
+      touches_.end());
   for (Touch& t : touches_) {
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = {};
@@ -401,14 +400,21 @@ void InputSystem::MouseMove(Vec2 position) {
 
 void InputSystem::MouseButton(int button, bool down) {
   if (button < 0 || button > 2) return;
-  if (down) PressKey(KeyCode::Mouse0 + button); else ReleaseKey(KeyCode::Mouse0 + button);
+  if (down)
+    PressKey(KeyCode::Mouse0 + button);
+  else
+    ReleaseKey(KeyCode::Mouse0 + button);
   if (button != 0 || down == mouseTouchActive_) return;
   mouseTouchActive_ = down;
   queue_.push_back({down ? EventKind::PointerDown : EventKind::PointerUp, 0, mousePosition_});
 }
 
-void InputSystem::TouchDown(int fingerId, Vec2 position) { queue_.push_back({EventKind::PointerDown, fingerId, position}); }
-void InputSystem::TouchMove(int fingerId, Vec2 position) { queue_.push_back({EventKind::PointerMove, fingerId, position}); }
+void InputSystem::TouchDown(int fingerId, Vec2 position) {
+  queue_.push_back({EventKind::PointerDown, fingerId, position});
+}
+void InputSystem::TouchMove(int fingerId, Vec2 position) {
+  queue_.push_back({EventKind::PointerMove, fingerId, position});
+}
 void InputSystem::TouchUp(int fingerId, Vec2 position) { queue_.push_back({EventKind::PointerUp, fingerId, position}); }
 void InputSystem::TouchCancel(int fingerId) { queue_.push_back({EventKind::PointerCancel, fingerId, {}}); }
 

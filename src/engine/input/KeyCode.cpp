@@ -23,39 +23,72 @@ std::string KeyName(KeyCode key) {
            std::to_string(i % kJoystickButtonsPerSlot);
   }
   switch (key) {
-    case KeyCode::None: return "None";
-    case KeyCode::Backspace: return "Backspace";
-    case KeyCode::Tab: return "Tab";
-    case KeyCode::Select: return "Select";
-    case KeyCode::Return: return "Return";
-    case KeyCode::Pause: return "Pause";
-    case KeyCode::Escape: return "Escape";
-    case KeyCode::Space: return "Space";
-    case KeyCode::Comma: return "Comma";
-    case KeyCode::Minus: return "Minus";
-    case KeyCode::Period: return "Period";
-    case KeyCode::Slash: return "Slash";
-    case KeyCode::Delete: return "Delete";
-    case KeyCode::KeypadEnter: return "KeypadEnter";
-    case KeyCode::UpArrow: return "UpArrow";
-    case KeyCode::DownArrow: return "DownArrow";
-    case KeyCode::RightArrow: return "RightArrow";
-    case KeyCode::LeftArrow: return "LeftArrow";
-    case KeyCode::Insert: return "Insert";
-    case KeyCode::Home: return "Home";
-    case KeyCode::End: return "End";
-    case KeyCode::PageUp: return "PageUp";
-    case KeyCode::PageDown: return "PageDown";
-    case KeyCode::RightShift: return "RightShift";
-    case KeyCode::LeftShift: return "LeftShift";
-    case KeyCode::RightControl: return "RightControl";
-    case KeyCode::LeftControl: return "LeftControl";
-    case KeyCode::RightAlt: return "RightAlt";
-    case KeyCode::LeftAlt: return "LeftAlt";
-    case KeyCode::Mouse0: return "Mouse0";
-    case KeyCode::Mouse1: return "Mouse1";
-    case KeyCode::Mouse2: return "Mouse2";
-    default: return "Key" + std::to_string(k);
+    case KeyCode::None:
+      return "None";
+    case KeyCode::Backspace:
+      return "Backspace";
+    case KeyCode::Tab:
+      return "Tab";
+    case KeyCode::Select:
+      return "Select";
+    case KeyCode::Return:
+      return "Return";
+    case KeyCode::Pause:
+      return "Pause";
+    case KeyCode::Escape:
+      return "Escape";
+    case KeyCode::Space:
+      return "Space";
+    case KeyCode::Comma:
+      return "Comma";
+    case KeyCode::Minus:
+      return "Minus";
+    case KeyCode::Period:
+      return "Period";
+    case KeyCode::Slash:
+      return "Slash";
+    case KeyCode::Delete:
+      return "Delete";
+    case KeyCode::KeypadEnter:
+      return "KeypadEnter";
+    case KeyCode::UpArrow:
+      return "UpArrow";
+    case KeyCode::DownArrow:
+      return "DownArrow";
+    case KeyCode::RightArrow:
+      return "RightArrow";
+    case KeyCode::LeftArrow:
+      return "LeftArrow";
+    case KeyCode::Insert:
+      return "Insert";
+    case KeyCode::Home:
+      return "Home";
+    case KeyCode::End:
+      return "End";
+    case KeyCode::PageUp:
+      return "PageUp";
+    case KeyCode::PageDown:
+      return "PageDown";
+    case KeyCode::RightShift:
+      return "RightShift";
+    case KeyCode::LeftShift:
+      return "LeftShift";
+    case KeyCode::RightControl:
+      return "RightControl";
+    case KeyCode::LeftControl:
+      return "LeftControl";
+    case KeyCode::RightAlt:
+      return "RightAlt";
+    case KeyCode::LeftAlt:
+      return "LeftAlt";
+    case KeyCode::Mouse0:
+      return "Mouse0";
+    case KeyCode::Mouse1:
+      return "Mouse1";
+    case KeyCode::Mouse2:
+      return "Mouse2";
+    default:
+      return "Key" + std::to_string(k);
   }
 }
 

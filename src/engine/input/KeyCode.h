@@ -9,6 +9,8 @@
 
 namespace engine {
 
+// One row per family of keys reads better than one line per key.
+// clang-format off
 enum class KeyCode : int {
   None = 0,
   Backspace = 8,
@@ -51,6 +53,7 @@ enum class KeyCode : int {
   Joystick1Button0 = 350,  // slot 0's buttons, then 20 codes per slot up to slot 7
   Last = Joystick1Button0 + 8 * 20,
 };
+// clang-format on
 
 inline constexpr int kKeyCodeCount = static_cast<int>(KeyCode::Last);
 inline constexpr int kJoystickButtonsPerSlot = 20;

@@ -45,8 +45,8 @@ TEST_F(InputTest, KeyHeldDownAndUpEdges) {
   input().ReleaseKey(KeyCode::LeftShift);  // releasing a key that is up changes nothing
   Step();
   using S = KeyProbe::Sample;
-  const std::vector<S> expected = {{false, false, false}, {true, true, false},   {true, false, false},
-                                   {true, false, false},  {true, false, false},  {false, false, true},
+  const std::vector<S> expected = {{false, false, false}, {true, true, false},  {true, false, false},
+                                   {true, false, false},  {true, false, false}, {false, false, true},
                                    {false, false, false}, {false, false, false}};
   EXPECT_EQ(probe->seen, expected);
 }
@@ -158,8 +158,8 @@ TEST_F(InputTest, JoysticksPluggedAndUnpluggedKeepTheirSlots) {
   EXPECT_EQ(PlugController("Xbox Wireless Controller"), 0);
   EXPECT_EQ(PlugController("Sony PLAYSTATION(R)3 Controller"), 1);
   Step();
-  EXPECT_EQ(input().JoystickNames(), (std::vector<std::string>{"Xbox Wireless Controller",
-                                                               "Sony PLAYSTATION(R)3 Controller"}));
+  EXPECT_EQ(input().JoystickNames(),
+            (std::vector<std::string>{"Xbox Wireless Controller", "Sony PLAYSTATION(R)3 Controller"}));
   input().DisconnectJoystick(0);
   Step();
   EXPECT_EQ(input().JoystickNames(), (std::vector<std::string>{"", "Sony PLAYSTATION(R)3 Controller"}));
@@ -175,7 +175,7 @@ TEST_F(InputTest, JoystickButtonsAreKeysWithEdges) {
   input().SetJoystickButton(other, GamepadButton::South, true);
   Step();
   EXPECT_TRUE(input().GetJoystickButton(other, GamepadButton::South));
-  EXPECT_TRUE(input().GetKeyDown(JoystickKey(-1, 0)));   // any joystick's button 0
+  EXPECT_TRUE(input().GetKeyDown(JoystickKey(-1, 0)));  // any joystick's button 0
   EXPECT_TRUE(input().GetKeyDown(JoystickKey(other, 0)));
   EXPECT_FALSE(input().GetKey(JoystickKey(pad, 0)));
   EXPECT_TRUE(input().AnyKeyDown());
@@ -231,8 +231,8 @@ TEST_F(InputTest, JoystickAxisRowsUseTheDeadZoneAndTheLargestRowWins) {
     float stick;
     float expected;  // default dead zone 0.19, rescaled to keep the full range
   };
-  for (const Case c : {Case{0.1f, 0.0f}, Case{-0.19f, 0.0f}, Case{1.0f, 1.0f}, Case{-1.0f, -1.0f},
-                       Case{0.595f, 0.5f}}) {
+  for (const Case c :
+       {Case{0.1f, 0.0f}, Case{-0.19f, 0.0f}, Case{1.0f, 1.0f}, Case{-1.0f, -1.0f}, Case{0.595f, 0.5f}}) {
     input().SetJoystickAxis(pad, GamepadAxis::LeftX, c.stick);
     Step();
     SCOPED_TRACE(c.stick);

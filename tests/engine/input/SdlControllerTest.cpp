@@ -120,14 +120,13 @@ TEST(SdlKeyTranslation, KeysMapToTheirCodes) {
     int sdl;
     KeyCode key;
   };
-  for (const Case c : {Case{SDLK_a, KeyCode::A}, Case{SDLK_z, KeyCode::Z}, Case{SDLK_0, KeyCode::Alpha0},
-                       Case{SDLK_9, KeyCode::Alpha9}, Case{SDLK_UP, KeyCode::UpArrow},
-                       Case{SDLK_LEFT, KeyCode::LeftArrow}, Case{SDLK_LSHIFT, KeyCode::LeftShift},
-                       Case{SDLK_RSHIFT, KeyCode::RightShift}, Case{SDLK_RETURN, KeyCode::Return},
-                       Case{SDLK_ESCAPE, KeyCode::Escape}, Case{SDLK_AC_BACK, KeyCode::Escape},
-                       Case{SDLK_SPACE, KeyCode::Space}, Case{SDLK_F1, KeyCode::F1}, Case{SDLK_F11, KeyCode::F11},
-                       Case{SDLK_F12, KeyCode::F12}, Case{SDLK_SELECT, KeyCode::Select},
-                       Case{SDLK_CAPSLOCK, KeyCode::None}}) {
+  for (const Case c :
+       {Case{SDLK_a, KeyCode::A}, Case{SDLK_z, KeyCode::Z}, Case{SDLK_0, KeyCode::Alpha0},
+        Case{SDLK_9, KeyCode::Alpha9}, Case{SDLK_UP, KeyCode::UpArrow}, Case{SDLK_LEFT, KeyCode::LeftArrow},
+        Case{SDLK_LSHIFT, KeyCode::LeftShift}, Case{SDLK_RSHIFT, KeyCode::RightShift},
+        Case{SDLK_RETURN, KeyCode::Return}, Case{SDLK_ESCAPE, KeyCode::Escape}, Case{SDLK_AC_BACK, KeyCode::Escape},
+        Case{SDLK_SPACE, KeyCode::Space}, Case{SDLK_F1, KeyCode::F1}, Case{SDLK_F11, KeyCode::F11},
+        Case{SDLK_F12, KeyCode::F12}, Case{SDLK_SELECT, KeyCode::Select}, Case{SDLK_CAPSLOCK, KeyCode::None}}) {
     EXPECT_EQ(SdlInput::TranslateKey(c.sdl), c.key) << KeyName(c.key);
   }
 }

@@ -93,11 +93,11 @@ TEST_F(DeviceServicesTest, OnlyWellFormedWebAndMailLinksAreOpenable) {
     const char* url;
     bool ok;
   };
-  for (const Case c : {Case{"https://example.org/siren-rider", true}, Case{"http://example.org", true},
-                       Case{"mailto:support@example.org", true}, Case{"", false}, Case{"https://", false},
-                       Case{"mailto:", false}, Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
-                       Case{"https://example.org/a b", false}, Case{"https://example.org/\n--x", false},
-                       Case{"-https://x", false}, Case{"HTTPS://EXAMPLE.ORG", false}}) {
+  for (const Case c :
+       {Case{"https://example.org/siren-rider", true}, Case{"http://example.org", true},
+        Case{"mailto:support@example.org", true}, Case{"", false}, Case{"https://", false}, Case{"mailto:", false},
+        Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false}, Case{"https://example.org/a b", false},
+        Case{"https://example.org/\n--x", false}, Case{"-https://x", false}, Case{"HTTPS://EXAMPLE.ORG", false}}) {
     EXPECT_EQ(DeviceServices::IsOpenableUrl(c.url), c.ok) << c.url;
   }
   EXPECT_FALSE(DeviceServices::IsOpenableUrl("https://x/" + std::string(3000, 'a')));
@@ -119,8 +119,8 @@ TEST_F(DeviceServicesTest, ALinkGoesToTheOpenerWhole) {
   const fs::path out = dir_ / "opened.txt";
   {
     std::ofstream script(opener);
-    script << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << out.string() << ".tmp\" && mv \"" << out.string()
-           << ".tmp\" \"" << out.string() << "\"\n";
+    script << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << out.string() << ".tmp\" && mv \"" << out.string() << ".tmp\" \""
+           << out.string() << "\"\n";
   }
   fs::permissions(opener, fs::perms::owner_all);
   PathScope path(dir_.string() + ":/usr/bin:/bin");

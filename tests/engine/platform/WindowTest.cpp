@@ -134,14 +134,13 @@ TEST(FramePacer, HoldsTheTargetRateAndRestartsWhenFarBehind) {
   };
   // 50 fps: 20 ms periods from the first paced frame at t = 0.
   const Step steps[] = {
-      {0, 50, 0},     // first paced frame starts the schedule (next due at 20)
-      {5, 50, 15},    // early: wait to 20 (next due at 40)
-      {45, 50, 0},    // 5 ms late: no wait, keep the schedule (next due at 60)
-      {50, 50, 10},   // catches up
-      {200, 50, 0},   // far behind: restart (next due at 220)
-      {210, 50, 10},
-      {215, 0, 0},    // unpaced
-      {216, 100, 0},  // a new rate starts a new schedule (next due at 226)
+      {0, 50, 0},                  // first paced frame starts the schedule (next due at 20)
+      {5, 50, 15},                 // early: wait to 20 (next due at 40)
+      {45, 50, 0},                 // 5 ms late: no wait, keep the schedule (next due at 60)
+      {50, 50, 10},                // catches up
+      {200, 50, 0},                // far behind: restart (next due at 220)
+      {210, 50, 10}, {215, 0, 0},  // unpaced
+      {216, 100, 0},               // a new rate starts a new schedule (next due at 226)
       {220, 100, 6},
   };
   for (const Step& s : steps) {
