@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "NavTestCity.h"
 #include "engine/core/Log.h"
@@ -155,4 +156,31 @@ TEST(NavMeshBuilderTest, RibbonRoadsFollowTheirCentreline) {
   EXPECT_LE(path.corners.size(), 6u);
   engine::NavHit hit;
   EXPECT_TRUE(mesh->FindNearestPoint({-3.0f, 0.0f, 83.0f}, 0.5f, hit));
+}
+
+TEST(NavMeshBuilderTest, OverpassKeepsBothLevels) {
+  // A road along x at ground level, crossed by a deck along z 6 m above it.
+  NavGeometry g;
+  g.AddRectangle(-60, -5, 60, 5, 0.0f);
+  g.AddRectangle(-5, -60, 5, 60, 6.0f);
+  NavBakeSettings settings;
+  settings.tileSize = 32.0f;
+  const auto mesh = NavMeshBuilder::Bake(g, settings);
+  ASSERT_TRUE(mesh);
+  engine::NavHit hit;
+  ASSERT_TRUE(mesh->FindNearestPoint({0, 5.5f, 0}, 1.0f, hit));
+  EXPECT_NEAR(hit.position.y, 6.0f, 0.3f);
+  ASSERT_TRUE(mesh->FindNearestPoint({0, 0.5f, 0}, 1.0f, hit));
+  EXPECT_NEAR(hit.position.y, 0.0f, 0.3f);
+  for (const auto& [from, to, height] :
+       {std::tuple{Vec3{-55, 0, 0}, Vec3{55, 0, 0}, 0.0f}, std::tuple{Vec3{0, 6, -55}, Vec3{0, 6, 55}, 6.0f}}) {
+    NavPath path;
+    ASSERT_TRUE(mesh->CalculatePath(from, to, path));
+    EXPECT_EQ(path.status, NavPathStatus::Complete);
+    for (const Vec3& c : path.corners) EXPECT_NEAR(c.y, height, 0.3f) << "stays on its level";
+  }
+  // The levels do not connect.
+  NavPath path;
+  ASSERT_TRUE(mesh->CalculatePath({-55, 0, 0}, {0, 6, 55}, path));
+  EXPECT_EQ(path.status, NavPathStatus::Partial);
 }
