@@ -20,10 +20,12 @@ float ParticleSystem::MaximumDeltaTime() { return gMaxDelta; }
 void ParticleSystem::Awake() {
   // Each system has its own stream, so effects never disturb the game's seeded randomness.
   random_.Seed(gSeed.fetch_add(0x9E3779B97F4A7C15ull));
-  if (playOnAwake) Play(false);
+  awoken_ = true;
+  if (playOnAwake && !toldBeforeAwake_) Play(false);
 }
 
 void ParticleSystem::Play(bool withChildren) {
+  if (!awoken_) toldBeforeAwake_ = true;
   if (!playing_) {
     playing_ = true;
     hasLastPosition_ = false;  // a spark moved to a new spot must not trail from the old one
@@ -37,6 +39,7 @@ void ParticleSystem::Play(bool withChildren) {
 }
 
 void ParticleSystem::Stop(bool withChildren, bool clear) {
+  if (!awoken_) toldBeforeAwake_ = true;
   playing_ = false;
   if (clear) particles_.clear();
   if (!withChildren) return;

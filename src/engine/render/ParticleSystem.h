@@ -103,6 +103,8 @@ class ParticleSystem : public Component {
   std::vector<Particle> particles_;
   Random random_;
   bool playing_ = false;
+  bool awoken_ = false;
+  bool toldBeforeAwake_ = false;  // Play/Stop before Awake overrides playOnAwake
   float cycleTime_ = 0.0f;
   float emitAccumulator_ = 0.0f;
   size_t nextBurst_ = 0;

@@ -216,6 +216,10 @@ TEST_F(PlainSceneTest, OverlayQuadsLandWhereSubmittedAndTexturesAreTopDown) {
   // Clipped: only its lower-left quarter may show.
   quad(60, 60, 80, 80, Color::Yellow().ToRgba8(), 0);
   list.commands.back().clip = {true, 60, 60, 10, 10};
+  // A command whose indices point past the vertices is dropped, not drawn.
+  list.indices.insert(list.indices.end(), {0, 1, 5000});
+  list.commands.push_back({0, static_cast<uint32_t>(list.indices.size() - 3), 3, {}});
+  list.commands.push_back({0, 0, 600, {}});  // more indices than there are
   world().GetSystem<OverlaySink>()->SubmitOverlay(list);
   Frame();
   EXPECT_TRUE(Near(Pixel(20, 15), Color::Blue())) << Pixel(20, 15);

@@ -380,3 +380,18 @@ TEST_F(ParticleTest, AFastEmitterLeavesAnEvenTrail) {
   ps->Simulate(0.1f);
   for (const Particle& p : ps->Particles()) EXPECT_FLOAT_EQ(p.position.x, -50.0f);
 }
+
+TEST_F(ParticleTest, StoppedBeforeItsObjectFirstWakesItStaysStopped) {
+  // A pooled effect made inactive and stopped at once must not start by
+  // itself when the pool first switches it on.
+  GameObject* o = world().CreateObject("Spark");
+  o->SetActive(false);
+  auto* ps = o->AddComponent<ParticleSystem>();
+  ps->Stop();
+  o->SetActive(true);
+  Step(10);
+  EXPECT_FALSE(ps->IsPlaying());
+  EXPECT_EQ(ps->ParticleCount(), 0u);
+  ps->Play();
+  EXPECT_TRUE(ps->IsPlaying());
+}

@@ -293,6 +293,11 @@ class GLBackend final : public RenderBackend {
                  list.indices.data(), GL_STREAM_DRAW);
     for (const OverlayCommand& c : list.commands) {
       if (c.indexCount == 0 || static_cast<size_t>(c.firstIndex) + c.indexCount > list.indices.size()) continue;
+      // An index past the vertices would make the device read outside the buffer.
+      bool inRange = true;
+      for (uint32_t i = c.firstIndex; i < c.firstIndex + c.indexCount && inRange; ++i)
+        inRange = list.indices[i] < list.vertices.size();
+      if (!inRange) continue;
       if (c.clip.enabled) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(c.clip.x, c.clip.y, std::max(c.clip.width, 0), std::max(c.clip.height, 0));
