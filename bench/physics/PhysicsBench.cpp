@@ -37,7 +37,9 @@ GameObject* Vehicle(World& w, const char* name, const Vec3& pos, int wheels) {
   return o;
 }
 
-// state.range(0): static building boxes around the roads.
+// state.range(0): static building boxes around the roads; state.range(1): how
+// many of the cars are parked out of range (kinematic, collisions off, all on
+// one spot below the map, as far traffic is).
 void BM_CityStep(benchmark::State& state) {
   World world;
   auto* physics = world.AddSystem(std::make_unique<PhysicsSystem>());
@@ -67,7 +69,12 @@ void BM_CityStep(benchmark::State& state) {
     auto* rb = c->AddComponent<RigidBody>();
     rb->SetKinematic(true);
     rb->SetUseGravity(false);
-    cars.push_back(rb);
+    if (i < state.range(1)) {
+      rb->SetDetectCollisions(false);
+      c->transform().SetPosition({0, -10000, 0});
+    } else {
+      cars.push_back(rb);
+    }
   }
   Vehicle(world, "Bike", {5, 1, 300}, 2);
   Vehicle(world, "AI", {-5, 1, 300}, 4);
@@ -86,6 +93,6 @@ void BM_CityStep(benchmark::State& state) {
   }
   state.counters["bodies"] = physics->GetStats().bodies;
 }
-BENCHMARK(BM_CityStep)->Arg(0)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CityStep)->Args({0, 0})->Args({3000, 0})->Args({3000, 200})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

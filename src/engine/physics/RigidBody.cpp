@@ -46,8 +46,11 @@ void RigidBody::SetKinematic(bool kinematic) {
 }
 
 void RigidBody::SetDetectCollisions(bool on) {
+  if (on == detectCollisions_) return;
   detectCollisions_ = on;
-  if (state_) state_->body->activate(true);
+  if (!state_) return;
+  state_->body->activate(true);
+  system_->Backend().UpdateMembership(*state_);
 }
 
 void RigidBody::SetConstraints(unsigned constraints) {

@@ -58,7 +58,8 @@ class RigidBody : public Component {
   // Drawn poses between steps are interpolated from the last two steps.
   bool Interpolate() const { return interpolate_; }
   void SetInterpolate(bool on) { interpolate_ = on; }
-  // Off: the body touches nothing (queries still see it).
+  // Off: the body touches nothing. A kinematic body with collisions off is
+  // out of the world altogether (queries do not see it; it costs nothing).
   bool DetectCollisions() const { return detectCollisions_; }
   void SetDetectCollisions(bool on);
   unsigned Constraints() const { return constraints_; }

@@ -173,6 +173,26 @@ TEST_F(BodyTest, KinematicMovedTowardsTargetsKeepsReportingContacts) {
   EXPECT_LE(recK->collisionExits, recK->collisionEnters);
 }
 
+TEST_F(BodyTest, CollisionDetectionOffTouchesNothingUntilBackOn) {
+  GameObject* floor = Box("Floor", {0, 0, 0}, {10, 1, 10}, 1000);
+  auto& f = *floor->GetComponent<RigidBody>();
+  f.SetKinematic(true);
+  f.SetDetectCollisions(false);
+  GameObject* ball = Box("Ball", {0, 3, 0});
+  auto* rec = ball->AddComponent<Recorder>();
+  RaycastHit hit;
+  EXPECT_FALSE(physics->Raycast({4, 10, 0}, Vec3::Down(), hit, 20));  // out of the world
+  StepSeconds(1.0);
+  EXPECT_LT(ball->transform().Position().y, 0.0f);  // fell through
+  EXPECT_EQ(rec->collisionEnters, 0);
+  ball->transform().SetPosition({0, 3, 0});
+  ball->GetComponent<RigidBody>()->SetVelocity({});
+  f.SetDetectCollisions(true);
+  StepSeconds(1.5);
+  EXPECT_NEAR(ball->transform().Position().y, 1.0f, 0.05f);  // rests on it
+  EXPECT_EQ(rec->collisionEnters, 1);
+}
+
 TEST_F(BodyTest, InterpolatedBodyIsDrawnBetweenSteps) {
   GameObject* o = Box("I", {0, 10, 0});
   auto& rb = *o->GetComponent<RigidBody>();

@@ -527,13 +527,12 @@ void BulletWorld::RebuildBody(BodyState& s) {
   RigidBody& rb = *s.owner;
   for (auto& [j, js] : joints_)
     if (js->a == &s || js->b == &s) DestroyJoint(*js);
-  const bool wasIn = s.inWorld;
   const btVector3 lin = s.body->getLinearVelocity();
   const btVector3 ang = s.body->getAngularVelocity();
   const int activation = s.body->getActivationState();
   // The simulated pose of the object, kept through the rebuild.
-  const Vec3 objPos = wasIn ? ObjectPosOf(s) : rb.transform().Position();
-  const Quat objRot = wasIn ? ObjectRotOf(s) : rb.transform().Rotation();
+  const Vec3 objPos = ObjectPosOf(s);
+  const Quat objRot = ObjectRotOf(s);
   RemoveBodyFromWorld(s);
 
   Transform& bt = rb.transform();
@@ -590,9 +589,7 @@ void BulletWorld::RebuildBody(BodyState& s) {
   const btTransform pose = ToBt(objPos + objRot * s.com, objRot);
   s.body->setWorldTransform(pose);
   s.body->setInterpolationWorldTransform(pose);
-  ApplyBodySettings(s);
-  dynamics_->addRigidBody(s.body.get(), -1, -1);
-  s.inWorld = true;
+  ApplyBodySettings(s);  // joins the world
   s.body->setLinearVelocity(lin);
   s.body->setAngularVelocity(ang);
   if (!rb.IsKinematic()) s.body->forceActivationState(activation == DISABLE_DEACTIVATION ? ACTIVE_TAG : activation);
@@ -630,6 +627,23 @@ void BulletWorld::ApplyBodySettings(BodyState& s) {
   b.setAngularFactor((c & kFreezeRotation) == kFreezeRotation ? 0.0f : 1.0f);
   if ((c & kFreezeRotation) == kFreezeRotation) b.setAngularVelocity(btVector3(0, 0, 0));
   b.setDamping(0, 0);
+  UpdateMembership(s);
+}
+
+void BulletWorld::UpdateMembership(BodyState& s) {
+  // A kinematic body that touches nothing needs no broadphase at all: parked
+  // traffic (hundreds of cars on one spot) then costs nothing per step.
+  const bool want = !(s.owner->IsKinematic() && !s.owner->DetectCollisions());
+  if (want == s.inWorld) return;
+  if (want) {
+    dynamics_->addRigidBody(s.body.get(), -1, -1);
+    s.inWorld = true;
+  } else {
+    for (auto& [j, js] : joints_)
+      if (js->a == &s || js->b == &s) DestroyJoint(*js);
+    RemoveBodyFromWorld(s);
+  }
+  structureDirty_ = true;  // joints relink
 }
 
 void BulletWorld::SetCenterOfMass(BodyState& s, const Vec3& local) {
@@ -701,6 +715,7 @@ void BulletWorld::RebuildJoints() {
     RigidBody* ra = joint->gameObject().GetComponent<RigidBody>();
     RigidBody* rbb = joint->ConnectedBody();
     if (!ra || !ra->state_ || !rbb || !rbb->state_ || ra == rbb) continue;
+    if (!ra->state_->inWorld || !rbb->state_->inWorld) continue;
     if (ra->transform().Root() != rbb->transform().Root()) {
       Log::Error("joint on \"" + joint->gameObject().Name() + "\" links bodies of different object trees; left out");
       continue;

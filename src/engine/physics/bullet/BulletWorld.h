@@ -121,6 +121,7 @@ class BulletWorld {
   // Applies a body's settings (kinematic, gravity, mass, constraints, centre
   // of mass, collision detection) to its Bullet body.
   void ApplyBodySettings(BodyState& s);
+  void UpdateMembership(BodyState& s);
   void SetCenterOfMass(BodyState& s, const Vec3& local);
   void SetMass(BodyState& s, float oldMass);
   void Teleport(BodyState& s, const Vec3& pos, const Quat& rot);
