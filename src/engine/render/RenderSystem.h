@@ -9,6 +9,14 @@
 //
 // Also the world's OverlaySink, the source of the graphics tier (0 lowest …
 // 3), and the place screenshots come from.
+//
+// In a program: open the window (its context current), then
+//   auto* r = RenderSystem::Install(world, RenderBackendKind::OpenGL);
+//   r->SetFramebufferSizeSource([&](int& w, int& h) { /* drawable size */ });
+// before building the scene. Without a display, make an OffscreenContext
+// first (kept alive longer than the world); for runs that draw nothing, use
+// RenderBackendKind::Null. The world, and with it this system, must go
+// before the context does.
 #pragma once
 
 #include <functional>
