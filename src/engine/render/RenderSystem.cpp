@@ -128,8 +128,10 @@ int RenderSystem::TierFromRendererString(const std::string& renderer) {
   std::string s = renderer;
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   auto has = [&](const char* w) { return s.find(w) != std::string::npos; };
-  // Software rasterisers and the null renderer: the lowest tier.
-  if (s.empty() || s == "null" || has("llvmpipe") || has("softpipe") || has("swrast") || has("software") ||
+  // Headless runs behave as on a capable device unless told otherwise.
+  if (s == "null") return 3;
+  // Software rasterisers: the lowest tier.
+  if (s.empty() || has("llvmpipe") || has("softpipe") || has("swrast") || has("software") ||
       has("swiftshader"))
     return 0;
   // Older mobile parts.

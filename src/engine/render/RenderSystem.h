@@ -62,7 +62,9 @@ class RenderSystem final : public EngineSystem, public OverlaySink {
   const RenderSettings& settings() const { return settings_; }
 
   // ---- graphics tier ----
-  // 0 (software renderers, weak devices) … 3; the override wins when set.
+  // 0 (software renderers, weak devices) … 3 (desktop GPUs; also the null
+  // renderer, so headless runs behave as on a capable device); the override
+  // wins when set.
   int GraphicsTier() const { return tierOverride_ >= 0 ? tierOverride_ : detectedTier_; }
   int DetectedGraphicsTier() const { return detectedTier_; }
   // -1 returns to the detected tier; other values are clamped to 0..3.

@@ -206,7 +206,7 @@ TEST(GraphicsTier, ChosenFromTheRendererAndOverridable) {
   const std::pair<const char*, int> cases[] = {
       {"llvmpipe (LLVM 15.0.6, 256 bits)", 0},
       {"softpipe", 0},
-      {"null", 0},
+      {"null", 3},
       {"", 0},
       {"Mali-400 MP", 1},
       {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", 2},
@@ -217,6 +217,8 @@ TEST(GraphicsTier, ChosenFromTheRendererAndOverridable) {
   for (const auto& [name, tier] : cases) EXPECT_EQ(RenderSystem::TierFromRendererString(name), tier) << name;
 
   RenderSystem system(MakeNullRenderBackend());
+  EXPECT_EQ(system.GraphicsTier(), 3);
+  system.SetGraphicsTier(0);
   EXPECT_EQ(system.GraphicsTier(), 0);
   system.SetGraphicsTier(2);
   EXPECT_EQ(system.GraphicsTier(), 2);
