@@ -80,6 +80,20 @@ TEST_F(BodyTest, ForceModesGiveTheExpectedVelocityChange) {
   }
 }
 
+TEST_F(BodyTest, DepenetrationSpeedIsCapped) {
+  Ground();
+  // Both start half a metre deep in the ground.
+  GameObject* slow = Box("Slow", {-3, 0.0f, 0});
+  GameObject* fast = Box("Fast", {3, 0.0f, 0});
+  slow->GetComponent<RigidBody>()->SetMaxDepenetrationVelocity(1.0f);
+  fast->GetComponent<RigidBody>()->SetMaxDepenetrationVelocity(100.0f);
+  StepSeconds(0.1);
+  EXPECT_LT(slow->transform().Position().y, 0.15f);  // at most about 1 m/s
+  EXPECT_GT(fast->transform().Position().y, slow->transform().Position().y + 0.05f);
+  StepSeconds(2.0);
+  EXPECT_NEAR(slow->transform().Position().y, 0.5f, 0.05f);  // out in the end
+}
+
 TEST_F(BodyTest, MassChangesAtRunTime) {
   GameObject* o = Box("M", {0, 50, 0}, {1, 1, 1}, 2.0f);
   auto& rb = *o->GetComponent<RigidBody>();
