@@ -7,6 +7,9 @@
 #include "content/maps/MapTrafficBuilder.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavMeshBuilder.h"
+#include "engine/physics/PhysicsSystem.h"
+
+#include <memory>
 
 static void BM_GenerateCity(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(content::CityGenerator::Generate(static_cast<int>(state.range(0))));
@@ -28,12 +31,24 @@ static void BM_LoadMapScene(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadMapScene)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The same with the physics world taking every collider (the game's case): the
+// first frame after the build is when the colliders reach the physics world.
+static void BM_LoadMapSceneWithPhysics(benchmark::State& state) {
+  for (auto _ : state) {
+    engine::World world;
+    world.AddSystem(std::make_unique<engine::PhysicsSystem>());
+    world.Batch([&] { content::MapScenes::Build(world, static_cast<int>(state.range(0))); });
+    world.Tick(1.0 / 60.0);
+  }
+}
+BENCHMARK(BM_LoadMapSceneWithPhysics)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Baking the navigation mesh of the drivable surfaces (done once, then cached).
 static void BM_BakeNavMesh(benchmark::State& state) {
   const auto city = content::CityGenerator::Generate(static_cast<int>(state.range(0)));
-  const auto geometry = content::MapGeometryBuilder::Build(city);
+  const engine::Mesh drivable = content::MapGeometryBuilder::Drivable(city);
   engine::NavGeometry roads;
-  roads.AddMesh(geometry.drivable.positions, geometry.drivable.indices);
+  roads.AddMesh(drivable.positions, drivable.indices);
   for (auto _ : state) benchmark::DoNotOptimize(engine::NavMeshBuilder::Bake(roads, engine::NavBakeSettings{}));
 }
 BENCHMARK(BM_BakeNavMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,6 +1,7 @@
 #include "content/maps/MapScenes.h"
 
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "content/maps/CityGenerator.h"
@@ -12,6 +13,8 @@
 #include "engine/core/World.h"
 #include "engine/nav/NavMeshCache.h"
 #include "engine/nav/NavigationSystem.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/render/MeshRenderer.h"
 #include "world/GameLayers.h"
 #include "world/MapContents.h"
@@ -32,14 +35,19 @@ engine::MaterialPtr VertexColoured(const char* name) {
   return m;
 }
 
+// A static mesh: drawn, and solid when `solid` (the same triangles as its collider).
 void AddRenderer(engine::World& world, engine::Transform* parent, const std::string& name,
                  const std::shared_ptr<engine::Mesh>& mesh, const engine::MaterialPtr& material, const engine::Vec3& at,
-                 int layer, const char* tag) {
+                 int layer, const char* tag, bool solid = false) {
   engine::GameObject* obj = world.CreateObject(name, parent);
   obj->transform().SetLocalPosition(at);
   obj->SetLayer(layer);
   if (tag) obj->SetTag(tag);
   obj->AddComponent<engine::MeshRenderer>(mesh, material);
+  if (solid) {
+    std::vector<int> indices(mesh->indices.begin(), mesh->indices.end());
+    obj->AddComponent<engine::MeshCollider>(mesh->positions, std::move(indices));
+  }
 }
 
 void RegisterNavMesh(engine::World& world, const MapGeometry& geometry, int mapId, MapContents& contents) {
@@ -108,7 +116,8 @@ engine::GameObject* MapScenes::Build(engine::World& world, int mapId, bool withG
   waterMat->blend = engine::BlendMode::AlphaBlend;
 
   engine::GameObject* city3d = world.CreateObject("City", &root->transform());
-  AddRenderer(world, &city3d->transform(), "Ground", std::make_shared<engine::Mesh>(geometry.ground), solid, {}, world::GameLayers::kDefault, nullptr);
+  AddRenderer(world, &city3d->transform(), "Ground", std::make_shared<engine::Mesh>(geometry.ground), solid, {},
+              world::GameLayers::kDefault, nullptr, true);
   const int n = MapGeometry::kChunksPerSide;
   for (const MapGeometry::Chunk& c : geometry.chunks) {
     auto roadMesh = std::make_shared<engine::Mesh>(c.roads);
@@ -123,16 +132,29 @@ engine::GameObject* MapScenes::Build(engine::World& world, int mapId, bool withG
         const engine::Vec3 at{dx * city.mapSize, 0, dz * city.mapSize};
         const std::string suffix = (dx || dz) ? " copy" : "";
         if (!c.roads.positions.empty())
-          AddRenderer(world, &city3d->transform(), "Roads " + id + suffix, roadMesh, roads, at, world::GameLayers::kRoad, world::kStreetTag);
+          AddRenderer(world, &city3d->transform(), "Roads " + id + suffix, roadMesh, roads, at, world::GameLayers::kRoad,
+                      world::kStreetTag, true);
         if (!c.solid.positions.empty())
-          AddRenderer(world, &city3d->transform(), "Blocks " + id + suffix, solidMesh, solid, at, world::GameLayers::kBuildings, nullptr);
+          AddRenderer(world, &city3d->transform(), "Blocks " + id + suffix, solidMesh, solid, at,
+                      world::GameLayers::kBuildings, nullptr, true);
         if (!c.glow.positions.empty())
           AddRenderer(world, &city3d->transform(), "Lamps " + id + suffix, glowMesh, glow, at, world::GameLayers::kDefault, nullptr);
       }
   }
-  if (!geometry.water.positions.empty())
+  if (!geometry.water.positions.empty()) {
     AddRenderer(world, &root->transform(), "Water", std::make_shared<engine::Mesh>(geometry.water), waterMat, {},
                 world::GameLayers::kWater, world::kWaterTag);
+    // The water's volume, from its bed to just above the surface, is a trigger.
+    for (const WaterSpec& w : city.water) {
+      engine::GameObject* volume = world.CreateObject("WaterVolume", &root->transform());
+      volume->SetTag(world::kWaterTag);
+      volume->SetLayer(world::GameLayers::kWater);
+      const engine::Vec2 c = (w.min + w.max) * 0.5f, size = w.max - w.min;
+      volume->transform().SetPosition({c.x, (w.bed + w.surface + 0.5f) * 0.5f, c.y});
+      auto* box = volume->AddComponent<engine::BoxCollider>(engine::Vec3(size.x, w.surface + 0.5f - w.bed, size.y));
+      box->SetTrigger(true);
+    }
+  }
 
   RegisterNavMesh(world, geometry, mapId, *contents);
   return root;

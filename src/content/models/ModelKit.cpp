@@ -73,7 +73,7 @@ engine::GameObject* ModelKit::Lamp(engine::GameObject& parent, const std::string
   auto* light = lamp->AddComponent<engine::Light>();
   light->color = color;
   light->intensity = 1.5f;
-  light->range = 6.0f;
+  light->range = 3.0f;
   light->haloSize = lensRadius * 8.0f;
   light->SetEnabled(on);
   return lamp;

@@ -16,7 +16,7 @@ namespace {
 // A column of light: a faint glowing shaft, and particles rising through it
 // from the object "Beam" (particle cones emit along +Z, so it is tipped up).
 void Beam(engine::GameObject& parent, const Color& colour, float height) {
-  ModelKit::Part(parent, "BeamShaft", MeshBuilder::Cylinder(0.35f, height, 12), ModelKit::Glow(colour, 0.25f),
+  ModelKit::Part(parent, "BeamShaft", MeshBuilder::Cylinder(0.35f, height, 12), ModelKit::Glow(colour, 0.1f),
                  {0, height / 2, 0});
   engine::GameObject* beam = ModelKit::Marker(parent, "Beam", {0, 0.2f, 0}, {-90, 0, 0});
   auto* particles = beam->AddComponent<engine::ParticleSystem>();

@@ -1,6 +1,8 @@
 #include "content/models/PropModels.h"
 
 #include "content/models/ModelKit.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/render/MeshBuilder.h"
 #include "world/GameLayers.h"
 
@@ -11,15 +13,24 @@ using engine::MeshBuilder;
 using engine::Vec3;
 
 namespace {
-engine::GameObject* Root(engine::World& world, const char* name) {
+// A prop's root: a light body that stands frozen (no gravity, every axis
+// locked, asleep) until something sets it free, and one box around it.
+engine::GameObject* Root(engine::World& world, const char* name, const Vec3& size, float mass) {
   engine::GameObject* root = world.CreateObject(name);
   root->SetLayer(world::GameLayers::kProps);
+  auto* box = root->AddComponent<engine::BoxCollider>(size);
+  box->SetCenter({0, size.y / 2, 0});
+  auto* body = root->AddComponent<engine::RigidBody>();
+  body->SetMass(mass);
+  body->SetUseGravity(false);
+  body->SetConstraints(engine::kFreezeAll);
+  body->Sleep();
   return root;
 }
 }  // namespace
 
 engine::GameObject* PropModels::Cone(engine::World& world) {
-  engine::GameObject* root = Root(world, "Cone");
+  engine::GameObject* root = Root(world, "Cone", {0.45f, 0.75f, 0.45f}, 3.0f);
   ModelKit::Part(*root, "Base", MeshBuilder::Box({0.45f, 0.04f, 0.45f}), ModelKit::Paint(Color::FromRgb(0x222222)), {0, 0.02f, 0});
   ModelKit::Part(*root, "Body", MeshBuilder::Cone(0.18f, 0.03f, 0.7f, 12), ModelKit::Paint(Color::FromRgb(0xff5a10)), {0, 0.39f, 0});
   ModelKit::Part(*root, "Stripe", MeshBuilder::Cone(0.125f, 0.085f, 0.12f, 12), ModelKit::Paint(Color::White()), {0, 0.45f, 0});
@@ -27,7 +38,7 @@ engine::GameObject* PropModels::Cone(engine::World& world) {
 }
 
 engine::GameObject* PropModels::Barrier(engine::World& world) {
-  engine::GameObject* root = Root(world, "Barrier");
+  engine::GameObject* root = Root(world, "Barrier", {1.9f, 1.05f, 0.5f}, 15.0f);
   for (float x : {-0.9f, 0.9f})
     ModelKit::Part(*root, "Leg", MeshBuilder::Box({0.08f, 1.0f, 0.5f}), ModelKit::Paint(Color::FromRgb(0x9a9a9a)), {x, 0.5f, 0});
   for (int i = 0; i < 4; ++i)
@@ -38,14 +49,14 @@ engine::GameObject* PropModels::Barrier(engine::World& world) {
 }
 
 engine::GameObject* PropModels::Bin(engine::World& world) {
-  engine::GameObject* root = Root(world, "Bin");
+  engine::GameObject* root = Root(world, "Bin", {0.66f, 0.96f, 0.66f}, 12.0f);
   ModelKit::Part(*root, "Body", MeshBuilder::Cylinder(0.3f, 0.9f, 12), ModelKit::Paint(Color::FromRgb(0x2f5d3a)), {0, 0.45f, 0});
   ModelKit::Part(*root, "Lid", MeshBuilder::Cylinder(0.33f, 0.06f, 12), ModelKit::Paint(Color::FromRgb(0x1f3d27)), {0, 0.93f, 0});
   return root;
 }
 
 engine::GameObject* PropModels::Bench(engine::World& world) {
-  engine::GameObject* root = Root(world, "Bench");
+  engine::GameObject* root = Root(world, "Bench", {1.8f, 0.95f, 0.5f}, 40.0f);
   const auto wood = ModelKit::Paint(Color::FromRgb(0x8a5a32));
   const auto iron = ModelKit::Paint(Color::FromRgb(0x2b2b2b));
   ModelKit::Part(*root, "Seat", MeshBuilder::Box({1.8f, 0.06f, 0.45f}), wood, {0, 0.45f, 0});

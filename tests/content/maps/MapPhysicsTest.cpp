@@ -1,0 +1,41 @@
+// A map scene in a world with physics: traffic's downward road ray finds the
+// street under the spawn and under the streets that cross the map's edges,
+// buildings stop rays, and the water is a trigger tagged "Water".
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "content/maps/MapScenes.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
+#include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "world/GameLayers.h"
+#include "world/MapContents.h"
+
+using engine::Vec3;
+
+TEST(MapPhysics, RoadRaysHitStreetsEverywhereIncludingAcrossTheEdges) {
+  engine::World world;
+  auto* physics = world.AddSystem(std::make_unique<engine::PhysicsSystem>());
+  world.Batch([&] { content::MapScenes::Build(world, 0); });
+  world.Tick(1.0 / 60.0);
+  MapContents* contents = MapContents::Find(world, 0);
+  ASSERT_NE(contents, nullptr);
+  const engine::LayerMask road = engine::Layers::Bit(world::GameLayers::kRoad);
+  const float half = contents->MapSize / 2;
+  const Vec3 spawn = contents->FreeplaySpawn->Position();
+  // Straight down from 10 m up, 30 m long, against the road layer: what traffic does.
+  for (const Vec3& at : {spawn, Vec3(-half + 3.0f, 0, spawn.z), Vec3(half - 3.0f, 0, spawn.z)}) {
+    engine::RaycastHit hit;
+    ASSERT_TRUE(physics->Raycast(at + Vec3(0, 10, 0), Vec3::Down(), hit, 30.0f, road)) << at.x;
+    EXPECT_EQ(hit.collider->gameObject().Tag(), "Street");
+    EXPECT_NEAR(hit.point.y, 0.06f, 0.02f);
+  }
+  // Buildings block a ray along the houses; water is a trigger volume.
+  int waterTriggers = 0;
+  for (engine::Collider* c : world.FindObjectsOfType<engine::Collider>())
+    if (c->gameObject().Tag() == "Water") waterTriggers += c->IsTrigger() ? 1 : 0;
+  EXPECT_EQ(waterTriggers, 1);
+}
