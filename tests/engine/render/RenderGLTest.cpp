@@ -448,3 +448,41 @@ TEST_F(PlainSceneTest, AdditiveSurfacesAddToWhatIsBehind) {
   Frame();
   EXPECT_TRUE(Near(Center(), Color{1, 0, 1})) << Center();
 }
+
+TEST_F(PlainSceneTest, TexturesAndVertexColoursShadeMeshes) {
+  // A 2x1 texture: left texel white, right texel green; the plane's uv runs
+  // from u = 0 at its left edge to 1 at its right (seen from the camera).
+  const uint8_t texels[] = {255, 255, 255, 255, 0, 255, 0, 255};
+  const TextureId tex = renderer().CreateTexture(2, 1, texels, false, true);
+  auto textured = Flat(Color::White());
+  textured->texture = tex;
+  textured->doubleSided = true;
+  auto plane = std::make_shared<Mesh>(MeshBuilder::Plane(4, 4));
+  GameObject* a = world().CreateObject("Textured");
+  a->transform().SetPosition({-2.2f, 0, 8});
+  a->transform().SetRotation(Quat::Euler(-90, 0, 0));
+  a->AddComponent<MeshRenderer>(plane, textured);
+
+  // Vertex colours multiply the base colour when asked to.
+  auto tinted = Flat(Color::White());
+  tinted->useVertexColors = true;
+  tinted->doubleSided = true;
+  auto red = std::make_shared<Mesh>(MeshBuilder::Plane(4, 4, Color::Red()));
+  GameObject* b = world().CreateObject("Tinted");
+  b->transform().SetPosition({2.2f, 0, 8});
+  b->transform().SetRotation(Quat::Euler(-90, 0, 0));
+  b->AddComponent<MeshRenderer>(red, tinted);
+  Frame();
+
+  int x, y;
+  ScreenOf({-3.5f, 0, 8}, x, y);
+  EXPECT_TRUE(Near(Pixel(x, y), Color::White())) << Pixel(x, y);
+  ScreenOf({-0.9f, 0, 8}, x, y);
+  EXPECT_TRUE(Near(Pixel(x, y), Color::Green())) << Pixel(x, y);
+  ScreenOf({2.2f, 0, 8}, x, y);
+  EXPECT_TRUE(Near(Pixel(x, y), Color::Red())) << Pixel(x, y);
+  tinted->useVertexColors = false;
+  Frame();
+  EXPECT_TRUE(Near(Pixel(x, y), Color::White())) << Pixel(x, y);
+  renderer().DestroyTexture(tex);
+}
