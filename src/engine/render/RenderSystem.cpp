@@ -370,7 +370,18 @@ void RenderSystem::AddParticles(const Camera& camera, RenderLists& lists, const 
     const Mat4& toWorld = ps->transform().LocalToWorldMatrix();
     const float limit = LayerLimit(camera, ps->gameObject().Layer());
     const size_t first = v.billboards.size();
-    for (const Particle& p : ps->Particles()) {
+    // Alpha-blended particles (smoke) are drawn far to near; additive ones need no order.
+    const std::vector<Particle>& all = ps->Particles();
+    order_.resize(all.size());
+    for (size_t i = 0; i < all.size(); ++i) order_[i] = static_cast<uint32_t>(i);
+    if (m.blend != BlendMode::Additive) {
+      const Vec3 eye = local ? ps->transform().InverseTransformPoint(v.position) : v.position;
+      std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+        return (all[a].position - eye).LengthSquared() > (all[b].position - eye).LengthSquared();
+      });
+    }
+    for (uint32_t index : order_) {
+      const Particle& p = all[index];
       const float t = Clamp01(p.age / p.lifetime);
       const Vec3 pos = local ? toWorld.MultiplyPoint3x4(p.position) : p.position;
       const float size = p.size * LerpUnclamped(1.0f, ps->endSizeScale, t);

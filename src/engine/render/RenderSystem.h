@@ -151,6 +151,7 @@ class RenderSystem final : public EngineSystem, public OverlaySink {
   CameraView view_;
   std::unordered_map<BatchKey, Batch, BatchKeyHash> batches_;
   MeshDeduplicator dedup_;
+  std::vector<uint32_t> order_;  // particle draw order, reused
   std::vector<OverlayList> pendingOverlays_;
   size_t pendingCount_ = 0;
   OverlayList tintList_;

@@ -267,6 +267,20 @@ TEST_F(PlainSceneTest, ParticlesAndScreenTintAreDrawn) {
   Frame();
   EXPECT_GT(Center().r + Center().g + Center().b, 100) << Center();
 
+  // Smoke (alpha-blended) draws far to near: the near white puff covers the far black one.
+  ps->Clear();
+  auto smoke = Flat(Color::White());
+  smoke->blend = BlendMode::AlphaBlend;
+  ps->material = smoke;
+  ps->startColor = Color::White();
+  ps->endColor = Color::White();
+  ps->Emit(1);  // near, white
+  fx->transform().SetPosition({0, 0, 12});
+  ps->startColor = Color::Black();
+  ps->Emit(1);  // far, black
+  Frame();
+  EXPECT_GT(Center().r, 200) << Center();
+
   ps->Clear();
   GameObject* tint = world().CreateObject("Underwater");
   tint->AddComponent<ScreenTint>(Color{0, 0, 1, 0.5f});
