@@ -12,6 +12,42 @@ namespace {
 
 using BodyTest = PhysicsFixture;
 
+// A pile of boxes and a driven car, run in a fresh world; returns a digest of
+// every pose. Junk allocations between runs move every object in memory.
+std::vector<float> RunPile(int junk) {
+  std::vector<std::unique_ptr<char[]>> spacer;
+  for (int i = 0; i < junk; ++i) spacer.emplace_back(new char[static_cast<size_t>(64 + 32 * i)]);
+  World w;
+  w.AddSystem(std::make_unique<PhysicsSystem>());
+  w.time().fixedDeltaTime = 0.02f;
+  GameObject* g = w.CreateObject("Ground");
+  g->transform().SetPosition({0, -0.5f, 0});
+  g->AddComponent<BoxCollider>(Vec3{100, 1, 100});
+  std::vector<GameObject*> boxes;
+  for (int i = 0; i < 12; ++i) {
+    GameObject* o = w.CreateObject("B");
+    o->transform().SetPosition({(i % 3) * 0.9f, 0.5f + (i / 3) * 1.05f, (i % 2) * 0.3f});
+    o->AddComponent<BoxCollider>();
+    o->AddComponent<RigidBody>();
+    boxes.push_back(o);
+    spacer.emplace_back(new char[static_cast<size_t>(48 * (i + junk + 1))]);
+  }
+  for (int i = 0; i < 150; ++i) w.Tick(0.02);
+  std::vector<float> digest;
+  for (GameObject* o : boxes) {
+    const Vec3 p = o->transform().Position();
+    digest.insert(digest.end(), {p.x, p.y, p.z});
+  }
+  return digest;
+}
+
+TEST(PhysicsDeterminism, SameSceneSameResultWherever) {
+  const std::vector<float> a = RunPile(0);
+  const std::vector<float> b = RunPile(7);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]) << i;  // bit for bit
+}
+
 TEST_F(BodyTest, DroppedBoxComesToRestOnThePlane) {
   Ground();
   GameObject* box = Box("Box", {0, 3, 0});

@@ -215,6 +215,7 @@ void BulletWorld::AddBody(RigidBody& rb) {
   slot = std::make_unique<BodyState>();
   BodyState& s = *slot;
   s.owner = &rb;
+  s.serial = nextSerial_++;
   s.tag.body = &s;
   rb.state_ = &s;
   s.compound = std::make_unique<btCompoundShape>(true, 0);
@@ -275,6 +276,7 @@ void BulletWorld::AddCollider(Collider& c) {
   if (slot) return;
   slot = std::make_unique<ColliderState>();
   slot->owner = &c;
+  slot->serial = nextSerial_++;
   slot->tag.collider = slot.get();
   c.state_ = slot.get();
   structureDirty_ = true;
@@ -320,6 +322,7 @@ void BulletWorld::AddJoint(Joint& j) {
   if (!slot) {
     slot = std::make_unique<JointState>();
     slot->owner = &j;
+    slot->serial = nextSerial_++;
     j.state_ = slot.get();
   } else {
     DestroyJoint(*slot);
@@ -445,10 +448,29 @@ void BulletWorld::AddColliderObject(ColliderState& c, int /*group*/) {
   c.inWorld = true;
 }
 
+std::vector<ColliderState*> BulletWorld::SortedColliders() const {
+  std::vector<ColliderState*> out;
+  out.reserve(colliders_.size());
+  for (const auto& [c, cs] : colliders_) out.push_back(cs.get());
+  std::sort(out.begin(), out.end(), [](const ColliderState* a, const ColliderState* b) { return a->serial < b->serial; });
+  return out;
+}
+
+std::vector<BodyState*> BulletWorld::SortedBodies() const {
+  std::vector<BodyState*> out;
+  out.reserve(bodies_.size());
+  for (const auto& [rb, bs] : bodies_) out.push_back(bs.get());
+  std::sort(out.begin(), out.end(), [](const BodyState* a, const BodyState* b) { return a->serial < b->serial; });
+  return out;
+}
+
 void BulletWorld::Rebuild() {
   structureDirty_ = false;
+  const std::vector<ColliderState*> cols = SortedColliders();
+  const std::vector<BodyState*> bods = SortedBodies();
   // 1. attach every collider to the nearest body on or above its object
-  for (auto& [col, cs] : colliders_) {
+  for (ColliderState* cs : cols) {
+    Collider* col = cs->owner;
     BodyState* found = nullptr;
     for (Transform* t = &col->transform(); t && !found; t = t->Parent())
       for (RigidBody* rb : t->gameObject().GetComponents<RigidBody>())
@@ -462,7 +484,7 @@ void BulletWorld::Rebuild() {
       found = nullptr;
     }
     if (found != cs->body) {
-      DropPairsOf(cs.get());
+      DropPairsOf(cs);
       RemoveColliderObject(*cs);
       if (cs->body) cs->body->dirty = true;
       cs->body = found;
@@ -471,16 +493,17 @@ void BulletWorld::Rebuild() {
     if (cs->dirty && found) found->dirty = true;
   }
   // 2. member lists, in a stable order
-  for (auto& [rb, bs] : bodies_) {
+  for (BodyState* bs : bods) {
     bs->children.clear();
     bs->triggers.clear();
   }
-  for (auto& [col, cs] : colliders_) {
+  for (ColliderState* cs : cols) {
     if (!cs->body) continue;
-    (col->IsTrigger() ? cs->body->triggers : cs->body->children).push_back(cs.get());
+    (cs->owner->IsTrigger() ? cs->body->triggers : cs->body->children).push_back(cs);
   }
   // 3. shapes and objects
-  for (auto& [col, cs] : colliders_) {
+  for (ColliderState* cs : cols) {
+    Collider* col = cs->owner;
     if (!cs->dirty) continue;
     RemoveColliderObject(*cs);
     if (cs->body && !col->IsTrigger() && cs->body->compound) {
@@ -494,18 +517,18 @@ void BulletWorld::Rebuild() {
     cs->dirty = false;
   }
   statics_.clear();
-  for (auto& [col, cs] : colliders_)
-    if (!cs->body && cs->object) statics_.push_back(cs.get());
+  for (ColliderState* cs : cols)
+    if (!cs->body && cs->object) statics_.push_back(cs);
   // 4. bodies
-  for (auto& [rb, bs] : bodies_)
+  for (BodyState* bs : bods)
     if (bs->dirty) RebuildBody(*bs);
   // 5. order: parents before children, so written poses nest correctly
   bodyOrder_.clear();
-  for (auto& [rb, bs] : bodies_) {
+  for (BodyState* bs : bods) {
     int d = 0;
-    for (Transform* t = rb->transform().Parent(); t; t = t->Parent()) ++d;
+    for (Transform* t = bs->owner->transform().Parent(); t; t = t->Parent()) ++d;
     bs->depth = d;
-    bodyOrder_.push_back(bs.get());
+    bodyOrder_.push_back(bs);
   }
   std::stable_sort(bodyOrder_.begin(), bodyOrder_.end(),
                    [](const BodyState* a, const BodyState* b) { return a->depth < b->depth; });
@@ -710,7 +733,11 @@ void BulletWorld::DestroyJoint(JointState& j) {
 }
 
 void BulletWorld::RebuildJoints() {
-  for (auto& [joint, js] : joints_) {
+  std::vector<JointState*> order;
+  for (auto& [j, js] : joints_) order.push_back(js.get());
+  std::sort(order.begin(), order.end(), [](const JointState* a, const JointState* b) { return a->serial < b->serial; });
+  for (JointState* js : order) {
+    Joint* joint = js->owner;
     if (js->constraint) continue;
     RigidBody* ra = joint->gameObject().GetComponent<RigidBody>();
     RigidBody* rbb = joint->ConnectedBody();
@@ -980,19 +1007,27 @@ Collision MakeCollision(Collider& other, const Vec3& relVel) {
 }  // namespace
 
 void BulletWorld::DropPairsOf(ColliderState* c) {
-  std::vector<std::pair<Ref<Collider>, bool>> notify;
+  struct Notice {
+    uint64_t serial;
+    Ref<Collider> other;
+    bool trigger;
+  };
+  std::vector<Notice> notify;
   for (auto it = pairs_.begin(); it != pairs_.end();) {
     if (it->first.first == c || it->first.second == c) {
-      Ref<Collider> other = it->first.first == c ? it->second.b : it->second.a;
-      notify.emplace_back(other, it->second.trigger);
+      const bool first = it->first.first == c;
+      notify.push_back({first ? it->first.second->serial : it->first.first->serial,
+                        first ? it->second.b : it->second.a, it->second.trigger});
       it = pairs_.erase(it);
     } else {
       ++it;
     }
   }
+  std::sort(notify.begin(), notify.end(), [](const Notice& a, const Notice& b) { return a.serial < b.serial; });
   Collider& gone = *c->owner;
-  for (auto& [ref, trigger] : notify) {
-    Collider* other = ref.Get();
+  for (const Notice& n : notify) {
+    const bool trigger = n.trigger;
+    Collider* other = n.other.Get();
     if (!other) continue;
     if (trigger) {
       ForSides(*other, [&](Component& comp) { comp.OnTriggerExit(gone); });
@@ -1044,6 +1079,7 @@ void BulletWorld::DispatchEvents() {
     bool trigger;
     std::vector<ContactPoint> points;
     Vec3 relVel;  // a minus b
+    uint64_t sa = 0, sb = 0;
   };
   std::vector<Event> events;
   for (auto& [key, touch] : now) {
@@ -1053,7 +1089,7 @@ void BulletWorld::DispatchEvents() {
     const bool trigger = a->IsTrigger() || b->IsTrigger();
     PairInfo info{Ref<Collider>(a), Ref<Collider>(b), trigger};
     pairs_[key] = info;
-    Event e{info.a, info.b, true, trigger, std::move(touch.points), {}};
+    Event e{info.a, info.b, true, trigger, std::move(touch.points), {}, key.first->serial, key.second->serial};
     const Vec3 va = key.first->body ? key.first->body->preVelocity : Vec3{};
     const Vec3 vb = key.second->body ? key.second->body->preVelocity : Vec3{};
     e.relVel = va - vb;
@@ -1064,9 +1100,15 @@ void BulletWorld::DispatchEvents() {
       ++it;
       continue;
     }
-    events.push_back(Event{it->second.a, it->second.b, false, it->second.trigger, {}, {}});
+    events.push_back(Event{it->second.a, it->second.b, false, it->second.trigger, {}, {},
+                           it->first.first->serial, it->first.second->serial});
     it = pairs_.erase(it);
   }
+  // Exits first, then enters, each in registration order.
+  std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) {
+    if (x.enter != y.enter) return !x.enter;
+    return std::minmax(x.sa, x.sb) < std::minmax(y.sa, y.sb);
+  });
   for (Event& e : events) {
     Collider* a = e.a.Get();
     Collider* b = e.b.Get();
@@ -1353,8 +1395,10 @@ std::vector<Collider*> BulletWorld::Overlap(btConvexShape& shape, const btTransf
   probe.setWorldTransform(pose);
   OverlapCollect cb(*this, mask, triggers);
   dynamics_->contactTest(&probe, cb);
+  std::vector<ColliderState*> found(cb.found.begin(), cb.found.end());
+  std::sort(found.begin(), found.end(), [](const ColliderState* a, const ColliderState* b) { return a->serial < b->serial; });
   std::vector<Collider*> out;
-  for (ColliderState* c : cb.found) out.push_back(c->owner);
+  for (ColliderState* c : found) out.push_back(c->owner);
   return out;
 }
 

@@ -45,6 +45,7 @@ struct ObjectTag {
 
 struct ColliderState {
   Collider* owner = nullptr;
+  uint64_t serial = 0;  // registration order: every walk over colliders uses it
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionShape> childShape;  // mesh: the unscaled bvh shape under the scaled one
   std::unique_ptr<btTriangleIndexVertexArray> meshArray;
@@ -65,6 +66,7 @@ struct ColliderState {
 
 struct BodyState {
   RigidBody* owner = nullptr;
+  uint64_t serial = 0;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btEmptyShape> empty;  // for a body with no collider yet
   std::unique_ptr<btRigidBody> body;
@@ -91,6 +93,7 @@ struct BodyState {
 
 struct JointState {
   Joint* owner = nullptr;
+  uint64_t serial = 0;
   std::unique_ptr<btTypedConstraint> constraint;
   BodyState* a = nullptr;
   BodyState* b = nullptr;
@@ -199,6 +202,11 @@ class BulletWorld {
   std::map<Joint*, std::unique_ptr<JointState>> joints_;
   std::map<PairKey, PairInfo> pairs_;
   bool structureDirty_ = true;
+  uint64_t nextSerial_ = 1;
+  // The registered things in registration order, so that a run does not
+  // depend on where the allocator put them.
+  std::vector<ColliderState*> SortedColliders() const;
+  std::vector<BodyState*> SortedBodies() const;
   bool stepping_ = false;
 };
 
