@@ -8,7 +8,11 @@
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
 #include "content/maps/CityGenerator.h"
+#include "content/maps/MapGeometryBuilder.h"
 #include "content/maps/MapTrafficBuilder.h"
+#include "content/maps/RoadNetwork.h"
+#include "engine/core/Random.h"
+#include "engine/nav/NavMeshBuilder.h"
 #include "engine/core/World.h"
 #include "traffic/LaneBezierHandler.h"
 
@@ -254,6 +258,25 @@ int MapValidator::ValidateAllMaps() {
                 city.trees.size(), city.props.size(), city.lamps.size(), city.bridges.size());
     for (const std::string& f : report.faults) std::printf("%s\n", f.c_str());
     faults += static_cast<int>(report.faults.size());
+    // The navigation mesh of the drivable surface: paths from the spawn to random road points.
+    const engine::Mesh drivable = MapGeometryBuilder::Drivable(city);
+    engine::NavGeometry roads;
+    roads.AddMesh(drivable.positions, drivable.indices);
+    engine::NavBakeReport bake;
+    const auto mesh = engine::NavMeshBuilder::Bake(roads, engine::NavBakeSettings{}, &bake);
+    const RoadNetwork network(city);
+    engine::Random random(static_cast<uint64_t>(id) + 1);
+    int complete = 0;
+    const int asked = 40;
+    for (int k = 0; mesh && k < asked; ++k) {
+      const Vec3 to = network.RandomPoint(random).position;
+      engine::NavPath path;
+      if (mesh->CalculatePath(city.spawn.position, to, path) && path.status == engine::NavPathStatus::Complete) ++complete;
+      else std::printf("Map%d: no navigation path from the spawn to (%.1f, %.1f)\n", id, to.x, to.z);
+    }
+    std::printf("Map%d: navigation mesh %d polygons, %d of %d paths from the spawn complete\n", id,
+                mesh ? mesh->PolygonCount() : 0, complete, asked);
+    faults += asked - complete;
   }
   std::printf(faults == 0 ? "Maps valid.\n" : "Maps have %d faults.\n", faults);
   std::fflush(stdout);

@@ -44,8 +44,9 @@ class MapValidator {
                                       int cars);
 
   // Generates both cities, builds their lane networks in a scratch world,
-  // validates them and prints one summary line per map and one line per
-  // fault to stdout. Returns 0 when both are sound, 1 otherwise. This is
+  // validates them, bakes each navigation mesh and asks it for paths from the
+  // spawn to random road points; prints summary lines per map and one line
+  // per fault to stdout. Returns 0 when both are sound, 1 otherwise. This is
   // what `siren-rider --validate-maps` runs.
   static int ValidateAllMaps();
 };

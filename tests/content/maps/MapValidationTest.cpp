@@ -209,3 +209,15 @@ TEST(MapValidatorFaults, EachCorruptionIsReported) {
   }
   engine::Log::SetEchoToStderr(true);
 }
+
+// What `siren-rider --validate-maps` runs: counts on stdout, 0 when sound.
+TEST(Cities, ValidateAllMapsPrintsCountsAndSucceeds) {
+  testing::internal::CaptureStdout();
+  const int code = MapValidator::ValidateAllMaps();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_NE(out.find("Map0: "), std::string::npos);
+  EXPECT_NE(out.find("Map1: "), std::string::npos);
+  EXPECT_NE(out.find("40 of 40 paths from the spawn complete"), std::string::npos) << out;
+  EXPECT_NE(out.find("Maps valid."), std::string::npos);
+}
