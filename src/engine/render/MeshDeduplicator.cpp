@@ -5,13 +5,17 @@
 namespace engine {
 namespace {
 
+// FNV-1a over 32-bit words (every stream is made of 4-byte values).
 template <class T>
-void HashBytes(uint64_t& h, const std::vector<T>& v) {
-  const auto* p = reinterpret_cast<const unsigned char*>(v.data());
-  const size_t n = v.size() * sizeof(T);
+void HashWords(uint64_t& h, const std::vector<T>& v) {
+  static_assert(sizeof(T) % 4 == 0);
+  const size_t n = v.size() * sizeof(T) / 4;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(v.data());
   for (size_t i = 0; i < n; ++i) {
-    h ^= p[i];
-    h *= 1099511628211ull;  // FNV-1a
+    uint32_t w;
+    std::memcpy(&w, bytes + i * 4, 4);
+    h ^= w;
+    h *= 1099511628211ull;
   }
   h ^= v.size();
   h *= 1099511628211ull;
@@ -26,11 +30,11 @@ bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
 
 uint64_t MeshDeduplicator::Hash(const Mesh& m) {
   uint64_t h = 14695981039346656037ull;
-  HashBytes(h, m.positions);
-  HashBytes(h, m.indices);
-  HashBytes(h, m.normals);
-  HashBytes(h, m.colors);
-  HashBytes(h, m.uvs);
+  HashWords(h, m.positions);
+  HashWords(h, m.indices);
+  HashWords(h, m.normals);
+  HashWords(h, m.colors);
+  HashWords(h, m.uvs);
   return h;
 }
 
@@ -40,7 +44,8 @@ bool MeshDeduplicator::SameContents(const Mesh& a, const Mesh& b) {
 }
 
 const MeshPtr& MeshDeduplicator::Canonical(const MeshPtr& mesh) {
-  if (!mesh || mesh->dynamic) return mesh;
+  // Big meshes (map chunks, terrain) are one of a kind: not worth hashing.
+  if (!mesh || mesh->dynamic || mesh->VertexCount() > kMaxVertices) return mesh;
   Seen& s = seen_[mesh.get()];
   if (s.self.lock() == mesh && s.version == mesh->Version()) {
     if (!s.canonical) return mesh;

@@ -1,8 +1,8 @@
 // MeshDeduplicator: finds static meshes with identical contents, so that
 // renderers whose models were built separately (every car of a kind making
 // its own wheel mesh) still share one instanced draw and one upload. Each
-// mesh is hashed once per version; dynamic meshes are left alone. Internal
-// to the render system.
+// mesh is hashed once per version; dynamic and big meshes are left alone.
+// Internal to the render system.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,9 @@ namespace engine {
 
 class MeshDeduplicator {
  public:
+  // Meshes with more vertices are never merged.
+  static constexpr size_t kMaxVertices = 4096;
+
   // The mesh to draw in place of `mesh`: the first live one seen with the
   // same contents (possibly `mesh` itself).
   const MeshPtr& Canonical(const MeshPtr& mesh);
