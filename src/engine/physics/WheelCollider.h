@@ -18,10 +18,17 @@
 //     0.2 is a firm cornering grip; above 0.4-0.6 (22-31 degrees) the tyre is visibly sliding.
 // Friction. Each curve maps |slip| to a friction coefficient: rising from 0 to
 // (extremumSlip, extremumValue), easing down to (asymptoteSlip, asymptoteValue)
-// and flat after it; the result times stiffness times the suspension load is
-// the most force the tyre can give. The tyre never gives more than what brings
-// the contact to rest relative to the ground within the step, which is what
-// keeps a parked vehicle still without creep or jitter at any step length.
+// and flat after it; times stiffness times the suspension load it is the most
+// force the tyre can give. Below the extremum slip the tyre grips (up to the
+// peak value) and brings its contact to rest relative to the ground within the
+// step; past it the tyre slides with the grip the curve gives at that slip. So
+// a parked vehicle stays put without creep or jitter at any step length, and
+// a lower stiffness (the bike divides it by its slip factor) means an earlier,
+// longer slide. Brake torque holds the wheel; motor torque spins it.
+//
+// Suspension. Spring and damper act as one implicit spring-damper along the
+// ground normal (never pulling the body down), stable at any step length; the
+// hard stop at full compression is rigid.
 #pragma once
 
 #include "engine/core/Component.h"

@@ -223,22 +223,33 @@ TEST_F(WheelTest, SameDriveSameDistanceAtAnyFrameRate) {
 }
 
 TEST_F(WheelTest, KerbAtCitySpeedDoesNotFlipTheCar) {
-  Ground(1000);
-  GameObject* kerb = world().CreateObject("Kerb");
-  kerb->transform().SetPosition({0, 0.075f, 30});
-  kerb->transform().SetRotation(Quat::Euler(0, 30, 0));  // met at an angle
-  kerb->AddComponent<BoxCollider>(Vec3{40, 0.15f, 20});
-  Car car = MakeCar({0, 1.0f, 0});
-  StepSeconds(1.0);
-  car.body->SetVelocity({0, 0, 14});  // 50 km/h
-  for (int i = 2; i < 4; ++i) car.wheels[i]->SetMotorTorque(150);
-  float maxTilt = 0;
-  for (int i = 0; i < 200; ++i) {
-    Step(1);
-    maxTilt = std::max(maxTilt, Vec3::Angle(car.root->transform().Up(), Vec3::Up()));
+  struct Case {
+    float yaw;    // kerb edge against the direction of travel
+    float speed;  // m/s
+  } cases[] = {{0, 14}, {30, 14}, {60, 14}, {75, 20}, {30, 20}};
+  for (const Case& c : cases) {
+    Ground(1000);
+    GameObject* kerb = world().CreateObject("Kerb");
+    // a raised plateau whose near edge crosses the path at z = 30
+    const Quat r = Quat::Euler(0, c.yaw, 0);
+    kerb->transform().SetPosition(Vec3{0, 0.075f, 30} + r * Vec3{0, 0, 150});
+    kerb->transform().SetRotation(r);
+    kerb->AddComponent<BoxCollider>(Vec3{400, 0.15f, 300});
+    Car car = MakeCar({0, 1.0f, 0});
+    StepSeconds(1.0);
+    car.body->SetVelocity({0, 0, c.speed});
+    for (int i = 2; i < 4; ++i) car.wheels[i]->SetMotorTorque(150);
+    float maxTilt = 0;
+    for (int i = 0; i < 150; ++i) {
+      Step(1);
+      maxTilt = std::max(maxTilt, Vec3::Angle(car.root->transform().Up(), Vec3::Up()));
+    }
+    EXPECT_GT(car.root->transform().Position().y, 0.45f) << c.yaw << " " << c.speed;  // up on the kerb
+    EXPECT_LT(maxTilt, 15.0f) << c.yaw << " " << c.speed;
+    world().DestroyImmediate(car.root);
+    world().DestroyImmediate(kerb);
+    world().DestroyImmediate(world().Find("Ground"));
   }
-  EXPECT_GT(car.root->transform().Position().z, 35.0f);  // it went up onto the kerb
-  EXPECT_LT(maxTilt, 15.0f);
 }
 
 }  // namespace
