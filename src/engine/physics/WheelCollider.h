@@ -9,13 +9,14 @@
 // compressed. Load beyond the travel is taken by a hard stop, so a soft spring
 // bottoms out instead of sinking into the road.
 //
-// Slip, as read from GroundHit():
+// Slip, as read from GetGroundHit() (measured before the step's tyre forces):
 //   forward slip  = (wheel surface speed - ground speed along the wheel's forward)
 //                   / max(|ground speed along forward|, 1 m/s)
 //     0 rolling freely, -1 locked by the brake, > 0 spinning under power.
 //   sideways slip = (ground speed along the wheel's right) / max(|speed along forward|, 1 m/s)
 //     the tangent of the slip angle above 1 m/s; positive when the tyre slides to its right.
-//     0.2 is a firm cornering grip; above 0.4-0.6 (22-31 degrees) the tyre is visibly sliding.
+//     About 0 while the tyre holds; it grows once the tyre slides, and above 0.4-0.6
+//     (22-31 degrees) the slide is plain to see.
 // Friction. Each curve maps |slip| to a friction coefficient: rising from 0 to
 // (extremumSlip, extremumValue), easing down to (asymptoteSlip, asymptoteValue)
 // and flat after it; times stiffness times the suspension load it is the most
@@ -23,8 +24,7 @@
 // peak value) and brings its contact to rest relative to the ground within the
 // step; past it the tyre slides with the grip the curve gives at that slip. So
 // a parked vehicle stays put without creep or jitter at any step length, and
-// a lower stiffness (the bike divides it by its slip factor) means an earlier,
-// longer slide. Brake torque holds the wheel; motor torque spins it.
+// a lower stiffness means an earlier, longer slide. Brake torque holds the wheel; motor torque spins it.
 //
 // Suspension. Spring and damper act as one implicit spring-damper along the
 // ground normal (never pulling the body down), stable at any step length; the
