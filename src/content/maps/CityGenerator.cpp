@@ -648,7 +648,7 @@ class Builder {
       if (rng_.Value() < 0.85f) place({x0, mx.y - 3.0f - depth}, {x1, mx.y - 3.0f});
     }
     // Gardens behind: a few trees.
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 9; ++k) {
       const Vec3 p{rng_.Range(mn.x + 6.0f, mx.x - 6.0f), 0, rng_.Range(mn.y + depth + 8.0f, mx.y - depth - 8.0f)};
       if (mx.y - mn.y > 2 * depth + 20.0f) city_.trees.push_back({WrapPoint(p), rng_.Range(5.0f, 9.0f)});
     }
