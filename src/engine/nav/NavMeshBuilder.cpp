@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <system_error>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -319,13 +320,15 @@ std::unique_ptr<NavMesh> NavMeshBuilder::Bake(const NavGeometry& geometry, const
     BuildContext ctx;
     for (size_t i = next++; i < work.size(); i = next++) results[i] = BakeTile(in, jobs[work[i]], ctx);
   };
-  if (threads == 1) {
-    worker();
-  } else {
-    std::vector<std::thread> pool;
-    for (int i = 0; i < threads; ++i) pool.emplace_back(worker);
-    for (std::thread& t : pool) t.join();
+  // This thread works too; if the system refuses more threads, the ones
+  // that started (and this one) share the tiles.
+  std::vector<std::thread> pool;
+  try {
+    for (int i = 1; i < threads; ++i) pool.emplace_back(worker);
+  } catch (const std::system_error&) {
   }
+  worker();
+  for (std::thread& t : pool) t.join();
 
   std::vector<NavTileBlob> tiles;
   std::string tileError;
