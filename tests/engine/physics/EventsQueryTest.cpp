@@ -48,6 +48,44 @@ TEST_F(EventsTest, TriggerCountsStayBalancedAndIgnoredLayersNeverReport) {
   for (const std::string& n : onTrigger->triggerOthers) EXPECT_NE(n, "C");
 }
 
+TEST_F(EventsTest, TriggerRidingOnABodyMeetsStaticGeometry) {
+  // A crash volume around a vehicle body, driven through a static wall.
+  GameObject* wall = world().CreateObject("Wall");
+  wall->transform().SetPosition({0, 1, 10});
+  wall->AddComponent<BoxCollider>(Vec3{10, 2, 1});
+  GameObject* bike = Box("Bike", {0, 1, 0}, {0.4f, 0.8f, 1.8f}, 200);
+  auto& rb = *bike->GetComponent<RigidBody>();
+  rb.SetKinematic(true);
+  GameObject* crash = world().CreateObject("CrashVolume", &bike->transform());
+  crash->AddComponent<BoxCollider>(Vec3{0.6f, 1.0f, 2.2f})->SetTrigger(true);
+  auto* onVolume = crash->AddComponent<Recorder>();
+  auto* onBike = bike->AddComponent<Recorder>();
+  auto* onWall = wall->AddComponent<Recorder>();
+  for (int i = 0; i < 100; ++i) {  // 10 m/s through the wall and out
+    rb.MovePosition(rb.Position() + Vec3{0, 0, 0.2f});
+    Step(1);
+  }
+  EXPECT_EQ(onVolume->triggerEnters, 1);
+  EXPECT_EQ(onVolume->triggerExits, 1);
+  EXPECT_EQ(onBike->triggerEnters, 1);  // the body's object hears its trigger too
+  EXPECT_EQ(onWall->triggerEnters, 1);
+  ASSERT_EQ(onVolume->triggerOthers.size(), 1u);
+  EXPECT_EQ(onVolume->triggerOthers[0], "Wall");
+  EXPECT_EQ(onBike->collisionEnters, 0);  // kinematic against static: no contact
+}
+
+TEST_F(EventsTest, StaticTriggerMovedByCodeStillDetects) {
+  GameObject* pickup = TriggerBox(world(), "Pickup", {0, 5, 0}, {1, 1, 1}, 0);
+  auto* rec = pickup->AddComponent<Recorder>();
+  GameObject* box = Box("Box", {0, 0.5f, 0});
+  box->GetComponent<RigidBody>()->SetKinematic(true);
+  Step(3);
+  EXPECT_EQ(rec->triggerEnters, 0);
+  pickup->transform().SetPosition({0, 0.6f, 0});  // bobbing down onto it
+  Step(2);
+  EXPECT_EQ(rec->triggerEnters, 1);
+}
+
 TEST_F(EventsTest, DisablingAColliderInsideATriggerSendsTheExit) {
   GameObject* trigger = TriggerBox(world(), "Zone", {0, 0, 0}, {4, 4, 4}, 0);
   auto* rec = trigger->AddComponent<Recorder>();
