@@ -50,11 +50,11 @@ void AddRenderer(engine::World& world, engine::Transform* parent, const std::str
   }
 }
 
-void RegisterNavMesh(engine::World& world, const MapGeometry& geometry, int mapId, MapContents& contents) {
+void RegisterNavMesh(engine::World& world, const engine::Mesh& drivable, int mapId, MapContents& contents) {
   auto* nav = world.GetSystem<engine::NavigationSystem>();
   if (!nav || CacheDir().empty()) return;
   engine::NavGeometry roads;
-  roads.AddMesh(geometry.drivable.positions, geometry.drivable.indices, engine::kNavAreaDrivable);
+  roads.AddMesh(drivable.positions, drivable.indices, engine::kNavAreaDrivable);
   const std::string name = "Map" + std::to_string(mapId);
   auto result = engine::NavMeshCache::LoadOrBake(CacheDir() + "/" + name + ".navmesh", roads, engine::NavBakeSettings{});
   if (!result.mesh) {
@@ -98,7 +98,11 @@ engine::GameObject* MapScenes::Build(engine::World& world, int mapId, bool withG
     }
     world.Instantiate(t, p.position, engine::Quat::Euler(0, p.yaw, 0), &props->transform());
   }
-  if (!withGeometry) return root;
+  if (!withGeometry) {
+    if (world.GetSystem<engine::NavigationSystem>() && !CacheDir().empty())
+      RegisterNavMesh(world, MapGeometryBuilder::Drivable(city), mapId, *contents);
+    return root;
+  }
 
   // Static geometry: chunk meshes, and copies of the outer ring shifted by one map size.
   const MapGeometry geometry = MapGeometryBuilder::Build(city);
@@ -156,7 +160,7 @@ engine::GameObject* MapScenes::Build(engine::World& world, int mapId, bool withG
     }
   }
 
-  RegisterNavMesh(world, geometry, mapId, *contents);
+  RegisterNavMesh(world, geometry.drivable, mapId, *contents);
   return root;
 }
 

@@ -1,6 +1,7 @@
 #include "content/models/PickupModels.h"
 
 #include "content/models/ModelKit.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/ParticleSystem.h"
@@ -45,6 +46,10 @@ engine::GameObject* PickupModels::Pickup(engine::World& world) {
   glow->range = 10.0f;
   glow->haloSize = 2.5f;
   Beam(*root, Color::FromRgb(0xffd040), 60.0f);
+  // The bike collects it by driving through this trigger.
+  auto* trigger = root->AddComponent<engine::SphereCollider>(2.5f);
+  trigger->SetCenter({0, 1.2f, 0});
+  trigger->SetTrigger(true);
   return root;
 }
 
@@ -56,6 +61,9 @@ engine::GameObject* PickupModels::DestinationMarker(engine::World& world) {
   ModelKit::Part(*arrow, "Head", MeshBuilder::Cone(1.0f, 0.0f, 1.4f, 16), ModelKit::Glow(Color::FromRgb(0x30ff80)), {0, 0, 0}, {180, 0, 0});
   ModelKit::Part(*arrow, "Shaft", MeshBuilder::Cylinder(0.35f, 1.4f, 12), ModelKit::Glow(Color::FromRgb(0x30ff80)), {0, 1.3f, 0});
   Beam(*root, Color::FromRgb(0x30ff80), 80.0f);
+  auto* trigger = root->AddComponent<engine::SphereCollider>(4.0f);
+  trigger->SetCenter({0, 1.0f, 0});
+  trigger->SetTrigger(true);
   return root;
 }
 

@@ -1,6 +1,8 @@
 #include "content/models/TrafficCarModels.h"
 
 #include "content/models/ModelKit.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/render/MeshBuilder.h"
 #include "world/GameLayers.h"
 
@@ -72,6 +74,14 @@ engine::GameObject* BuildBody(engine::World& world, const Body& b, const Color& 
   }
   on->SetActive(false);
   ModelKit::Marker(*root, "Horn", {0, floor + 0.3f, b.length / 2 - 0.3f});
+  // One box around body and cabin; a kinematic body, as traffic drives it along its lane.
+  const float height = bodyTop + b.cabinHeight;
+  auto* box = root->AddComponent<engine::BoxCollider>(engine::Vec3(b.width, height - floor * 0.5f, b.length));
+  box->SetCenter({0, (height + floor * 0.5f) / 2, 0});
+  auto* rigidbody = root->AddComponent<engine::RigidBody>();
+  rigidbody->SetMass(b.length > 8.0f ? 9000.0f : 1300.0f);
+  rigidbody->SetKinematic(true);
+  rigidbody->SetUseGravity(false);
   if (spoiler) {
     ModelKit::Part(*root, "Spoiler", MeshBuilder::Box({b.width * 0.9f, 0.05f, 0.3f}), trim, {0, bodyTop + 0.25f, -b.length / 2 + 0.2f});
     for (float x : {-0.6f, 0.6f})

@@ -2,11 +2,15 @@
 // and spawn are reachable, road surfaces and water carry their tags and layers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "content/maps/MapScenes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/nav/NavigationSystem.h"
 #include "engine/render/MeshRenderer.h"
 #include "world/GameLayers.h"
 #include "world/MapContents.h"
@@ -52,4 +56,26 @@ TEST(MapScene, RoadSurfacesAndWaterCarryTheirTagsAndLayers) {
   }
   EXPECT_GE(streets, 64);    // every chunk has road
   EXPECT_GE(copies, 3 * 32);  // the outer ring of chunks (roads, blocks, lamps) seen across the edges
+}
+
+// The first load bakes the navigation mesh into the cache folder; the next loads it.
+TEST(MapScene, NavigationMeshIsBakedOnceThenLoadedFromTheCache) {
+  const std::string dir = std::string(SR_BINARY_DIR) + "/maps-test-cache";
+  std::filesystem::remove_all(dir);
+  content::MapScenes::SetCacheDirectory(dir);
+  int polygons[2] = {0, 0};
+  for (int run = 0; run < 2; ++run) {
+    engine::World world;
+    auto* nav = world.AddSystem(std::make_unique<engine::NavigationSystem>());
+    world.Batch([&] { content::MapScenes::Build(world, 0, false); });
+    MapContents* contents = MapContents::Find(world, 0);
+    ASSERT_EQ(contents->NavMeshName, "Map0");
+    ASSERT_NE(nav->Get("Map0"), nullptr);
+    polygons[run] = nav->Get("Map0")->PolygonCount();
+    EXPECT_TRUE(std::filesystem::exists(dir + "/Map0.navmesh"));
+  }
+  EXPECT_GT(polygons[0], 1000);
+  EXPECT_EQ(polygons[0], polygons[1]);
+  content::MapScenes::SetCacheDirectory("");
+  std::filesystem::remove_all(dir);
 }

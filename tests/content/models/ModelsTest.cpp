@@ -12,6 +12,9 @@
 #include "content/models/TrafficCarModels.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
@@ -85,7 +88,13 @@ TEST(TrafficCars, EveryKindHasFourWheelsAndHiddenHazardLights) {
     EXPECT_TRUE(off.ActiveSelf());
     EXPECT_EQ(on.GetComponentsInChildren<engine::Light>(true).size(), 4u);
     EXPECT_EQ(car->Layer(), world::GameLayers::kAI);
+    auto* body = car->GetComponent<engine::RigidBody>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->IsKinematic());
+    ASSERT_NE(car->GetComponent<engine::BoxCollider>(), nullptr);
     const engine::Bounds b = BoundsOf(*car);
+    // The collision box covers the body from bumper to bumper.
+    EXPECT_NEAR(car->GetComponent<engine::BoxCollider>()->Size().z, b.max.z - b.min.z, 0.3f);
     EXPECT_NEAR(b.min.y, 0.0f, 0.02f);
     if (kind == TrafficCarModels::Kind::Saloon) saloonLength = b.max.z - b.min.z;
     if (kind == TrafficCarModels::Kind::Bus) busLength = b.max.z - b.min.z;
@@ -142,6 +151,9 @@ TEST(Pickups, SpinPartBeamAndMarkerExist) {
   ASSERT_NE(beam, nullptr);
   EXPECT_GT(beam->startColor.a, 0.0f);
   EXPECT_NEAR((Child(*pickup, "Beam").Forward()).y, 1.0f, 1e-4f);  // rising
+  auto* trigger = pickup->GetComponent<engine::SphereCollider>();
+  ASSERT_NE(trigger, nullptr);
+  EXPECT_TRUE(trigger->IsTrigger());
   engine::GameObject* marker = content::PickupModels::DestinationMarker(world);
   EXPECT_NO_THROW(Child(*marker, "Arrow"));
   EXPECT_NE(Child(*marker, "Beam").gameObject().GetComponent<engine::ParticleSystem>(), nullptr);
@@ -149,6 +161,10 @@ TEST(Pickups, SpinPartBeamAndMarkerExist) {
                      &content::PropModels::Bench}) {
     engine::GameObject* prop = build(world);
     EXPECT_EQ(prop->Layer(), world::GameLayers::kProps);
+    auto* body = prop->GetComponent<engine::RigidBody>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_FALSE(body->UseGravity());  // frozen until hit
+    EXPECT_EQ(body->Constraints(), static_cast<unsigned>(engine::kFreezeAll));
     EXPECT_NEAR(BoundsOf(*prop).min.y, 0.0f, 0.01f);
   }
 }
