@@ -121,6 +121,43 @@ TEST_F(WindowTest, TheWindowSystemFeedsInputAndQuitsOnClose) {
   EXPECT_TRUE(world.QuitRequested());
 }
 
+TEST_F(WindowTest, FingersBecomeTouchesAndLosingFocusLetsGoOfEverything) {
+  World world;
+  auto* input = world.AddSystem(std::make_unique<InputSystem>());
+  auto* system = world.AddSystem(std::make_unique<WindowSystem>(world, std::move(window_), input));
+  system->SetPacing(false);
+  world.Tick(1.0 / 60.0);
+  const PixelSize pixels = system->window().DrawableSize();
+
+  SDL_Event finger;
+  SDL_zero(finger);
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.fingerId = 12345;
+  finger.tfinger.x = 0.25f;  // normalised, origin top-left
+  finger.tfinger.y = 0.25f;
+  SDL_PushEvent(&finger);
+  PushKey(SDLK_w, true);
+  world.Tick(1.0 / 60.0);
+  ASSERT_EQ(input->TouchCount(), 1);
+  const Touch t = input->GetTouch(0);
+  EXPECT_GE(t.fingerId, 1);  // 0 is the mouse
+  EXPECT_FLOAT_EQ(t.position.x, 0.25f * static_cast<float>(pixels.width));
+  EXPECT_FLOAT_EQ(t.position.y, 0.75f * static_cast<float>(pixels.height));
+  EXPECT_TRUE(input->GetKey(KeyCode::W));
+
+  SDL_Event focus;
+  SDL_zero(focus);
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&focus);
+  world.Tick(1.0 / 60.0);
+  EXPECT_FALSE(input->GetKey(KeyCode::W));
+  EXPECT_TRUE(input->GetKeyUp(KeyCode::W));
+  ASSERT_EQ(input->TouchCount(), 1);
+  EXPECT_EQ(input->GetTouch(0).phase, TouchPhase::Canceled);
+  EXPECT_FALSE(world.QuitRequested());  // the game keeps running in the background
+}
+
 TEST(FramePacer, HoldsTheTargetRateAndRestartsWhenFarBehind) {
   using namespace std::chrono;
   using Clock = FramePacer::Clock;
