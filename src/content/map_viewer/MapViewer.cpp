@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "content/map_viewer/LaneLines.h"
+#include "content/maps/CityData.h"
 #include "content/maps/MapScenes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -43,7 +44,7 @@ void FreeCamera::Update() {
                    engine::Vec3::Up() * (in.up * v);
   if (p.y < 2.0f) p.y = 2.0f;
   // The city wraps; so does the viewer.
-  const float half = 4496.0f * 0.5f;
+  const float half = kMapSize * 0.5f;
   if (p.x >= half) p.x -= 2 * half;
   if (p.x < -half) p.x += 2 * half;
   if (p.z >= half) p.z -= 2 * half;
