@@ -324,8 +324,23 @@ void RenderSystem::BuildView(const Camera& camera, RenderLists& lists) {
       it = batches_.erase(it);
       continue;
     }
-    const uint32_t first = static_cast<uint32_t>(v.instances.size());
-    v.instances.insert(v.instances.end(), batch.poses.begin(), batch.poses.end());
+    // Near to far inside a batch, so the depth test rejects hidden pixels
+    // before they are shaded (a large win on software rasterisers).
+    if (batch.poses.size() > 1) {
+      const Vec3 eye = v.position;
+      auto depthOf = [&](const Mat4& m) {
+        const float dx = m.m[12] - eye.x, dy = m.m[13] - eye.y, dz = m.m[14] - eye.z;
+        return dx * dx + dy * dy + dz * dz;
+      };
+      sortKeys_.resize(batch.poses.size());
+      for (size_t i = 0; i < batch.poses.size(); ++i) sortKeys_[i] = {depthOf(batch.poses[i]), static_cast<uint32_t>(i)};
+      std::sort(sortKeys_.begin(), sortKeys_.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& key : sortKeys_) v.instances.push_back(batch.poses[key.second]);
+    } else {
+      v.instances.push_back(batch.poses[0]);
+    }
+    const uint32_t first = static_cast<uint32_t>(v.instances.size() - batch.poses.size());
     auto& list = it->first.material->blend == BlendMode::Additive ? v.additive : v.opaque;
     list.push_back({batch.mesh, it->first.material, first, static_cast<uint32_t>(batch.poses.size())});
     stats_.instances += static_cast<int>(batch.poses.size());

@@ -152,6 +152,7 @@ class RenderSystem final : public EngineSystem, public OverlaySink {
   std::unordered_map<BatchKey, Batch, BatchKeyHash> batches_;
   MeshDeduplicator dedup_;
   std::vector<uint32_t> order_;  // particle draw order, reused
+  std::vector<std::pair<float, uint32_t>> sortKeys_;  // instance order within a batch, reused
   std::vector<OverlayList> pendingOverlays_;
   size_t pendingCount_ = 0;
   OverlayList tintList_;

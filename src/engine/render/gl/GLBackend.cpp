@@ -201,8 +201,10 @@ class GLBackend final : public RenderBackend {
     glViewport(0, 0, width_, height_);
     switch (v.clear) {
       case CameraClear::Sky:
+        // The sky is drawn after the opaque surfaces, only where they left
+        // the depth clear: no pixel is shaded twice.
+        glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
-        DrawSky(v);
         break;
       case CameraClear::SolidColor:
         glClearColor(v.background.r, v.background.g, v.background.b, 1);
@@ -264,6 +266,10 @@ class GLBackend final : public RenderBackend {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     for (const MeshDraw& d : v.opaque) DrawMesh(d, s.fog);
+    if (v.clear == CameraClear::Sky) {
+      DrawSky(v);
+      glUseProgram(mesh_.id);
+    }
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     for (const MeshDraw& d : v.transparent) DrawMesh(d, s.fog);
@@ -516,7 +522,8 @@ class GLBackend final : public RenderBackend {
   }
 
   void DrawSky(const CameraView& v) {
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
