@@ -120,7 +120,7 @@ engine::GameObject* TrafficCarModels::Build(engine::World& world, Kind kind, con
 engine::Template TrafficCarModels::TemplateFor(Kind kind, int variant) {
   static const uint32_t palette[] = {0xb8202a, 0x1f4e9c, 0xdedede, 0x2b2b2b, 0x3c7d3a, 0x8a8f96, 0x6b3b8a, 0xd87a1c};
   const Color paint = kind == Kind::Bus ? Color::FromRgb(variant % 2 ? 0xc0262d : 0x1d5f9e)
-                                        : Color::FromRgb(palette[(variant * 3 + static_cast<int>(kind) * 5) % 8]);
+                                        : Color::FromRgb(palette[(variant * 5 + static_cast<int>(kind) * 2) % 8]);
   return [kind, paint](engine::World& world) { return Build(world, kind, paint); };
 }
 
