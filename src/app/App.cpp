@@ -1,17 +1,30 @@
 #include "app/App.h"
 
 #include <csignal>
+#include <iostream>
 
 #include "app/MainScene.h"
+#include "content/map_viewer/MapViewer.h"
+#include "content/maps/MapScenes.h"
+#include "content/maps/MapValidator.h"
+#include "content/render_test/RenderTestScene.h"
+#include "content/sounds/SoundBank.h"
+#include "content/sounds/SoundCheck.h"
+#include "content/ui_gallery/UiGalleryScene.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
+#include "engine/nav/NavigationSystem.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/platform/DeviceServices.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowSystem.h"
+#include "engine/render/OffscreenContext.h"
+#include "engine/render/RenderSystem.h"
 
 namespace app {
 
@@ -26,9 +39,23 @@ App::App(AppOptions options) : options_(std::move(options)) {}
 
 App::~App() = default;
 
+void App::RegisterScenes() {
+  RegisterMainScene();
+  content::MapScenes::Register();
+  content::MapViewer::Register();
+  content::RenderTestScene::Register();
+  content::UiGalleryScene::Register();
+}
+
 bool App::Start() {
   if (options_.seed) engine::Random::Shared().Seed(*options_.seed);
-  RegisterMainScene();
+  RegisterScenes();
+  if (options_.validateMaps) {
+    // A check, not a run: prints the counts and faults, and its result is the exit code.
+    exitCode_ = content::MapValidator::ValidateAllMaps();
+    finishedEarly_ = true;
+    return true;
+  }
   if (!engine::World::IsSceneRegistered(options_.scene)) {
     error_ = "no scene named \"" + options_.scene + "\"";
     exitCode_ = 2;
@@ -48,6 +75,17 @@ bool App::Start() {
     }
   }
 
+  // Navigation meshes are baked once into the data folder; a run that keeps
+  // its store in memory bakes them afresh instead of touching the disk.
+  if (!preferences_->Path().empty()) content::MapScenes::SetCacheDirectory(DataDirectory() + "/maps");
+  if (options_.map) content::MapViewer::SetMap(*options_.map);
+
+  // A headless run that must still draw (a screenshot) gets a context without a window.
+  if (options_.headless && !options_.screenshot.empty()) {
+    offscreen_ = engine::OffscreenContext::Create(kHeadlessWidth, kHeadlessHeight);
+    if (!offscreen_) engine::Log::Error("no OpenGL context without a display; the screenshot will not be written");
+  }
+
   world_ = std::make_unique<engine::World>();
   input_ = world_->AddSystem(std::make_unique<engine::InputSystem>());
   if (options_.tiltDegrees) input_->SetTiltDegrees(*options_.tiltDegrees);
@@ -65,6 +103,16 @@ bool App::Start() {
     world_->AddSystem(std::make_unique<engine::WindowSystem>(*world_, std::move(opened), input_));
   }
   world_->AddSystem(std::make_unique<engine::DeviceServices>(*world_, input_, window));
+  world_->AddSystem(std::make_unique<engine::PhysicsSystem>());
+  world_->AddSystem(std::make_unique<engine::NavigationSystem>());
+  InstallRenderer(window);
+  InstallSound();
+
+  if (options_.soundCheck) {
+    exitCode_ = content::RunSoundCheck(*world_, std::cout);
+    finishedEarly_ = true;
+    return true;
+  }
 
   g_stopSignal = 0;
   std::signal(SIGINT, OnStopSignal);
@@ -80,7 +128,42 @@ bool App::Start() {
   return true;
 }
 
+void App::InstallRenderer(engine::Window* window) {
+  const bool draws = window != nullptr || offscreen_ != nullptr;
+  renderer_ = engine::RenderSystem::Install(*world_, draws ? engine::RenderBackendKind::OpenGL
+                                                            : engine::RenderBackendKind::Null,
+                                            kHeadlessWidth, kHeadlessHeight);
+  if (window) {
+    renderer_->SetFramebufferSizeSource([window](int& w, int& h) {
+      const auto size = window->DrawableSize();
+      w = size.width;
+      h = size.height;
+    });
+    // The renderer clears with the camera's sky; a second clear would only cost time.
+    world_->GetSystem<engine::WindowSystem>()->SetClearEachFrame(false);
+  }
+  if (options_.graphicsTier) renderer_->SetGraphicsTier(*options_.graphicsTier);
+  if (!options_.screenshot.empty()) renderer_->SetKeepLastFrame(true);
+}
+
+void App::InstallSound() {
+  if (!options_.audioCapture.empty()) {
+    engine::InstallAudioCapture(*world_, options_.audioCapture);
+  } else {
+    engine::AudioOptions audio;
+    audio.backend = options_.headless ? engine::AudioBackendKind::Null : engine::AudioBackendKind::Device;
+    engine::InstallAudio(*world_, audio);
+  }
+  // Every sound is made once, here, so no frame of play ever waits for one.
+  content::SoundBank::Shared().MakeAll();
+}
+
+std::string App::DataDirectory() const {
+  return options_.dataDir.empty() ? engine::PreferenceStore::DefaultDirectory() : options_.dataDir;
+}
+
 bool App::Running() const {
+  if (finishedEarly_) return false;
   if (!world_ || world_->QuitRequested() || g_stopSignal) return false;
   if (options_.frames && framesRun_ >= *options_.frames) return false;
   if (options_.seconds && secondsRun_ + 1e-9 >= *options_.seconds) return false;
@@ -108,12 +191,19 @@ int App::Shutdown() {
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
   if (!world_) return exitCode_;
-  // The world has no quit notice of its own: tell every live component here.
-  for (engine::GameObject* root : world_->Roots())
-    for (engine::Component* c : root->GetComponentsInChildren<engine::Component>(false))
-      if (c->IsActiveAndEnabled()) c->OnApplicationQuit();
+  world_->SendApplicationQuit();
+  if (!options_.screenshot.empty() && renderer_ && !finishedEarly_) {
+    if (renderer_->SaveLastFrame(options_.screenshot)) {
+      engine::Log::Info("Screenshot written to " + options_.screenshot);
+    } else {
+      engine::Log::Error("could not write the screenshot " + options_.screenshot);
+      if (exitCode_ == 0) exitCode_ = 1;
+    }
+  }
   engine::Log::Info("Ran " + std::to_string(framesRun_) + " frames, " + engine::FormatNumber(secondsRun_, "F2") + " s");
   world_.reset();
+  renderer_ = nullptr;
+  offscreen_.reset();  // after the world: the renderer's objects live in this context
   if (engine::StoreResult flushed = preferences_->Flush(); !flushed) engine::Log::Error(flushed.error);
   preferences_.reset();
   return exitCode_;

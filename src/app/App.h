@@ -19,6 +19,9 @@ class World;
 class InputSystem;
 class DeviceServices;
 class PreferenceStore;
+class RenderSystem;
+class OffscreenContext;
+class Window;
 }  // namespace engine
 
 namespace app {
@@ -44,7 +47,17 @@ class App {
   double SecondsRun() const { return secondsRun_; }
 
  private:
+  static constexpr int kHeadlessWidth = 1280;
+  static constexpr int kHeadlessHeight = 720;
+  void RegisterScenes();
+  void InstallRenderer(engine::Window* window);
+  void InstallSound();
+  std::string DataDirectory() const;
+
   AppOptions options_;
+  std::unique_ptr<engine::OffscreenContext> offscreen_;  // outlives the world
+  engine::RenderSystem* renderer_ = nullptr;
+  bool finishedEarly_ = false;  // --validate-maps, --sound-check: no frame loop
   std::unique_ptr<engine::PreferenceStore> preferences_;
   std::unique_ptr<engine::World> world_;
   engine::InputSystem* input_ = nullptr;

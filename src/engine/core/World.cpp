@@ -59,7 +59,9 @@ World::~World() {
   objects_.clear();
   systemOrder_.clear();
   systemsByType_.clear();
-  systems_.clear();
+  // Newest first: a system may use those added before it (the renderer the
+  // window's context) until it is gone.
+  while (!systems_.empty()) systems_.pop_back();
   if (g_current == this) g_current = nullptr;
 }
 
@@ -534,9 +536,17 @@ void World::RunFixedUpdates() {
 }
 
 void World::SendApplicationPause(bool paused) {
+  CurrentScope scope(this);
   const size_t count = running_.size();
   for (size_t i = 0; i < count; ++i)
     if (Component* c = running_[i]) c->OnApplicationPause(paused);
+}
+
+void World::SendApplicationQuit() {
+  CurrentScope scope(this);
+  const size_t count = running_.size();
+  for (size_t i = 0; i < count; ++i)
+    if (Component* c = running_[i]) c->OnApplicationQuit();
 }
 
 void World::Tick(double realSeconds) {

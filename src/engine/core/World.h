@@ -112,6 +112,8 @@ class World {
   void RequestQuit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
   void SendApplicationPause(bool paused);
+  // Tells every running component that the program ends (before teardown).
+  void SendApplicationQuit();
 
   // ---- routines ----
   RoutineHandle StartRoutine(Component& owner, Routine routine);

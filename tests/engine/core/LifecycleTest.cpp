@@ -242,3 +242,34 @@ TEST(CoreTransform, ActiveInHierarchyFollowsParents) {
   b->transform().SetParent(nullptr);
   EXPECT_TRUE(b->ActiveInHierarchy());
 }
+
+TEST(CoreWorld, QuitNoticeAndSystemsTornDownNewestFirst) {
+  static std::vector<std::string> order;
+  order.clear();
+  struct Named : EngineSystem {
+    explicit Named(std::string n) : name(std::move(n)) {}
+    ~Named() override { order.push_back(name); }
+    std::string name;
+  };
+  struct Window : Named {
+    Window() : Named("window") {}
+  };
+  struct Renderer : Named {
+    Renderer() : Named("renderer") {}
+  };
+  struct QuitCounter : Component {
+    void OnApplicationQuit() override { ++quits; }
+    int quits = 0;
+  };
+  {
+    World w;
+    w.AddSystem(std::make_unique<Window>());
+    w.AddSystem(std::make_unique<Renderer>());
+    auto* q = w.CreateObject("q")->AddComponent<QuitCounter>();
+    w.CreateObject("off")->SetActive(false);
+    w.Tick(0.016);
+    w.SendApplicationQuit();
+    EXPECT_EQ(q->quits, 1);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"renderer", "window"}));
+}
