@@ -91,6 +91,11 @@ void AddBillboardDraw(CameraView& view, BlendMode blend, TextureId texture, size
 
 RenderSystem* RenderSystem::Install(World& world, RenderBackendKind kind, int framebufferWidth,
                                     int framebufferHeight) {
+  if (RenderSystem* existing = world.GetSystem<RenderSystem>()) {
+    // Two would draw every frame twice.
+    Log::Warning("renderer: already installed in this world; keeping the first");
+    return existing;
+  }
   std::unique_ptr<RenderBackend> backend;
   if (kind == RenderBackendKind::OpenGL) {
     std::string why;

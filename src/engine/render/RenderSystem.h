@@ -44,6 +44,7 @@ class RenderSystem final : public EngineSystem, public OverlaySink {
   // Creates the system, adds it to the world and registers it as the
   // world's OverlaySink. OpenGL needs a current OpenGL 3.3 context; if the
   // backend cannot start, one line is logged and the null backend is used.
+  // A world has one: installing again returns the first.
   static RenderSystem* Install(World& world, RenderBackendKind kind, int framebufferWidth = 1280,
                                int framebufferHeight = 720);
   explicit RenderSystem(std::unique_ptr<RenderBackend> backend);

@@ -183,6 +183,7 @@ TEST(RenderSystemInstall, OpenGLWithoutAContextFallsBackToNullWithOneLine) {
   for (const LogEntry& e : Log::Recent()) errors += e.level == LogLevel::Error;
   EXPECT_EQ(errors, 1);
   world.Tick(1.0 / 60);  // and frames still run
+  EXPECT_EQ(RenderSystem::Install(world, RenderBackendKind::Null), r);
 }
 
 TEST_F(HeadlessRenderTest, CameraProjectsLeftHandedWithItsFieldOfView) {
