@@ -270,9 +270,21 @@ class Builder {
   }
 
   // A lane's points are shifted as a whole so that its start lies in the map square.
+  // By the chord's middle: a lane that ends (or starts) on an edge stays on its side.
   void PlaceInSquare(LaneSpec& lane) const {
-    const Vec3 shift = WrapPoint(lane.points[0]) - lane.points[0];
+    const Vec3 mid = (lane.points[0] + lane.points[3]) * 0.5f;
+    const Vec3 shift = WrapPoint(mid) - mid;
     for (Vec3& p : lane.points) p += Vec3(shift.x, 0, shift.z);
+  }
+
+  // Where a straight edge's centreline crosses a map edge, as s in (s0, s1); -1 if it does not.
+  float SeamCrossing(const Edge& e, float s0, float s1) const {
+    const float half = city_.mapSize * 0.5f;
+    const Vec3 a = Centre(e, s0), b = Centre(e, s1);
+    const float from = e.arm == kEast ? a.x : a.z, to = e.arm == kEast ? b.x : b.z;
+    for (float line : {half, -half})
+      if ((from - line) * (to - line) < 0.0f) return s0 + (s1 - s0) * (line - from) / (to - from);
+    return -1.0f;
   }
 
   void MakeTraffic() {
@@ -285,17 +297,26 @@ class Builder {
       const float trimA = throughA ? 0.0f : CityGenerator::kJunctionRadius;
       const float trimB = throughB ? 0.0f : CityGenerator::kJunctionRadius;
       const float s0 = trimA / sp_, s1 = 1.0f - trimB / sp_;
-      const int pieces = std::max(1, static_cast<int>(std::ceil((s1 - s0) * sp_ / CityGenerator::kMaxLaneLength)));
+      // Break points along the edge: pieces of at most kMaxLaneLength, and a
+      // break exactly on a map edge, so every lane lies inside the square and
+      // cars are drawn where the road is.
+      std::vector<float> cuts{s0};
+      const float seam = SeamCrossing(e, s0, s1);
+      for (auto [from, to] : seam > 0 ? std::vector<std::pair<float, float>>{{s0, seam}, {seam, s1}}
+                                      : std::vector<std::pair<float, float>>{{s0, s1}}) {
+        const int n = std::max(1, static_cast<int>(std::ceil((to - from) * sp_ / CityGenerator::kMaxLaneLength)));
+        for (int k = 1; k <= n; ++k) cuts.push_back(from + (to - from) * k / n);
+      }
+      const int pieces = static_cast<int>(cuts.size()) - 1;
       const int road = AddRoad("Road " + std::to_string(e.a % n_) + "-" + std::to_string(e.a / n_) +
                                    (e.arm == kEast ? " east" : " north"),
                                -1);
       for (int direction : {1, -1}) {
         const int first = static_cast<int>(city_.roads[road].lanes.size());
         for (int k = 0; k < pieces; ++k) {
-          // Along the direction of travel: from u0 to u1 of the way.
-          const float u0 = static_cast<float>(k) / pieces, u1 = static_cast<float>(k + 1) / pieces;
-          const float sa = direction > 0 ? s0 + (s1 - s0) * u0 : s1 - (s1 - s0) * u0;
-          const float sb = direction > 0 ? s0 + (s1 - s0) * u1 : s1 - (s1 - s0) * u1;
+          // Along the direction of travel.
+          const float sa = direction > 0 ? cuts[k] : cuts[pieces - k];
+          const float sb = direction > 0 ? cuts[k + 1] : cuts[pieces - k - 1];
           LaneSpec lane;
           lane.points[0] = LanePoint(e, sa, direction);
           lane.points[3] = LanePoint(e, sb, direction);

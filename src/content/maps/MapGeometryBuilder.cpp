@@ -180,18 +180,19 @@ class Builder {
 
   // Streets near an edge run past it; the navigation mesh needs their
   // surface inside the square too, so each triangle is also added one map
-  // size over wherever that lands it within a small margin of the square.
+  // size over wherever that reaches into the square or a small margin around it.
   void WrapDrivable() {
     Mesh wrapped;
     const float limit = half_ + 60.0f;
     const Mesh& src = geo_.drivable;
     for (size_t i = 0; i + 2 < src.indices.size(); i += 3) {
       const Vec3 a = src.positions[src.indices[i]], b = src.positions[src.indices[i + 1]], c = src.positions[src.indices[i + 2]];
-      const Vec3 mid = (a + b + c) / 3.0f;
+      const Vec3 lo = Vec3::Min(a, Vec3::Min(b, c)), hi = Vec3::Max(a, Vec3::Max(b, c));
       for (float dx : {-size_, 0.0f, size_})
         for (float dz : {-size_, 0.0f, size_}) {
           const Vec3 shift{dx, 0, dz};
-          if (std::fabs(mid.x + dx) > limit || std::fabs(mid.z + dz) > limit) continue;
+          // Any triangle that reaches into the (slightly enlarged) square.
+          if (hi.x + dx < -limit || lo.x + dx > limit || hi.z + dz < -limit || lo.z + dz > limit) continue;
           const uint32_t base = static_cast<uint32_t>(wrapped.positions.size());
           wrapped.positions.push_back(a + shift);
           wrapped.positions.push_back(b + shift);

@@ -40,6 +40,13 @@ TEST_P(MapNavigation, SpawnReachesRandomRoadPoints) {
     EXPECT_LT(Vec3::Distance(path.corners.back(), p), 3.0f) << p.x << " " << p.z;
   }
   EXPECT_EQ(complete, asked);
+  // Along the spawn's avenue to just inside either edge of the map: the road surface is whole there.
+  for (float x : {half - 30.0f, half - 2.0f, -half + 2.0f, -half + 30.0f}) {
+    engine::NavPath path;
+    const Vec3 to{x, 0, city.spawn.position.z};
+    ASSERT_TRUE(mesh->CalculatePath(city.spawn.position, to, path)) << x;
+    EXPECT_EQ(path.status, engine::NavPathStatus::Complete) << x;
+  }
   // Right by an edge of the map, on the street that crosses it.
   engine::NavHit hit;
   EXPECT_TRUE(mesh->FindNearestPoint({-half + 5.0f, 0, city.spawn.position.z}, 10.0f, hit));

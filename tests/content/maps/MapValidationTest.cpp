@@ -74,7 +74,10 @@ TEST_P(BothMaps, SomeSuccessorsCrossTheSeamAndEverythingStartsInTheSquare) {
   int acrossSeam = 0;
   for (const auto& road : m.city.roads)
     for (const auto& lane : road.lanes) {
-      EXPECT_TRUE(InSquare(lane.points[0].x) && InSquare(lane.points[0].z));
+      // Whole lanes inside the square (an end may sit on an edge).
+      for (const Vec3& p : {lane.points[0], lane.points[3]})
+        EXPECT_TRUE(std::fabs(p.x) <= content::kMapSize / 2 + 0.01f && std::fabs(p.z) <= content::kMapSize / 2 + 0.01f)
+            << p.x << " " << p.z;
       for (const auto& s : lane.successors) {
         const Vec3 d = m.city.roads[s.road].lanes[s.lane].points[0] - lane.points[3];
         if (std::fabs(d.x) > 1000 || std::fabs(d.z) > 1000) ++acrossSeam;
