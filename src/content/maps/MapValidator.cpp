@@ -130,6 +130,12 @@ MapValidationReport MapValidator::Validate(const Data::MapTrafficData& data, int
       if (Vec3::Distance(curve.GetPoint(0), lane.StartLane->Position()) > 0.01f ||
           Vec3::Distance(curve.GetPoint(3), lane.EndLane->Position()) > 0.01f)
         fault(name + ": cached points differ from its start and end markers");
+      if (mapSize > 0.0f)
+        for (int end : {0, 3}) {
+          const Vec3 p = curve.GetPoint(end);
+          if (std::fabs(p.x) > mapSize / 2 + 0.01f || std::fabs(p.z) > mapSize / 2 + 0.01f)
+            fault(name + (end == 0 ? ": starts" : ": ends") + " outside the map square");
+        }
       const float length = curve.GetLength(10);
       if (!(length > 0.0f)) fault(name + ": length is not above 0");
       const float arc = ArcLength(curve);

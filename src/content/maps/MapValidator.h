@@ -1,6 +1,6 @@
 // MapValidator: checks a map's lane network the way traffic will use it —
-// every lane has a start, an end, a length and six headings that follow its
-// curve; every successor address resolves and starts where its predecessor
+// every lane has a start and an end inside the map square, a length and six
+// headings that follow its curve; every successor address resolves and starts where its predecessor
 // ends (across the map's edges, modulo the map size); every lane reaches
 // every other; junction flags keep crossing movements apart and let
 // movements that cross nothing go; the game's fill gives a sensible density.

@@ -198,6 +198,11 @@ TEST(MapValidatorFaults, EachCorruptionIsReported) {
                if (j.RoadID == 0) j = lane.JointLanes.front().RoadID == 0 && &j != &lane.JointLanes.front()
                                           ? lane.JointLanes.front() : Data::JointLaneData{lane.RoadID, 0};
        }, "not strongly connected"},
+      {"lane past the edge", [&](auto& d, auto&) {
+         Data::Lane& lane = firstOrdinary(d);
+         lane.Bezier->SetPoint(3, lane.Bezier->GetPoint(3) + Vec3(content::kMapSize, 0, 0));
+         lane.EndLane->SetPosition(lane.Bezier->GetPoint(3));
+       }, "ends outside the map square"},
       {"too few cars", [&](auto&, auto&) {}, "outside 60-150 m", 10},
       {"too many cars", [&](auto&, auto&) {}, "outside 60-150 m", 1000},
   };
