@@ -50,6 +50,8 @@ void FreeCamera::Update() {
   if (p.z >= half) p.z -= 2 * half;
   if (p.z < -half) p.z += 2 * half;
   transform().SetPosition(p);
+  // High above the city the near plane moves out, so distant kerbs and lawns do not flicker.
+  if (auto* camera = GetComponent<engine::Camera>()) camera->nearClipPlane = engine::Clamp(p.y * 0.05f, 0.3f, 60.0f);
 }
 
 void MapViewer::SetMap(int mapId) { SelectedMap() = mapId == 1 ? 1 : 0; }
