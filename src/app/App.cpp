@@ -25,6 +25,7 @@
 #include "engine/platform/WindowSystem.h"
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/RenderSystem.h"
+#include "world/GameLayers.h"
 
 namespace app {
 
@@ -40,6 +41,7 @@ App::App(AppOptions options) : options_(std::move(options)) {}
 App::~App() = default;
 
 void App::RegisterScenes() {
+  world::GameLayers::NameAll();
   RegisterMainScene();
   content::MapScenes::Register();
   content::MapViewer::Register();

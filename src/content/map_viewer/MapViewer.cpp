@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/input/InputSystem.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
@@ -20,6 +21,23 @@ int& SelectedMap() {
   return map;
 }
 }  // namespace
+
+void FreeCameraKeys::Update() {
+  auto* input = world().GetSystem<engine::InputSystem>();
+  auto* camera = GetComponent<FreeCamera>();
+  if (!input || !camera) return;
+  using engine::KeyCode;
+  auto axis = [&](KeyCode plus, KeyCode minus) {
+    return (input->GetKey(plus) ? 1.0f : 0.0f) - (input->GetKey(minus) ? 1.0f : 0.0f);
+  };
+  constexpr float kTurnDegreesPerSecond = 60.0f;
+  camera->input.forward = axis(KeyCode::W, KeyCode::S);
+  camera->input.right = axis(KeyCode::D, KeyCode::A);
+  camera->input.up = axis(KeyCode::E, KeyCode::Q);
+  camera->input.yaw = axis(KeyCode::RightArrow, KeyCode::LeftArrow) * kTurnDegreesPerSecond;
+  camera->input.pitch = axis(KeyCode::DownArrow, KeyCode::UpArrow) * kTurnDegreesPerSecond;
+  camera->input.boost = input->GetKey(KeyCode::LeftShift) || input->GetKey(KeyCode::RightShift);
+}
 
 void FreeCamera::Start() { transform().SetRotation(engine::Quat::Euler(pitchDegrees, yawDegrees, 0)); }
 
@@ -76,6 +94,7 @@ engine::GameObject* MapViewer::Build(engine::World& world, int mapId) {
   camera->farClipPlane = 5000.0f;
   camera->nearClipPlane = 0.5f;
   auto* fly = cam->AddComponent<FreeCamera>();
+  cam->AddComponent<FreeCameraKeys>();
   fly->yawDegrees = contents->FreeplaySpawn->EulerAngles().y;
   return cam;
 }

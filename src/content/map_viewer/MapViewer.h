@@ -35,6 +35,14 @@ class FreeCamera : public engine::Component {
   float idleSeconds_ = 0.0f;
 };
 
+// Flies a FreeCamera from the keyboard: W/S forward and back, A/D sideways,
+// E/Q up and down, the arrow keys turn and pitch, Shift goes faster.
+class FreeCameraKeys : public engine::Component {
+ public:
+  void Update() override;
+  unsigned Phases() const override { return kUpdate; }
+};
+
 class MapViewer {
  public:
   // Registers the "map-viewer" scene; it shows the map chosen here (0 or 1).

@@ -97,7 +97,8 @@ void Mesh::Append(const Mesh& other, const Mat4& transform) {
   const Vec3 ay = transform.MultiplyVector(Vec3::Up());
   const Vec3 az = transform.MultiplyVector(Vec3::Forward());
   const bool mirrored = Vec3::Dot(Vec3::Cross(ax, ay), az) < 0.0f;
-  indices.reserve(indices.size() + other.indices.size());
+  // No exact reserve here: models are built from thousands of appends, and an
+  // exact reserve each time would copy the whole index list every time.
   for (size_t i = 0; i + 2 < other.indices.size(); i += 3) {
     const uint32_t a = other.indices[i] + static_cast<uint32_t>(base);
     const uint32_t b = other.indices[i + 1] + static_cast<uint32_t>(base);
@@ -106,7 +107,10 @@ void Mesh::Append(const Mesh& other, const Mat4& transform) {
     indices.push_back(mirrored ? c : b);
     indices.push_back(mirrored ? b : c);
   }
-  MarkChanged();
+  // Grow the bounds by what was added instead of rescanning the whole mesh.
+  if (hadAny && !bounds_.valid) RecalculateBounds();
+  for (size_t i = base; i < positions.size(); ++i) bounds_.Encapsulate(positions[i]);
+  ++version_;
 }
 
 void Mesh::Clear() {

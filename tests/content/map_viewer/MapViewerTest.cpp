@@ -13,6 +13,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/RenderSystem.h"
+#include "support/InputFixture.h"
 #include "support/SceneFixture.h"
 #include "world/MapContents.h"
 
@@ -67,6 +68,28 @@ TEST_F(FreeCameraTest, FliesLevelAndWrapsAtTheMapEdges) {
   fly->input.boost = true;
   StepSeconds(1.0);
   EXPECT_EQ(fly->transform().Position().y, 2.0f);  // never into the ground
+}
+
+class FreeCameraKeysTest : public testing_support::InputFixture {};
+
+TEST_F(FreeCameraKeysTest, KeyboardFliesTheCamera) {
+  FreeCamera* fly = nullptr;
+  Build([&](engine::World& w) {
+    engine::GameObject* cam = w.CreateObject("Cam");
+    cam->transform().SetPosition({0, 50, 0});
+    fly = cam->AddComponent<FreeCamera>();
+    fly->yawDegrees = 0;  // north, +Z
+    fly->tourWhenIdle = false;
+    cam->AddComponent<content::FreeCameraKeys>();
+  });
+  HoldKey(engine::KeyCode::W, 30);
+  EXPECT_GT(fly->transform().Position().z, 20.0f);
+  EXPECT_NEAR(fly->transform().Position().x, 0.0f, 1e-3f);
+  const float yawBefore = fly->yawDegrees;
+  HoldKey(engine::KeyCode::RightArrow, 30);
+  EXPECT_GT(fly->yawDegrees, yawBefore + 20.0f);
+  Step(2);
+  EXPECT_EQ(fly->input.forward, 0.0f);  // released keys stop the flight
 }
 
 // Where an offscreen OpenGL context can be made: Map0 from the spawn, at street level.
