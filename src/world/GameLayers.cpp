@@ -13,6 +13,7 @@ void GameLayers::NameAll() {
   engine::Layers::SetName(kDynamicAI, "DynamicAI");
   engine::Layers::SetName(kProps, "Props");
   engine::Layers::SetName(kBuildings, "Buildings");
+  engine::Layers::SetName(kWheel, "Wheel");
 }
 
 }  // namespace world

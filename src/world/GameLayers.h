@@ -16,6 +16,7 @@ struct GameLayers {
   static constexpr int kDynamicAI = 12;
   static constexpr int kProps = 13;
   static constexpr int kBuildings = 14;
+  static constexpr int kWheel = 15;  // the bike's wheel colliders
   static void NameAll();
 };
 
