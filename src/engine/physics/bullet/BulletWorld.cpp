@@ -28,6 +28,10 @@ constexpr float kTouchDistance = 0.01f;
 // Share of the lever between a tyre's contact and the centre of mass that the
 // sideways tyre force keeps: less roll in hard turns and on kerbs.
 constexpr float kSideForceRollShare = 0.3f;
+// The hard stop at full compression holds from this close to it, so a body
+// resting on its stops (a soft spring under a heavy load) stays there instead
+// of dropping through the stop and being pushed back out every few steps.
+constexpr float kStopSlop = 0.005f;
 // A kinematic body moved further than this in one step is teleported.
 constexpr float kKinematicTeleport = 20.0f;
 
@@ -1472,9 +1476,11 @@ void BulletWorld::SimulateWheels(float dt) {
         dN = newN - q.accN;
         q.accN = newN;
         push(q.n * dN, q.P);
-        if (q.penetration > 0.0f) {
+        if (q.penetration > -kStopSlop) {
           const float vs = -Vec3::Dot(pointVel(q.P), q.n);
-          const float bias = std::min(0.2f * q.penetration / dt, 2.0f);
+          // Short of the stop, the wheel may still close the gap within the step.
+          const float bias =
+              q.penetration > 0.0f ? std::min(0.2f * q.penetration / dt, 2.0f) : q.penetration / dt;
           float dS = (vs + bias) / q.kN;
           const float newS = std::max(0.0f, q.accStop + dS);
           dS = newS - q.accStop;
@@ -1648,7 +1654,7 @@ void BulletWorld::SimulateWheel(WheelCollider& w, float dt) {
     const float soft = c + dt * k;
     q.gammaN = soft > 0 ? 1.0f / (dt * soft) : 1e9f;
     q.biasN = soft > 0 ? k / soft * (std::min(D - x, D) - w.targetPosition_ * D) : 0.0f;
-    q.penetration = x < 0.0f ? -x : 0.0f;
+    q.penetration = -x;
     q.active = true;
   } else {
     // A kinematic body's wheels just roll along.
