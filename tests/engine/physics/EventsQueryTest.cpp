@@ -236,3 +236,113 @@ TEST_F(QueryTest, MeshGroundAndOverlaps) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+using HitTest = PhysicsFixture;
+
+// A body rattled against a wall at high speed, many times over: every enter
+// has its exit and the counts never run ahead (the crash trigger and the
+// pursuit car count contacts in progress).
+TEST_F(HitTest, FastRepeatedHitsKeepEnterAndExitBalanced) {
+  GameObject* wall = world().CreateObject("Wall");
+  wall->transform().SetPosition({0, 1, 0});
+  wall->AddComponent<BoxCollider>(Vec3{0.2f, 2, 4});
+  auto* wallRec = wall->AddComponent<Recorder>();
+  GameObject* ball = Box("Ball", {-1.0f, 1, 0}, {0.5f, 0.5f, 0.5f}, 50);
+  auto& rb = *ball->GetComponent<RigidBody>();
+  rb.SetUseGravity(false);
+  auto* rec = ball->AddComponent<Recorder>();
+  int inContact = 0, maxInContact = 0;
+  for (int i = 0; i < 300; ++i) {
+    // back and forth at 30 m/s, turning round every few steps
+    const float dir = (i / 3) % 2 == 0 ? 1.0f : -1.0f;
+    rb.SetVelocity({30 * dir, 0, 0});
+    if (ball->transform().Position().x < -1.5f) ball->transform().SetPosition({-1.0f, 1, 0});
+    Step(1);
+    inContact = rec->collisionEnters - rec->collisionExits;
+    maxInContact = std::max(maxInContact, inContact);
+    ASSERT_GE(inContact, 0) << i;
+    ASSERT_LE(inContact, 1) << i;
+  }
+  EXPECT_GT(rec->collisionEnters, 10);
+  rb.SetVelocity({-30, 0, 0});
+  StepSeconds(0.2);
+  EXPECT_EQ(rec->collisionEnters, rec->collisionExits);
+  EXPECT_EQ(wallRec->collisionEnters, wallRec->collisionExits);
+  EXPECT_EQ(wallRec->collisionEnters, rec->collisionEnters);
+}
+
+// A prop frozen in place (no gravity, all axes frozen, asleep), hit by the
+// player, is let go: constraints off, gravity on, woken. It must fall and
+// tumble from the knock.
+TEST_F(HitTest, UnfrozenPropFallsAndTumbles) {
+  Ground();
+  GameObject* prop = Box("Prop", {0, 1.5f, 0}, {0.5f, 1.0f, 0.5f}, 20);
+  auto& rb = *prop->GetComponent<RigidBody>();
+  rb.SetUseGravity(false);
+  rb.SetConstraints(kFreezeAll);
+  rb.SetSolverIterations(1);
+  rb.SetSolverVelocityIterations(1);
+  rb.Sleep();
+  StepSeconds(0.5);
+  ASSERT_NEAR(prop->transform().Position().y, 1.5f, 1e-4f);
+  struct Unfreeze : Component {
+    RigidBody* body = nullptr;
+    bool done = false;
+    void OnCollisionEnter(const Collision&) override {
+      if (done) return;
+      done = true;
+      body->SetConstraints(kConstraintsNone);
+      body->SetInterpolate(true);
+      body->SetUseGravity(true);
+      body->WakeUp();
+    }
+  };
+  auto* u = prop->AddComponent<Unfreeze>();
+  u->body = &rb;
+  GameObject* bike = Box("Bike", {-3, 1.8f, 0}, {0.5f, 0.5f, 1.0f}, 300);
+  auto& bb = *bike->GetComponent<RigidBody>();
+  bb.SetUseGravity(false);
+  bb.SetVelocity({12, 0, 0});
+  StepSeconds(0.5);
+  ASSERT_TRUE(u->done);
+  bb.SetKinematic(true);
+  StepSeconds(1.5);
+  EXPECT_GT(prop->transform().Position().x, 0.5f);   // knocked away
+  EXPECT_LT(prop->transform().Position().y, 0.6f);   // fell over onto the ground
+  EXPECT_GT(Vec3::Angle(prop->transform().Up(), Vec3::Up()), 45.0f);  // tumbled
+}
+
+// A traffic car on its lane is kinematic and chases its target at 15 per
+// second; the player's body running into it sees the contact with the
+// relative velocity of both.
+TEST_F(HitTest, KinematicCarChasingItsTargetReportsRelativeVelocity) {
+  GameObject* car = Box("Car", {0, 1, 0}, {2, 1.5f, 4}, 1200);
+  auto& cb = *car->GetComponent<RigidBody>();
+  cb.SetKinematic(true);
+  cb.SetUseGravity(false);
+  auto* carRec = car->AddComponent<Recorder>();
+  GameObject* bike = Box("Bike", {0, 1, 12}, {0.5f, 1, 2}, 300);
+  auto& bb = *bike->GetComponent<RigidBody>();
+  bb.SetUseGravity(false);
+  bb.SetVelocity({0, 0, -10});
+  Vec3 target{0, 1, 0};
+  for (int i = 0; i < 60 && carRec->collisionEnters == 0; ++i) {
+    target.z += 10 * 0.02f;  // the lane moves the target on at 10 m/s
+    const Vec3 p = cb.Position();
+    cb.MovePosition(p + (target - p) * Clamp01(0.02f * 15));
+    Step(1);
+  }
+  ASSERT_EQ(carRec->collisionEnters, 1);
+  const Collision& c = carRec->enters[0];
+  EXPECT_EQ(c.gameObject, bike);
+  // car about +10 m/s on z, bike -10 m/s: closing at about 20 m/s
+  EXPECT_GT(c.relativeVelocity.z, 15.0f);
+  EXPECT_LT(c.relativeVelocity.z, 23.0f);
+  EXPECT_GT(c.ContactCount(), 0);
+}
+
+}  // namespace
+}  // namespace physics_test

@@ -1202,6 +1202,22 @@ const btBoxShape* StandaloneBox(const btCollisionObject* o) {
   return dynamic_cast<const btBoxShape*>(o->getCollisionShape());
 }
 
+// Queries see only the objects of this world's colliders and bodies.
+bool IsOurs(const btBroadphaseProxy* proxy) {
+  return TagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)) != nullptr;
+}
+
+// A query hit on collider `c`.
+void FillHit(RaycastHit& hit, const Vec3& point, const Vec3& normal, float distance, const ColliderState& c,
+             int triangle) {
+  hit.point = point;
+  hit.normal = normal;
+  hit.distance = distance;
+  hit.collider = c.owner;
+  hit.rigidBody = c.body ? c.body->owner : nullptr;
+  hit.triangleIndex = triangle;
+}
+
 struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
   ClosestRay(const btVector3& a, const btVector3& b, const BulletWorld& w, LayerMask m, bool t,
              const btCollisionObject* ex)
@@ -1252,9 +1268,7 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
 struct AllRay : btCollisionWorld::RayResultCallback {
   AllRay(const btVector3& a, const btVector3& b, const BulletWorld& w, LayerMask m, bool t)
       : from(a), to(b), world(w), mask(m), triggers(t) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return TagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)) != nullptr;
-  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return IsOurs(proxy); }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     const int idx = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     ColliderState* c = BulletWorld::ColliderOf(r.m_collisionObject, idx);
@@ -1280,9 +1294,7 @@ struct AllRay : btCollisionWorld::RayResultCallback {
 
 struct OverlapCollect : btCollisionWorld::ContactResultCallback {
   OverlapCollect(const BulletWorld& w, LayerMask m, bool t) : world(w), mask(m), triggers(t) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return TagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)) != nullptr;
-  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return IsOurs(proxy); }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                            const btCollisionObjectWrapper* w1, int, int i1) override {
     if (cp.getDistance() > 0) return 0;
@@ -1304,9 +1316,7 @@ struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
   ClosestSweep(const btVector3& a, const btVector3& b, const BulletWorld& w, LayerMask m, bool t,
                const std::set<ColliderState*>& ex)
       : ClosestConvexResultCallback(a, b), world(w), mask(m), triggers(t), exclude(ex) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return TagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)) != nullptr;
-  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return IsOurs(proxy); }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
     const int idx = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     ColliderState* c = BulletWorld::ColliderOf(r.m_hitCollisionObject, idx);
@@ -1339,21 +1349,12 @@ bool BulletWorld::Raycast(const Vec3& origin, const Vec3& dir, float maxDistance
   dynamics_->rayTest(from, to, cb);
   const bool bulletHit = cb.hasHit() && cb.hit;
   if (cb.boxHit && (!bulletHit || cb.boxDistance <= maxDistance * cb.m_closestHitFraction)) {
-    hit.point = origin + d * cb.boxDistance;
-    hit.normal = cb.boxNormal;
-    hit.distance = cb.boxDistance;
-    hit.collider = cb.boxHit->owner;
-    hit.rigidBody = cb.boxHit->body ? cb.boxHit->body->owner : nullptr;
-    hit.triangleIndex = -1;
+    FillHit(hit, origin + d * cb.boxDistance, cb.boxNormal, cb.boxDistance, *cb.boxHit, -1);
     return true;
   }
   if (!bulletHit) return false;
-  hit.point = FromBt(cb.m_hitPointWorld);
-  hit.normal = FromBt(cb.m_hitNormalWorld.normalized());
-  hit.distance = maxDistance * cb.m_closestHitFraction;
-  hit.collider = cb.hit->owner;
-  hit.rigidBody = cb.hit->body ? cb.hit->body->owner : nullptr;
-  hit.triangleIndex = cb.triangle;
+  FillHit(hit, FromBt(cb.m_hitPointWorld), FromBt(cb.m_hitNormalWorld.normalized()),
+          maxDistance * cb.m_closestHitFraction, *cb.hit, cb.triangle);
   RefineBoxHit(*cb.hit, origin, d, hit);
   return true;
 }
@@ -1427,12 +1428,8 @@ bool BulletWorld::SphereCast(const Vec3& origin, float radius, const Vec3& dir, 
   ClosestSweep cb(from.getOrigin(), to.getOrigin(), *this, mask, triggers, inside);
   dynamics_->convexSweepTest(&sphere, from, to, cb);
   if (!cb.hasHit() || !cb.hit) return false;
-  hit.point = FromBt(cb.m_hitPointWorld);
-  hit.normal = FromBt(cb.m_hitNormalWorld.normalized());
-  hit.distance = maxDistance * cb.m_closestHitFraction;
-  hit.collider = cb.hit->owner;
-  hit.rigidBody = cb.hit->body ? cb.hit->body->owner : nullptr;
-  hit.triangleIndex = cb.triangle;
+  FillHit(hit, FromBt(cb.m_hitPointWorld), FromBt(cb.m_hitNormalWorld.normalized()),
+          maxDistance * cb.m_closestHitFraction, *cb.hit, cb.triangle);
   return true;
 }
 
@@ -1545,6 +1542,9 @@ void BulletWorld::SimulateWheel(WheelCollider& w, float dt) {
   w.grounded_ = false;
   const float r = w.radius_, D = w.suspensionDistance_;
   const float inertia = 0.5f * w.mass_ * r * r;
+  auto advanceSpin = [&] {
+    w.spinDegrees_ = std::fmod(w.spinDegrees_ + w.angularVelocity_ * dt * kRad2Deg, 360.0f);
+  };
   auto spinFree = [&] {
     w.angularVelocity_ += w.motorTorque_ / inertia * dt;
     const float db = w.brakeTorque_ / inertia * dt;
@@ -1556,7 +1556,7 @@ void BulletWorld::SimulateWheel(WheelCollider& w, float dt) {
   BodyState* s = rb ? rb->state_ : nullptr;
   if (!s || !s->inWorld) {
     spinFree();
-    w.spinDegrees_ = std::fmod(w.spinDegrees_ + w.angularVelocity_ * dt * kRad2Deg, 360.0f);
+    advanceSpin();
     return;
   }
   btRigidBody& b = *s->body;
@@ -1578,7 +1578,7 @@ void BulletWorld::SimulateWheel(WheelCollider& w, float dt) {
   const bool found = Raycast(origin + up * r, up * -1.0f, D + 2.0f * r, mask, false, hit, &b);
   if (!found) {
     spinFree();
-    w.spinDegrees_ = std::fmod(w.spinDegrees_ + w.angularVelocity_ * dt * kRad2Deg, 360.0f);
+    advanceSpin();
     return;
   }
   const float x = hit.distance - 2.0f * r;  // extension below the compressed position
@@ -1660,7 +1660,7 @@ void BulletWorld::SimulateWheel(WheelCollider& w, float dt) {
     // A kinematic body's wheels just roll along.
     const float vLong = Vec3::Dot(s->preVelocity, fwd);
     w.angularVelocity_ = vLong / r;
-    w.spinDegrees_ = std::fmod(w.spinDegrees_ + w.angularVelocity_ * dt * kRad2Deg, 360.0f);
+    advanceSpin();
   }
   w.hit_.point = P;
   w.hit_.normal = hit.normal;
