@@ -355,7 +355,11 @@ int InputSystem::ConnectJoystick(const std::string& name) {
 
 void InputSystem::DisconnectJoystick(int slot) {
   if (slot < 0 || slot >= JoystickSlotCount()) return;
+  // Buttons held as the pad went away read as released in the next frame,
+  // with their went-up edge, like keys when the focus goes.
+  const std::bitset<kGamepadButtonCount> wasPressed = joysticks_[slot].frameButtons;
   joysticks_[slot] = Joystick{};
+  joysticks_[slot].frameButtons = wasPressed;
 }
 
 void InputSystem::SetJoystickAxis(int slot, GamepadAxis axis, float value) {
@@ -424,9 +428,18 @@ void InputSystem::SetTiltDegrees(float degrees) {
 }
 
 void InputSystem::ReleaseAll() {
+  // Presses still waiting in the queue count too: the device sends no release
+  // for them once the focus has gone.
+  std::bitset<kKeyCodeCount> keys = held_;
+  std::set<int> fingers;
+  for (const Touch& t : touches_) fingers.insert(t.fingerId);
+  for (const Event& e : queue_) {
+    if (e.kind == EventKind::KeyDown) keys[e.code] = true;
+    if (e.kind == EventKind::PointerDown) fingers.insert(e.code);
+  }
   for (int code = 1; code < static_cast<int>(KeyCode::JoystickButton0); ++code)
-    if (held_[code]) queue_.push_back({EventKind::KeyUp, code, {}});
-  for (const Touch& t : touches_) queue_.push_back({EventKind::PointerCancel, t.fingerId, {}});
+    if (keys[code]) queue_.push_back({EventKind::KeyUp, code, {}});
+  for (int finger : fingers) queue_.push_back({EventKind::PointerCancel, finger, {}});
   mouseTouchActive_ = false;
 }
 

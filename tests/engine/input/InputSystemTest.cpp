@@ -314,3 +314,51 @@ TEST_F(InputTest, FixtureHelpersDriveAComponent) {
   EXPECT_EQ(input().TouchCount(), 1);  // the Ended frame
   EXPECT_EQ(input().GetTouch(0).position, Vec2(100, 0));
 }
+
+TEST_F(InputTest, ReleaseAllAlsoLetsGoOfPressesNotYetApplied) {
+  // The window loses the focus in the same pump that brought the presses: no
+  // release will ever come from the device for them.
+  input().PressKey(KeyCode::W);
+  input().MouseButton(0, true);
+  input().TouchDown(4, {10, 10});
+  input().ReleaseAll();
+  Step();
+  Step(2);
+  EXPECT_FALSE(input().GetKey(KeyCode::W));
+  EXPECT_FALSE(input().GetKey(KeyCode::Mouse0));
+  EXPECT_EQ(input().TouchCount(), 0);
+  EXPECT_FALSE(input().AnyKey());
+  // The next click after the focus comes back is a fresh touch.
+  input().MouseButton(0, true);
+  Step();
+  ASSERT_EQ(input().TouchCount(), 1);
+  EXPECT_EQ(input().GetTouch(0).phase, TouchPhase::Began);
+}
+
+TEST_F(InputTest, UnpluggingAPadMidPressReleasesItsButtonsWithAnUpEdge) {
+  input().SetAxisTable({AxisBinding::Keys("Fire", {}, {JoystickKey(0, 0)})});
+  const int pad = PlugController("Pad");
+  input().SetJoystickButton(pad, GamepadButton::South, true);
+  Step(2);
+  ASSERT_TRUE(input().GetKey(JoystickKey(pad, 0)));
+  input().DisconnectJoystick(pad);
+  Step();
+  struct Case {
+    KeyCode key;
+  };
+  for (const Case c : {Case{JoystickKey(pad, 0)}, Case{JoystickKey(-1, 0)}}) {
+    SCOPED_TRACE(KeyName(c.key));
+    EXPECT_FALSE(input().GetKey(c.key));
+    EXPECT_FALSE(input().GetKeyDown(c.key));
+    EXPECT_TRUE(input().GetKeyUp(c.key));
+  }
+  EXPECT_TRUE(input().GetButtonUp("Fire"));
+  EXPECT_FALSE(input().AnyKey());
+  Step();
+  EXPECT_FALSE(input().GetKeyUp(JoystickKey(pad, 0)));
+  // A pad plugged into the freed slot starts with nothing pressed.
+  EXPECT_EQ(PlugController("Pad"), pad);
+  Step();
+  EXPECT_FALSE(input().GetKey(JoystickKey(pad, 0)));
+  EXPECT_FALSE(input().GetKeyUp(JoystickKey(pad, 0)));
+}
