@@ -323,3 +323,54 @@ TEST_F(BodyTest, HingeKeepsTheAnchorTogether) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+using RagdollTest = PhysicsFixture;
+
+// The rider's ragdoll sits on the bike with its colliders off; at a crash the
+// bodies are simulated and the colliders switched on while they overlap the
+// bike. With the depenetration speed capped at 1 m/s the rider slides off
+// instead of being shot away, and the bike is not thrown either.
+TEST_F(RagdollTest, SwitchingOnInsideTheBikeDoesNotExplode) {
+  Ground();
+  GameObject* bike = Box("Bike", {0, 0.6f, 0}, {0.5f, 0.8f, 2.0f}, 300);
+  GameObject* rider = world().CreateObject("Rider", &bike->transform());
+  rider->transform().SetLocalPosition({0, 0.3f, 0});
+  std::vector<RigidBody*> parts;
+  std::vector<Collider*> shapes;
+  for (int i = 0; i < 3; ++i) {
+    GameObject* part = world().CreateObject("Part" + std::to_string(i), &rider->transform());
+    part->transform().SetLocalPosition({0, 0.25f * i, 0.1f * i});
+    shapes.push_back(part->AddComponent<BoxCollider>(Vec3{0.35f, 0.4f, 0.35f}));
+    shapes.back()->SetEnabled(false);
+    auto* rb = part->AddComponent<RigidBody>();
+    rb->SetMass(20);
+    rb->SetKinematic(true);
+    rb->SetMaxDepenetrationVelocity(1);
+    parts.push_back(rb);
+  }
+  StepSeconds(1.0);
+  const Vec3 bikeAtRest = bike->transform().Position();
+  for (Collider* c : shapes) c->SetEnabled(true);
+  for (RigidBody* rb : parts) rb->SetKinematic(false);
+  float fastest = 0, bikeFastest = 0;
+  for (int i = 0; i < 100; ++i) {
+    Step(1);
+    for (RigidBody* rb : parts) fastest = std::max(fastest, rb->Velocity().Length());
+    bikeFastest = std::max(bikeFastest, bike->GetComponent<RigidBody>()->Velocity().Length());
+  }
+  EXPECT_LT(fastest, 6.0f);  // falling a metre or so, not flung
+  EXPECT_LT(bikeFastest, 2.0f);
+  EXPECT_LT((bike->transform().Position() - bikeAtRest).Length(), 0.5f);
+  // and back on the bike: kinematic again, colliders off, it holds its pose
+  for (Collider* c : shapes) c->SetEnabled(false);
+  for (RigidBody* rb : parts) rb->SetKinematic(true);
+  const Vec3 held = parts[0]->transform().Position();
+  StepSeconds(0.5);
+  EXPECT_LT((parts[0]->transform().Position() - held).Length(), 1e-4f);
+}
+
+}  // namespace
+}  // namespace physics_test
