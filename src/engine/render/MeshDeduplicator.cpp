@@ -52,19 +52,27 @@ const MeshPtr& MeshDeduplicator::Canonical(const MeshPtr& mesh) {
     if (s.canonical->Version() == s.canonicalVersion) return s.canonical;
     // The match was rewritten since: classify again.
   }
+  // A mesh rewritten since it was listed leaves its old bucket, so one
+  // rewritten every frame does not leave a trail of stale entries.
+  if (s.self.lock() == mesh) Unlist(mesh.get(), s);
+  s.listed = false;
   s.self = mesh;
   s.version = mesh->Version();
   s.canonical.reset();
+  s.hash = Hash(*mesh);
   // Buckets hold meshes that were their own canonical when added; one
   // rewritten since simply fails the comparison.
-  auto& bucket = byHash_[Hash(*mesh)];
+  auto& bucket = byHash_[s.hash];
   for (auto it = bucket.begin(); it != bucket.end();) {
     MeshPtr other = it->lock();
     if (!other) {
       it = bucket.erase(it);
       continue;
     }
-    if (other == mesh) return mesh;
+    if (other == mesh) {
+      s.listed = true;
+      return mesh;
+    }
     if (!other->dynamic && SameContents(*other, *mesh)) {
       s.canonical = std::move(other);
       s.canonicalVersion = s.canonical->Version();
@@ -73,7 +81,20 @@ const MeshPtr& MeshDeduplicator::Canonical(const MeshPtr& mesh) {
     ++it;
   }
   bucket.push_back(mesh);
+  s.listed = true;
   return mesh;
+}
+
+void MeshDeduplicator::Unlist(const Mesh* mesh, Seen& seen) {
+  if (!seen.listed) return;
+  seen.listed = false;
+  auto it = byHash_.find(seen.hash);
+  if (it == byHash_.end()) return;
+  std::erase_if(it->second, [mesh](const std::weak_ptr<Mesh>& w) {
+    const MeshPtr m = w.lock();
+    return !m || m.get() == mesh;
+  });
+  if (it->second.empty()) byHash_.erase(it);
 }
 
 void MeshDeduplicator::Prune() {

@@ -32,7 +32,11 @@ class MeshDeduplicator {
     uint64_t version = 0;
     MeshPtr canonical;  // null: the mesh is its own canonical
     uint64_t canonicalVersion = 0;
+    bool listed = false;  // in the bucket of `hash` (as its own canonical)
+    uint64_t hash = 0;
   };
+  // Takes a mesh out of the bucket it was listed in for older contents.
+  void Unlist(const Mesh* mesh, Seen& seen);
   static uint64_t Hash(const Mesh& m);
   static bool SameContents(const Mesh& a, const Mesh& b);
 

@@ -19,6 +19,7 @@ class NullRenderBackend final : public RenderBackend {
   }
   void UpdateTexture(TextureId, int, int, const uint8_t*) override {}
   void DestroyTexture(TextureId id) override { live_.erase(id); }
+  size_t DeviceTextureCount() const override { return live_.size(); }
   bool ReadPixels(int, int, std::vector<uint8_t>& rgba) override {
     rgba.clear();
     return false;

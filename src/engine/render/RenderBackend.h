@@ -87,6 +87,10 @@ class RenderBackend {
   virtual bool ReadKeptFrame(int& width, int& height, std::vector<uint8_t>& rgba) { return false; }
   // Waits until the device has finished the frame (benchmarks).
   virtual void Finish() {}
+  // Meshes and textures held on the device now (to see that what the game
+  // lets go of is given back).
+  virtual size_t DeviceMeshCount() const { return 0; }
+  virtual size_t DeviceTextureCount() const { return 0; }
 };
 
 std::unique_ptr<RenderBackend> MakeNullRenderBackend();

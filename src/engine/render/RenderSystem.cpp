@@ -224,7 +224,9 @@ void RenderSystem::Render(World& world) {
   RenderLists& lists = RenderRegistry::For(world);
   ++frame_;
   stats_ = Stats{};
-  if (frame_ % 600 == 0) dedup_.Prune();
+  // Often enough that meshes nobody uses any more (despawned traffic) are
+  // let go, and their device buffers with them, within a second or so.
+  if (frame_ % 60 == 0) dedup_.Prune();
   if (sizeSource_) {
     int w = width_, h = height_;
     sizeSource_(w, h);

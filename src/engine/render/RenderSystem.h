@@ -58,6 +58,10 @@ class RenderSystem final : public EngineSystem, public OverlaySink {
   }
   // Blocks until the device has drawn everything submitted (benchmarks).
   void WaitForDevice() { backend_->Finish(); }
+  // Meshes and textures the device holds now (0 with the null backend for
+  // meshes). Meshes nobody uses any more are given back within a second.
+  size_t DeviceMeshCount() const { return backend_->DeviceMeshCount(); }
+  size_t DeviceTextureCount() const { return backend_->DeviceTextureCount(); }
 
   RenderSettings& settings() { return settings_; }
   const RenderSettings& settings() const { return settings_; }

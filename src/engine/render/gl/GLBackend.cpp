@@ -1,7 +1,8 @@
 // The OpenGL 3.3 core backend: one shader for meshes (instanced, lit by the
 // sun and ambient, fogged), one for billboards, one for the sky gradient and
 // one for the overlay. Meshes are uploaded on first use and again when their
-// version changes; their buffers go when the mesh itself is gone.
+// version changes; their buffers go (at the next frame) when the mesh
+// itself is gone.
 #include <dlfcn.h>
 #include <epoxy/gl.h>
 
@@ -194,7 +195,10 @@ class GLBackend final : public RenderBackend {
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (++frames_ % 300 == 0) CollectMeshes();
+    // Every frame: traffic spawns and despawns hundreds of meshes in a few
+    // frames, and each holds device buffers until collected. A scan of
+    // weak pointers costs little next to a frame.
+    CollectMeshes();
   }
 
   void DrawView(const CameraView& v) override {
@@ -345,6 +349,13 @@ class GLBackend final : public RenderBackend {
   }
 
   void Finish() override { glFinish(); }
+
+  size_t DeviceMeshCount() const override {
+    size_t n = 0;
+    for (const auto& [key, m] : meshes_) n += m.vao != 0 ? 1 : 0;
+    return n;
+  }
+  size_t DeviceTextureCount() const override { return textures_.size() + 1; }  // and the white one
 
   void KeepFrame(int width, int height) override {
     if (!keptTexture_ || keptWidth_ != width || keptHeight_ != height) {
@@ -569,7 +580,6 @@ class GLBackend final : public RenderBackend {
   bool hasKept_ = false;
   size_t instanceBytes_ = 0;
   int width_ = 1, height_ = 1;
-  uint64_t frames_ = 0;
   uint64_t uploads_ = 0;
   std::unordered_map<const Mesh*, GLMesh> meshes_;
   std::unordered_map<TextureId, GLuint> textures_;

@@ -1,0 +1,167 @@
+// The renderer as the game's cameras and effects use it, without pixels:
+// per-angle near planes and fields of view, per-layer draw distances set at
+// start-up, renderers going away while seen, the dedup of identical meshes
+// under meshes rewritten all the time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/render/Camera.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshDeduplicator.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "support/SceneFixture.h"
+
+using namespace engine;
+
+namespace {
+
+class Watches : public Component {
+ public:
+  int seen = 0, unseen = 0;
+  void OnBecameVisible() override { ++seen; }
+  void OnBecameInvisible() override { ++unseen; }
+  unsigned Phases() const override { return 0; }
+};
+
+// Destroys another object at once the moment it is seen.
+class DestroysWhenSeen : public Component {
+ public:
+  GameObject* victim = nullptr;
+  void OnBecameVisible() override {
+    if (victim) world().DestroyImmediate(victim);
+    victim = nullptr;
+  }
+  unsigned Phases() const override { return 0; }
+};
+
+class CameraUseTest : public testing_support::SceneFixture {
+ protected:
+  void SetUp() override {
+    renderer = RenderSystem::Install(world(), RenderBackendKind::Null, 320, 200);
+    camera = world().CreateObject("Camera")->AddComponent<Camera>();
+  }
+
+  GameObject* Box(const Vec3& at, float size = 1.0f) {
+    GameObject* o = world().CreateObject("Box");
+    o->transform().SetPosition(at);
+    o->transform().SetLocalScale(Vec3::One() * size);
+    o->AddComponent<MeshRenderer>(mesh, material);
+    return o;
+  }
+  bool Seen(GameObject* o) { return o->GetComponent<MeshRenderer>()->IsVisible(); }
+
+  MeshPtr mesh = std::make_shared<Mesh>(MeshBuilder::Box({1, 1, 1}));
+  MaterialPtr material = std::make_shared<Material>();
+  RenderSystem* renderer = nullptr;
+  Camera* camera = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CameraUseTest, FieldOfViewAndNearPlaneChangedEveryFrameCullAtOnce) {
+  // 22 degrees above the view axis: inside a 60 degree view, outside a
+  // halved (first person) 30 degree one.
+  const float up = std::tan(22.0f * kDeg2Rad) * 20.0f;
+  GameObject* high = Box({0, up, 20}, 0.2f);
+  GameObject* close = Box({0, 0, 0.05f}, 0.02f);  // the bike's own dashboard in first person
+  for (int frame = 0; frame < 10; ++frame) {
+    SCOPED_TRACE(frame);
+    const bool firstPerson = frame % 2 == 1;
+    camera->fieldOfView = firstPerson ? 30.0f : 60.0f;
+    camera->nearClipPlane = firstPerson ? 0.01f : 0.1f;
+    Step(1);
+    EXPECT_EQ(Seen(high), !firstPerson);
+    EXPECT_EQ(Seen(close), firstPerson);
+  }
+}
+
+TEST_F(CameraUseTest, LayerDistancesOfZeroMeanTheFarPlane) {
+  // As a camera gets them at start-up: 32 slots, 0 unless listed; a listed
+  // distance beyond the far plane still ends at the far plane.
+  camera->farClipPlane = 300;
+  std::array<float, Layers::kCount> distances{};
+  distances[4] = 50;
+  distances[6] = 1000;
+  camera->layerCullDistances = distances;
+  struct Case {
+    int layer;
+    float z;
+    bool seen;
+  };
+  const Case cases[] = {
+      {0, 290, true}, {0, 310, false},  // unlisted: the far plane
+      {4, 45, true},  {4, 60, false},   // listed: its own distance
+      {6, 290, true}, {6, 310, false},  // listed beyond the far plane: the far plane
+  };
+  std::vector<GameObject*> boxes;
+  for (const Case& c : cases) {
+    GameObject* b = Box({0, 0, c.z});
+    b->SetLayer(c.layer);
+    boxes.push_back(b);
+  }
+  Step(1);
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    SCOPED_TRACE("layer " + std::to_string(cases[i].layer) + " at " + std::to_string(cases[i].z));
+    EXPECT_EQ(Seen(boxes[i]), cases[i].seen);
+  }
+  // Far view distance changed at run time (the camera manager does that).
+  camera->farClipPlane = 100;
+  Step(1);
+  EXPECT_FALSE(Seen(boxes[0]));
+  EXPECT_TRUE(Seen(boxes[2]));
+}
+
+TEST_F(CameraUseTest, RenderersDestroyedWhileSeenAreForgottenSafely) {
+  // The whole object destroyed while seen.
+  GameObject* car = Box({0, 0, 10});
+  car->AddComponent<Watches>();
+  Step(1);
+  ASSERT_TRUE(Seen(car));
+  world().Destroy(car);
+  Step(2);
+  EXPECT_EQ(renderer->stats().visibleRenderers, 0);
+
+  // Only the renderer destroyed: the rest of the object hears it is unseen, once.
+  GameObject* other = Box({0, 0, 12});
+  auto* watch = other->AddComponent<Watches>();
+  Step(1);
+  EXPECT_EQ(watch->seen, 1);
+  world().Destroy(other->GetComponent<MeshRenderer>());
+  Step(2);
+  EXPECT_EQ(watch->unseen, 1);
+  EXPECT_EQ(watch->seen, 1);
+  EXPECT_EQ(renderer->stats().visibleRenderers, 0);
+
+  // One renderer's callback destroys another renderer that was seen in the same frame.
+  GameObject* a = Box({-1, 0, 10});
+  GameObject* b = Box({1, 0, 10});
+  a->AddComponent<DestroysWhenSeen>()->victim = b;
+  b->AddComponent<DestroysWhenSeen>()->victim = a;
+  Step(1);
+  Step(1);
+  EXPECT_EQ(renderer->stats().visibleRenderers, 1);
+}
+
+TEST(MeshDedupUse, AMeshRewrittenEveryFrameDoesNotPileUp) {
+  // A trail someone forgot to mark dynamic: rewritten every frame. Its old
+  // contents must not be remembered forever, and a mesh alike to one of its
+  // old contents is its own, not drawn as the trail.
+  MeshDeduplicator dedup;
+  auto trail = std::make_shared<Mesh>(MeshBuilder::Box({1, 1, 1}));
+  const Mesh original = *trail;
+  EXPECT_EQ(dedup.Canonical(trail), trail);
+  for (int i = 0; i < 200; ++i) {
+    for (Vec3& p : trail->positions) p.x += 0.001f;
+    trail->MarkChanged();
+    EXPECT_EQ(dedup.Canonical(trail), trail);
+  }
+  EXPECT_LE(dedup.DistinctCount(), 1u);
+  auto alike = std::make_shared<Mesh>(original);
+  EXPECT_EQ(dedup.Canonical(alike), alike);
+  // And one alike to the trail as it is now is drawn as the trail.
+  auto twin = std::make_shared<Mesh>(*trail);
+  EXPECT_EQ(dedup.Canonical(twin), trail);
+  EXPECT_EQ(dedup.DistinctCount(), 2u);
+}
