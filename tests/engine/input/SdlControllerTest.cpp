@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
@@ -41,20 +43,44 @@ class SdlControllerTest : public ::testing::Test {
     world_.reset();
   }
   // Attaches a virtual pad and opens it so the test can move its sticks.
-  int Attach(const char* name, SDL_JoystickType type = SDL_JOYSTICK_TYPE_GAMECONTROLLER) {
+  int Attach(const char* name, SDL_JoystickType type = SDL_JOYSTICK_TYPE_GAMECONTROLLER, int axes = 3, int hats = 0) {
+    const bool pad = type == SDL_JOYSTICK_TYPE_GAMECONTROLLER;
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
     desc.type = type;
-    desc.naxes = type == SDL_JOYSTICK_TYPE_GAMECONTROLLER ? SDL_CONTROLLER_AXIS_MAX : 3;
-    desc.nbuttons = type == SDL_JOYSTICK_TYPE_GAMECONTROLLER ? SDL_CONTROLLER_BUTTON_MAX : 4;
+    desc.naxes = pad ? SDL_CONTROLLER_AXIS_MAX : axes;
+    desc.nbuttons = pad ? SDL_CONTROLLER_BUTTON_MAX : 4;
+    desc.nhats = hats;
     desc.name = name;
     desc.Rumble = RecordRumble;
     const int index = SDL_JoystickAttachVirtualEx(&desc);
     EXPECT_GE(index, 0) << SDL_GetError();
     joystick_ = SDL_JoystickOpen(index);
     EXPECT_NE(joystick_, nullptr) << SDL_GetError();
+    // The virtual pad's mapping reads its trigger axes over the full range;
+    // at rest they sit at the bottom, as a real pad's do.
+    if (pad && joystick_) {
+      SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+      SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+    }
     return index;
+  }
+  void Detach(int index) {
+    SDL_JoystickClose(joystick_);
+    joystick_ = nullptr;
+    SDL_JoystickDetachVirtual(index);
+    Frame();
+  }
+  // A keyboard event as SDL delivers it.
+  void Key(SDL_Keycode sym, bool down, bool repeat = false) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.sym = sym;
+    EXPECT_TRUE(sdl_->HandleEvent(e));
   }
   void Frame() { world_->Tick(1.0 / 60.0); }
 
@@ -113,6 +139,118 @@ TEST_F(SdlControllerTest, AJoystickTheDatabaseDoesNotKnowIsStillListedAndRead) {
   SDL_JoystickDetachVirtual(index);
   Frame();
   EXPECT_FALSE(input_->IsJoystickConnected(0));
+}
+
+TEST_F(SdlControllerTest, TriggersRestAtZeroAndReadOneFullyPulled) {
+  const int index = Attach("Virtual Test Pad");
+  input_->SetAxisTable({AxisBinding::Joystick("Throttle", GamepadAxis::RightTrigger)});
+  Frame();
+  EXPECT_EQ(input_->GetJoystickAxis(0, GamepadAxis::LeftTrigger), 0.0f);
+  EXPECT_EQ(input_->GetJoystickAxis(0, GamepadAxis::RightTrigger), 0.0f);
+  EXPECT_EQ(input_->GetAxis("Throttle"), 0.0f);
+  SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  Frame();
+  EXPECT_NEAR(input_->GetJoystickAxis(0, GamepadAxis::RightTrigger), 1.0f, 1e-4f);
+  EXPECT_NEAR(input_->GetAxis("Throttle"), 1.0f, 1e-4f);
+  Detach(index);
+}
+
+TEST_F(SdlControllerTest, AnUnknownPadsTriggerRestingAtTheBottomReadsZeroToOne) {
+  // Unknown to the database: its raw axes in the device's order, the third
+  // one a trigger that rests at the bottom of its range.
+  const int index = Attach("Generic USB Gamepad", SDL_JOYSTICK_TYPE_UNKNOWN, 6);
+  ASSERT_FALSE(SDL_IsGameController(index));
+  // SDL takes an axis's resting value when the device is opened.
+  SDL_JoystickSetVirtualAxis(joystick_, 2, -32768);
+  SDL_JoystickClose(joystick_);
+  joystick_ = SDL_JoystickOpen(index);
+  Frame();
+  ASSERT_TRUE(input_->IsJoystickConnected(0));
+  struct Case {
+    Sint16 raw;
+    float expected;
+  };
+  for (const Case c : {Case{-32768, 0.0f}, Case{0, 0.5f}, Case{32767, 1.0f}, Case{-32768, 0.0f}}) {
+    SDL_JoystickSetVirtualAxis(joystick_, 2, c.raw);
+    Frame();
+    SCOPED_TRACE(c.raw);
+    EXPECT_NEAR(input_->GetJoystickAxis(0, GamepadAxis::RightX), c.expected, 1e-4f);
+  }
+  // The sticks, resting in the middle, keep their full range.
+  SDL_JoystickSetVirtualAxis(joystick_, 0, -32768);
+  Frame();
+  EXPECT_NEAR(input_->GetJoystickAxis(0, GamepadAxis::LeftX), -1.0f, 1e-4f);
+  Detach(index);
+}
+
+TEST_F(SdlControllerTest, AnUnknownPadsHatIsItsDpad) {
+  const int index = Attach("Generic USB Gamepad", SDL_JOYSTICK_TYPE_UNKNOWN, 2, 1);
+  ASSERT_FALSE(SDL_IsGameController(index));
+  Frame();
+  SDL_JoystickSetVirtualHat(joystick_, 0, SDL_HAT_LEFTUP);
+  Frame();
+  EXPECT_TRUE(input_->GetJoystickButton(0, GamepadButton::DpadLeft));
+  EXPECT_TRUE(input_->GetJoystickButton(0, GamepadButton::DpadUp));
+  EXPECT_FALSE(input_->GetJoystickButton(0, GamepadButton::DpadRight));
+  EXPECT_FALSE(input_->GetJoystickButton(0, GamepadButton::DpadDown));
+  EXPECT_TRUE(input_->GetKeyDown(JoystickKey(0, static_cast<int>(GamepadButton::DpadLeft))));
+  SDL_JoystickSetVirtualHat(joystick_, 0, SDL_HAT_RIGHTDOWN);
+  Frame();
+  EXPECT_TRUE(input_->GetKeyUp(JoystickKey(0, static_cast<int>(GamepadButton::DpadLeft))));
+  EXPECT_TRUE(input_->GetJoystickButton(0, GamepadButton::DpadRight));
+  EXPECT_TRUE(input_->GetJoystickButton(0, GamepadButton::DpadDown));
+  SDL_JoystickSetVirtualHat(joystick_, 0, SDL_HAT_CENTERED);
+  Frame();
+  EXPECT_FALSE(input_->AnyKey());
+  Detach(index);
+}
+
+TEST_F(SdlControllerTest, KeyEventsReadTheSameAsScriptedKeys) {
+  // One script, fed as SDL events to one input system and as calls to another.
+  World scriptedWorld;
+  InputSystem* scripted = scriptedWorld.AddSystem(std::make_unique<InputSystem>());
+  struct Feed {
+    SDL_Keycode sym;
+    bool down;
+    bool repeat;
+  };
+  const std::vector<std::vector<Feed>> frames = {
+      {{SDLK_w, true, false}},
+      {{SDLK_w, true, true}, {SDLK_w, true, true}},  // the key repeating while held
+      {},
+      {{SDLK_w, false, false}},
+      {{SDLK_ESCAPE, true, false}, {SDLK_ESCAPE, false, false}},  // the back key tapped
+      {{SDLK_w, true, false}, {SDLK_w, true, true}, {SDLK_w, false, false}},
+      {},
+      {}};
+  for (size_t f = 0; f < frames.size(); ++f) {
+    for (const Feed& e : frames[f]) {
+      Key(e.sym, e.down, e.repeat);
+      const KeyCode k = SdlInput::TranslateKey(e.sym);
+      if (e.down)
+        scripted->PressKey(k);  // a scripted press while held is ignored like a repeat
+      else
+        scripted->ReleaseKey(k);
+    }
+    Frame();
+    scriptedWorld.Tick(1.0 / 60.0);
+    for (KeyCode k : {KeyCode::W, KeyCode::Escape}) {
+      SCOPED_TRACE("frame " + std::to_string(f) + " " + KeyName(k));
+      EXPECT_EQ(input_->GetKey(k), scripted->GetKey(k));
+      EXPECT_EQ(input_->GetKeyDown(k), scripted->GetKeyDown(k));
+      EXPECT_EQ(input_->GetKeyUp(k), scripted->GetKeyUp(k));
+    }
+    if (f == 1) EXPECT_FALSE(input_->GetKeyDown(KeyCode::W)) << "a repeat is no new press";
+    if (f == 4) EXPECT_TRUE(input_->GetKeyDown(KeyCode::Escape));
+  }
+}
+
+TEST_F(SdlControllerTest, FocusLostInTheSamePumpAsAPressLeavesNothingHeld) {
+  Key(SDLK_LSHIFT, true);
+  input_->ReleaseAll();  // what the window does when the focus goes
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_FALSE(input_->GetKey(KeyCode::LeftShift));
+  EXPECT_FALSE(input_->AnyKey());
 }
 
 TEST(SdlKeyTranslation, KeysMapToTheirCodes) {

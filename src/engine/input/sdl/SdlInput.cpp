@@ -206,11 +206,28 @@ void SdlInput::PollControllers() {
       continue;
     }
     const int axes = std::min(kGamepadAxisCount, SDL_JoystickNumAxes(open.joystick));
-    for (int a = 0; a < axes; ++a)
-      input_.SetJoystickAxis(open.slot, static_cast<GamepadAxis>(a), toFloat(SDL_JoystickGetAxis(open.joystick, a)));
+    for (int a = 0; a < axes; ++a) {
+      const Sint16 raw = SDL_JoystickGetAxis(open.joystick, a);
+      // An axis that rested at the bottom of its range when the device was
+      // opened is a trigger: it reads 0 at rest and 1 fully pulled, as a
+      // known pad's triggers do, instead of resting at −1.
+      Sint16 rest = 0;
+      const bool trigger = SDL_JoystickGetAxisInitialState(open.joystick, a, &rest) && rest <= -32767;
+      const float value = trigger ? (static_cast<float>(raw) + 32768.0f) / 65535.0f : toFloat(raw);
+      input_.SetJoystickAxis(open.slot, static_cast<GamepadAxis>(a), value);
+    }
     const int buttons = std::min(kGamepadButtonCount, SDL_JoystickNumButtons(open.joystick));
     for (int b = 0; b < buttons; ++b)
       input_.SetJoystickButton(open.slot, static_cast<GamepadButton>(b), SDL_JoystickGetButton(open.joystick, b) != 0);
+    // Such devices mostly report their d-pad as a hat; its directions take
+    // the d-pad's button positions.
+    if (SDL_JoystickNumHats(open.joystick) > 0) {
+      const Uint8 hat = SDL_JoystickGetHat(open.joystick, 0);
+      input_.SetJoystickButton(open.slot, GamepadButton::DpadUp, (hat & SDL_HAT_UP) != 0);
+      input_.SetJoystickButton(open.slot, GamepadButton::DpadDown, (hat & SDL_HAT_DOWN) != 0);
+      input_.SetJoystickButton(open.slot, GamepadButton::DpadLeft, (hat & SDL_HAT_LEFT) != 0);
+      input_.SetJoystickButton(open.slot, GamepadButton::DpadRight, (hat & SDL_HAT_RIGHT) != 0);
+    }
   }
 }
 

@@ -3,8 +3,10 @@
 // and drives controller rumble. Controllers are opened through SDL's game
 // controller API, whose built-in database maps common pads onto the standard
 // layout; a joystick the database does not know is still listed by name, its
-// first axes and buttons read in the device's own order. Either may be
-// plugged and unplugged at any time.
+// first axes and buttons read in the device's own order (an axis resting at
+// the bottom of its range, a trigger, reads 0..1; its first hat is the d-pad,
+// in place of the buttons at the d-pad's positions). Either may be plugged
+// and unplugged at any time.
 //
 // The window's event loop hands it every event it does not handle itself
 // (HandleEvent); a run without a window lets it pump SDL's events alone
