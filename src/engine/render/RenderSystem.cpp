@@ -470,8 +470,11 @@ void RenderSystem::DeliverVisibility(RenderLists& lists) {
     if (seen != r->IsVisible()) changes.emplace_back(Ref<MeshRenderer>(r), seen);
   }
   // Callbacks may switch renderers on and off; deliver after the scan.
+  // One switched off by an earlier callback was told it is unseen then;
+  // it must not be marked seen after that.
   for (auto& [ref, seen] : changes)
-    if (MeshRenderer* r = ref.Get()) r->SetVisibleFromRenderer(seen);
+    if (MeshRenderer* r = ref.Get())
+      r->SetVisibleFromRenderer(seen && r->registeredIn_ && r->IsActiveAndEnabled());
 }
 
 // ---- screenshots ----------------------------------------------------------------

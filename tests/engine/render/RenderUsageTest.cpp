@@ -36,6 +36,19 @@ class DestroysWhenSeen : public Component {
   unsigned Phases() const override { return 0; }
 };
 
+// Switches another renderer off (or its whole object) the moment it is seen.
+class SwitchesOffWhenSeen : public Component {
+ public:
+  GameObject* target = nullptr;
+  bool wholeObject = false;
+  void OnBecameVisible() override {
+    if (!target) return;
+    if (wholeObject) target->SetActive(false);
+    else target->GetComponent<MeshRenderer>()->SetEnabled(false);
+  }
+  unsigned Phases() const override { return 0; }
+};
+
 class CameraUseTest : public testing_support::SceneFixture {
  protected:
   void SetUp() override {
@@ -142,6 +155,35 @@ TEST_F(CameraUseTest, RenderersDestroyedWhileSeenAreForgottenSafely) {
   Step(1);
   Step(1);
   EXPECT_EQ(renderer->stats().visibleRenderers, 1);
+}
+
+TEST_F(CameraUseTest, ARendererSwitchedOffByAnotherOnesCallbackIsNotSeen) {
+  for (bool wholeObject : {false, true}) {
+    SCOPED_TRACE(wholeObject ? "object deactivated" : "renderer disabled");
+    // Both come into view in the same frame; the first one's callback
+    // switches the second off before the second hears of it.
+    GameObject* a = Box({-1, 0, 10});
+    GameObject* b = Box({1, 0, 10});
+    auto* switcher = a->AddComponent<SwitchesOffWhenSeen>();
+    switcher->target = b;
+    switcher->wholeObject = wholeObject;
+    auto* watch = b->AddComponent<Watches>();
+    Step(1);
+    MeshRenderer* rb = b->GetComponent<MeshRenderer>();
+    EXPECT_FALSE(rb->IsVisible());
+    EXPECT_EQ(watch->seen, 0);
+    Step(1);
+    EXPECT_FALSE(rb->IsVisible());
+    // Switched on again, it is seen and told so once.
+    switcher->target = nullptr;
+    if (wholeObject) b->SetActive(true);
+    else rb->SetEnabled(true);
+    Step(1);
+    EXPECT_TRUE(rb->IsVisible());
+    EXPECT_EQ(watch->seen, 1);
+    world().DestroyImmediate(a);
+    world().DestroyImmediate(b);
+  }
 }
 
 TEST(MeshDedupUse, AMeshRewrittenEveryFrameDoesNotPileUp) {

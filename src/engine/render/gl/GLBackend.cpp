@@ -107,9 +107,9 @@ class GLBackend final : public RenderBackend {
       return false;
     }
     mesh_.id = Link(kMeshVertex, kMeshFragment, "mesh", why);
-    billboardProgram_ = Link(kBillboardVertex, kBillboardFragment, "billboard", why);
+    billboardProgram_ = Link(kBillboardVertex, kTintedTextureFragment, "billboard", why);
     skyProgram_ = Link(kSkyVertex, kSkyFragment, "sky", why);
-    overlayProgram_ = Link(kOverlayVertex, kOverlayFragment, "overlay", why);
+    overlayProgram_ = Link(kOverlayVertex, kTintedTextureFragment, "overlay", why);
     if (!mesh_.id || !billboardProgram_ || !skyProgram_ || !overlayProgram_) return false;
     auto u = [&](const char* n) { return glGetUniformLocation(mesh_.id, n); };
     mesh_.viewProj = u("uViewProj");

@@ -96,7 +96,8 @@ void main() {
 }
 )";
 
-inline constexpr const char* kBillboardFragment = R"(#version 330 core
+// Billboards and the overlay shade alike: the vertex colour times the texture.
+inline constexpr const char* kTintedTextureFragment = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTexture;
@@ -144,14 +145,6 @@ void main() {
   vColor = aColor;
   gl_Position = vec4(aPosition / uSize * 2.0 - 1.0, 0.0, 1.0);
 }
-)";
-
-inline constexpr const char* kOverlayFragment = R"(#version 330 core
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTexture;
-out vec4 outColor;
-void main() { outColor = vColor * texture(uTexture, vUv); }
 )";
 
 }  // namespace engine
