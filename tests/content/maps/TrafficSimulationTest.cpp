@@ -106,13 +106,15 @@ class TrafficSim {
 
   // Spawning as at level entry: a random ordinary lane, a random progress with
   // a free gap either side. Returns false when the spot was refused.
-  bool TrySpawn(engine::Random& rng) {
+  // Lanes that start within 100 m of the player (at `player`) take no car.
+  bool TrySpawn(engine::Random& rng, const Vec3& player) {
     const int r = rng.Range(0, d_.RoadCount);
     Data::Road& road = d_.RoadData[r];
     if (road.IntersectionID >= 0) return false;
     Data::Lane& lane = road.Lanes[rng.Range(0, road.LaneCount)];
     const float p = rng.Value();
     if (IsVehicleInProgress(lane, p - Gap(lane), 0, 2.0f) != Blockage::None) return false;
+    if (Vec3::Distance(lane.Bezier->GetPoint(0), player) < 100.0f) return false;
     lane.ActiveAIVehicles.emplace_back(cars_, p, 1.0f);
     ++lane.TotalActiveAIVehicles;
     ++cars_;
@@ -235,8 +237,13 @@ TEST_P(TrafficOnBothMaps, FillDrivesWithoutLockUpOrCrossingCarsAndFollowsItsSucc
   ASSERT_FALSE(crossing.empty());
 
   engine::Random rng(0xC0FFEE + mapId);
-  for (int attempt = 0; attempt < 200000 && sim.cars() < city.trafficFill; ++attempt) sim.TrySpawn(rng);
-  ASSERT_EQ(sim.cars(), city.trafficFill);
+  // The level-entry fill with the bike at the free-ride spawn.
+  int attempts = 0;
+  while (attempts < 20000 && sim.cars() < city.trafficFill) {
+    ++attempts;
+    sim.TrySpawn(rng, city.spawn.position);
+  }
+  ASSERT_EQ(sim.cars(), city.trafficFill) << "after " << attempts << " attempts";
 
   const float dt = 0.05f;
   const int steps = 4000;  // 200 simulated seconds
@@ -274,8 +281,8 @@ TEST_P(TrafficOnBothMaps, FillDrivesWithoutLockUpOrCrossingCarsAndFollowsItsSucc
       }
     ASSERT_EQ(total, sim.cars()) << "a car was lost or duplicated at step " << step;
   }
-  std::printf("Map%d: %d cars, %d lane changes (%d in the last quarter), longest still %.1f s, %zu crossing pairs\n",
-              mapId, sim.cars(), laneChanges, laneChangesLate, longestStill * dt, crossing.size());
+  std::printf("Map%d: %d cars in %d spawn attempts, %d lane changes (%d in the last quarter), longest still %.1f s, %zu crossing pairs\n",
+              mapId, sim.cars(), attempts, laneChanges, laneChangesLate, longestStill * dt, crossing.size());
   EXPECT_EQ(badSuccessors, 0);
   EXPECT_EQ(crossingViolations, 0);
   EXPECT_EQ(sim.deadEndStops(), 0);
