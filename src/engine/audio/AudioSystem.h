@@ -10,6 +10,11 @@
 // and/or memory, driven by the frame clock, so captures are deterministic).
 // A device that is missing or busy never stops the game: one log line, then
 // the null backend.
+//
+// Voices: OpenAL Soft mixes up to 256 at once. Past that the newest sound
+// still plays: it takes the voice of the quietest sound that ends by itself
+// (a loop's only when nothing but loops plays), and the robbed source stops
+// as if its sound had ended (logged once).
 #pragma once
 
 #include <memory>

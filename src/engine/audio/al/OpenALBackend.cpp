@@ -154,7 +154,8 @@ void OpenALBackend::Apply(unsigned source, const VoiceParams& p, bool first) {
   ALint state = 0;
   alGetSourcei(source, AL_SOURCE_STATE, &state);
   if (p.paused && state == AL_PLAYING) alSourcePause(source);
-  if (!p.paused && state == AL_PAUSED) alSourcePlay(source);
+  // A voice started on a paused source never left its initial state.
+  if (!p.paused && (state == AL_PAUSED || state == AL_INITIAL)) alSourcePlay(source);
 }
 
 VoiceId OpenALBackend::Play(const AudioClipPtr& clip, const VoiceParams& params) {
@@ -170,14 +171,14 @@ VoiceId OpenALBackend::Play(const AudioClipPtr& clip, const VoiceParams& params)
   } else {
     alGetError();
     alGenSources(1, &source);
-    if (alGetError() != AL_NO_ERROR) {
-      if (!outOfVoicesLogged_) Log::Warning("Audio: out of voices; further sounds are dropped while all are busy");
-      outOfVoicesLogged_ = true;
-      return 0;
+    if (alGetError() == AL_NO_ERROR) {
+      alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+      alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+      alSourcef(source, AL_MAX_GAIN, 4.0f);
+    } else {
+      source = StealVoice();
+      if (!source) return 0;
     }
-    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
-    alSourcef(source, AL_MAX_GAIN, 4.0f);
   }
   alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
   Apply(source, params, true);
@@ -189,6 +190,32 @@ VoiceId OpenALBackend::Play(const AudioClipPtr& clip, const VoiceParams& params)
   if (next_ == 0) next_ = 1;
   voices_[id] = Voice{source, clip, params};
   return id;
+}
+
+unsigned OpenALBackend::StealVoice() {
+  // Every voice the device has is busy. The newest request wins: it takes
+  // the voice of the quietest sound that ends by itself, and a loop's only
+  // when nothing but loops plays. The robbed voice reports done, so its
+  // source lets go of it at the next frame.
+  auto victim = voices_.end();
+  for (auto it = voices_.begin(); it != voices_.end(); ++it) {
+    if (victim == voices_.end()) {
+      victim = it;
+      continue;
+    }
+    const VoiceParams& a = it->second.params;
+    const VoiceParams& b = victim->second.params;
+    if (a.loop != b.loop ? !a.loop : a.gain < b.gain) victim = it;
+  }
+  if (!outOfVoicesLogged_)
+    Log::Warning("Audio: out of voices; new sounds take the voices of the quietest ones (said once)");
+  outOfVoicesLogged_ = true;
+  if (victim == voices_.end()) return 0;
+  const ALuint source = victim->second.source;
+  alSourceStop(source);
+  alSourcei(source, AL_BUFFER, 0);
+  voices_.erase(victim);
+  return source;
 }
 
 void OpenALBackend::Update(VoiceId voice, const VoiceParams& params) {
@@ -221,7 +248,8 @@ bool OpenALBackend::IsDone(VoiceId voice) const {
   MakeCurrent();
   ALint state = 0;
   alGetSourcei(it->second.source, AL_SOURCE_STATE, &state);
-  return state == AL_STOPPED || state == AL_INITIAL;
+  // Pausing a voice that has not started leaves it initial: it waits, it is not done.
+  return state == AL_STOPPED || (state == AL_INITIAL && !it->second.params.paused);
 }
 
 double OpenALBackend::Time(VoiceId voice) const {

@@ -43,6 +43,8 @@ class OpenALBackend : public AudioBackend {
   unsigned BufferFor(const AudioClipPtr& clip);
   void Apply(unsigned source, const VoiceParams& params, bool first);
   void SweepBuffers();
+  // Frees a busy voice for a new sound (0 when there is none).
+  unsigned StealVoice();
 
   struct Voice {
     unsigned source = 0;
