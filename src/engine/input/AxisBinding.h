@@ -4,12 +4,14 @@
 //
 // Key rows move their smoothed value towards the pressed direction at
 // `sensitivity` units per second and back to zero at `gravity` units per
-// second; with `snap`, pressing the opposite direction starts from zero. Their
-// raw value is −1, 0 or 1. Joystick rows read the stick directly, with values
+// second; with `snap`, pressing the opposite direction starts from zero. An
+// infinite sensitivity or gravity moves at once (a button read as an axis).
+// Their raw value is −1, 0 or 1. Joystick rows read the stick directly, with values
 // inside `deadZone` read as 0 and the rest rescaled to keep the full range.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/input/Gamepad.h"
@@ -43,5 +45,15 @@ struct AxisBinding {
 // The engine's default table: "Horizontal" (left/right arrows, A/D, left stick X)
 // and "Vertical" (up/down arrows, W/S, left stick Y with up positive).
 std::vector<AxisBinding> DefaultAxisBindings();
+
+// Rows for the sticks, triggers and d-pad of every joystick, for a controller
+// table to list by name (append them to the game's own table). The name is
+// GamepadAxisName(slot, part): "Joystick <part>" reads any joystick (the
+// largest value), "Joystick<n> <part>" the joystick in slot n − 1 (n = 1..8).
+// Parts: LeftX, LeftY, RightX, RightY (−1..1, +Y down as the pad reports it,
+// default dead zone), LeftTrigger, RightTrigger (0..1, default dead zone) and
+// DpadUp, DpadDown, DpadLeft, DpadRight (1 while held, else 0, unsmoothed).
+std::vector<AxisBinding> GamepadAxisBindings();
+std::string GamepadAxisName(int slot, std::string_view part);
 
 }  // namespace engine

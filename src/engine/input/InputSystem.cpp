@@ -165,11 +165,13 @@ void InputSystem::UpdateAxes(float dt) {
     if (b.source != AxisBinding::Source::Keys) continue;
     const float target = KeyTarget(b);
     float& v = smoothed_[i];
+    // An infinite rate moves at once, also in a frame that took no time.
+    auto step = [dt](float rate) { return std::isinf(rate) ? 2.0f : rate * dt; };
     if (target != 0.0f) {
       if (b.snap && v != 0.0f && Sign(v) != Sign(target)) v = 0.0f;
-      v = MoveTowards(v, target, b.sensitivity * dt);
+      v = MoveTowards(v, target, step(b.sensitivity));
     } else {
-      v = MoveTowards(v, 0.0f, b.gravity * dt);
+      v = MoveTowards(v, 0.0f, step(b.gravity));
     }
   }
 }
@@ -255,31 +257,23 @@ float InputSystem::JoystickAxisValue(const AxisBinding& b) const {
   return best;
 }
 
-float InputSystem::GetAxis(std::string_view name) const {
+// Smoothed and raw reads differ only in what a key row gives.
+float InputSystem::ReadAxis(std::string_view name, bool raw) const {
   if (auto s = scriptedAxes_.find(name); s != scriptedAxes_.end()) return s->second;
   const std::vector<int>* rows = RowsOf(name);
   if (!rows) return 0.0f;
   float best = 0.0f;
   for (int row : *rows) {
     const AxisBinding& b = bindings_[row];
-    const float v = b.source == AxisBinding::Source::Keys ? smoothed_[row] : JoystickAxisValue(b);
+    const float v = b.source != AxisBinding::Source::Keys ? JoystickAxisValue(b) : raw ? KeyTarget(b) : smoothed_[row];
     if (std::fabs(v) > std::fabs(best)) best = v;
   }
   return best;
 }
 
-float InputSystem::GetAxisRaw(std::string_view name) const {
-  if (auto s = scriptedAxes_.find(name); s != scriptedAxes_.end()) return s->second;
-  const std::vector<int>* rows = RowsOf(name);
-  if (!rows) return 0.0f;
-  float best = 0.0f;
-  for (int row : *rows) {
-    const AxisBinding& b = bindings_[row];
-    const float v = b.source == AxisBinding::Source::Keys ? KeyTarget(b) : JoystickAxisValue(b);
-    if (std::fabs(v) > std::fabs(best)) best = v;
-  }
-  return best;
-}
+float InputSystem::GetAxis(std::string_view name) const { return ReadAxis(name, false); }
+
+float InputSystem::GetAxisRaw(std::string_view name) const { return ReadAxis(name, true); }
 
 bool InputSystem::GetButton(std::string_view name) const {
   if (!RowsOf(name)) return false;

@@ -146,6 +146,7 @@ class InputSystem : public EngineSystem {
   void UpdateAxes(float dt);
   void IndexBindings();
   float JoystickAxisValue(const AxisBinding& b) const;
+  float ReadAxis(std::string_view name, bool raw) const;
   float KeyTarget(const AxisBinding& b) const;
   const std::vector<int>* RowsOf(std::string_view name) const;
 

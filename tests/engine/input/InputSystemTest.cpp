@@ -2,6 +2,7 @@
 // joysticks plugged and unplugged, the named axes' smoothing, tilt.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -361,4 +362,58 @@ TEST_F(InputTest, UnpluggingAPadMidPressReleasesItsButtonsWithAnUpEdge) {
   Step();
   EXPECT_FALSE(input().GetKey(JoystickKey(pad, 0)));
   EXPECT_FALSE(input().GetKeyUp(JoystickKey(pad, 0)));
+}
+
+TEST_F(InputTest, GamepadAxesPerSlotForAControllerTable) {
+  input().SetAxisTable(GamepadAxisBindings());
+  PlugController("First Pad");
+  const int pad = PlugController("Second Pad");  // slot 1: "Joystick2 ..."
+  EXPECT_EQ(GamepadAxisName(pad, "DpadLeft"), "Joystick2 DpadLeft");
+  EXPECT_EQ(GamepadAxisName(-1, "RightTrigger"), "Joystick RightTrigger");
+  input().SetJoystickAxis(pad, GamepadAxis::LeftX, -1.0f);
+  input().SetJoystickAxis(pad, GamepadAxis::LeftY, 0.595f);
+  input().SetJoystickAxis(pad, GamepadAxis::RightTrigger, 1.0f);
+  input().SetJoystickButton(pad, GamepadButton::DpadLeft, true);
+  Step();
+  struct Case {
+    const char* name;
+    float expected;
+  };
+  for (const Case c : {Case{"Joystick2 LeftX", -1.0f}, Case{"Joystick2 LeftY", 0.5f}, Case{"Joystick2 RightX", 0.0f},
+                       Case{"Joystick2 RightTrigger", 1.0f}, Case{"Joystick2 LeftTrigger", 0.0f},
+                       Case{"Joystick2 DpadLeft", 1.0f}, Case{"Joystick2 DpadRight", 0.0f},
+                       Case{"Joystick1 LeftX", 0.0f}, Case{"Joystick1 DpadLeft", 0.0f}, Case{"Joystick LeftX", -1.0f},
+                       Case{"Joystick RightTrigger", 1.0f}, Case{"Joystick DpadLeft", 1.0f},
+                       Case{"Joystick8 DpadLeft", 0.0f}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(input().HasAxis(c.name));
+    EXPECT_NEAR(input().GetAxis(c.name), c.expected, 1e-5f);
+    EXPECT_NEAR(input().GetAxisRaw(c.name), c.expected, 1e-5f);
+  }
+  // A held d-pad reads the same every frame (a menu sees one step), and 0 as
+  // soon as it is let go.
+  for (int i = 0; i < 3; ++i) {
+    Step();
+    EXPECT_EQ(input().GetAxis("Joystick2 DpadLeft"), 1.0f);
+  }
+  input().SetJoystickButton(pad, GamepadButton::DpadLeft, false);
+  Step();
+  EXPECT_EQ(input().GetAxis("Joystick2 DpadLeft"), 0.0f);
+  EXPECT_EQ(input().GetAxis("Joystick DpadLeft"), 0.0f);
+}
+
+TEST_F(InputTest, AnInfinitelyFastKeyRowFollowsItsKeysAtOnce) {
+  const float instant = std::numeric_limits<float>::infinity();
+  input().SetAxisTable({AxisBinding::Keys("Menu", {KeyCode::UpArrow}, {KeyCode::DownArrow}, instant, instant)});
+  SetFrameTime(0.0);  // even a frame that takes no time
+  input().PressKey(KeyCode::DownArrow);
+  Step();
+  EXPECT_EQ(input().GetAxis("Menu"), 1.0f);
+  input().ReleaseKey(KeyCode::DownArrow);
+  input().PressKey(KeyCode::UpArrow);
+  Step();
+  EXPECT_EQ(input().GetAxis("Menu"), -1.0f);
+  input().ReleaseKey(KeyCode::UpArrow);
+  Step();
+  EXPECT_EQ(input().GetAxis("Menu"), 0.0f);
 }
