@@ -5,6 +5,7 @@
 namespace engine {
 
 void Mesh::RecalculateBounds() {
+  ++version_;
   bounds_ = Bounds{};
   for (const Vec3& p : positions) bounds_.Encapsulate(p);
 }

@@ -30,6 +30,8 @@ class Mesh {
   bool dynamic = false;
 
   const Bounds& bounds() const { return bounds_; }
+  // Bounds from the positions. Counts as a change too: whoever recomputes
+  // the bounds has edited the arrays, and the renderer must upload them.
   void RecalculateBounds();
   // Smooth normals from the triangles (area weighted).
   void RecalculateNormals();
@@ -45,10 +47,7 @@ class Mesh {
   // Bumped by MarkChanged(); the renderer re-uploads when it differs from
   // what it last saw. Call after editing the arrays.
   uint64_t Version() const { return version_; }
-  void MarkChanged() {
-    ++version_;
-    RecalculateBounds();
-  }
+  void MarkChanged() { RecalculateBounds(); }
 
  private:
   Bounds bounds_;

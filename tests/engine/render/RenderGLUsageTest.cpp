@@ -258,3 +258,23 @@ TEST_F(GameUseTest, ManyCamerasDrawInDepthOrderWhateverOrderTheyWereMade) {
   Frame();
   EXPECT_TRUE(Near(Center(), cams[2]->backgroundColor)) << Center();
 }
+
+TEST_F(GameUseTest, ATrailHandedNewBuffersAndItsBoundsRecomputedShowsThem) {
+  // The skid marks' way: write the buffers in place, then recompute the
+  // bounds — no other call. The new contents must reach the screen.
+  auto mesh = std::make_shared<Mesh>("Skidmarks");
+  mesh->dynamic = true;
+  WriteTrail(*mesh, 2, -1, 10);
+  auto mat = Unlit(Color::White());
+  mat->doubleSided = true;
+  world().CreateObject("Skidmarks")->AddComponent<MeshRenderer>(mesh, mat);
+  Frame();
+  ASSERT_TRUE(Near(Center(), Color::White())) << Center();
+  for (Vec3& p : mesh->positions) p.x += 5;
+  mesh->RecalculateBounds();
+  Frame();
+  EXPECT_TRUE(Near(Center(), Color::Black())) << Center();
+  int x, y;
+  ScreenOf({5, 0, 10}, x, y);
+  EXPECT_TRUE(Near(Pixel(x, y), Color::White())) << Pixel(x, y);
+}
