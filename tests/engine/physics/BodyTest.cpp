@@ -264,6 +264,39 @@ TEST_F(BodyTest, InterpolatedBodyIsDrawnBetweenSteps) {
   EXPECT_GE(changes, 7);  // it moves on (nearly) every frame, not once per step
 }
 
+// Code that moves an interpolated body (the bike leaning into a turn, a car
+// put back on its lane) moves it once; the body is then drawn from the new
+// pose on, and the move is not applied again at every later step.
+TEST_F(BodyTest, MovingAnInterpolatedBodyMovesItOnce) {
+  struct Case {
+    bool kinematic;
+    bool interpolate;
+  } cases[] = {{false, true}, {true, true}, {false, false}, {true, false}};
+  for (const Case& c : cases) {
+    GameObject* o = Box("I", {0, 10, 0});
+    auto& rb = *o->GetComponent<RigidBody>();
+    rb.SetUseGravity(false);
+    rb.SetKinematic(c.kinematic);
+    rb.SetInterpolate(c.interpolate);
+    SetFrameTime(0.01);  // two frames per fixed step
+    Step(4);
+    o->transform().SetPosition({1, 10, 0});
+    o->transform().SetRotation(Quat::Euler(0, 0, 10));
+    Step(20);
+    const std::string label = std::string(c.kinematic ? "kinematic" : "dynamic") + (c.interpolate ? " interpolated" : "");
+    EXPECT_NEAR(rb.Position().x, 1.0f, 1e-4f) << label;
+    EXPECT_NEAR(o->transform().Position().x, 1.0f, 1e-4f) << label;
+    EXPECT_NEAR(Vec3::Angle(o->transform().Up(), Vec3::Up()), 10.0f, 0.01f) << label;
+    EXPECT_LT(rb.Velocity().Length(), 1e-4f) << label;
+    // and it is drawn where it goes after that
+    rb.SetVelocity({2, 0, 0});
+    if (c.kinematic) rb.MovePosition({1.2f, 10, 0});
+    Step(10);
+    EXPECT_GT(o->transform().Position().x, 1.1f) << label;
+    world().DestroyImmediate(o);
+  }
+}
+
 TEST_F(BodyTest, RagdollHoldsStillWhileKinematicAndFallsWhenSimulated) {
   Ground();
   GameObject* rider = world().CreateObject("Rider");

@@ -818,6 +818,10 @@ void BulletWorld::SyncBeforeStep(float dt) {
       // when the body is not interpolated).
       pos = pos + (tp - s.writtenPos);
       rot = Quat::Normalize(tr * Quat::Inverse(s.writtenRot) * rot);
+      // Taken in: an interpolated body is drawn again from here, and the
+      // move is not applied a second time at the next step.
+      s.writtenPos = tp;
+      s.writtenRot = tr;
     }
     if (rb.IsKinematic()) {
       if (s.hasMovePos) pos = s.movePos;
