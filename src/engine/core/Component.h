@@ -84,6 +84,7 @@ class Component : public Object {
   bool destroyed_ = false;   // OnDestroy delivered
   long index_ = -1;          // slot in the world's list
   unsigned phases_ = 0;      // Phases(), read once when registered
+  int routineCount_ = 0;     // unfinished routines it owns
 };
 
 }  // namespace engine

@@ -26,13 +26,17 @@ void GameObject::RefreshActiveInHierarchy() {
   activeInHierarchy_ = now;
   // Parents before children on the way up, children before parents on the
   // way down, as scripts expect (a parent's OnDisable still sees its children).
+  // The children are copied: a callback may reparent one of them, and a
+  // child that left is no longer ours to switch.
   if (now) {
     world_->OnObjectActivated(*this);
-    for (size_t i = 0; i < transform_.Children().size(); ++i)
-      transform_.Children()[i]->gameObject().RefreshActiveInHierarchy();
+    const std::vector<Transform*> children = transform_.Children();
+    for (Transform* child : children)
+      if (child->Parent() == &transform_) child->gameObject().RefreshActiveInHierarchy();
   } else {
-    for (size_t i = 0; i < transform_.Children().size(); ++i)
-      transform_.Children()[i]->gameObject().RefreshActiveInHierarchy();
+    const std::vector<Transform*> children = transform_.Children();
+    for (Transform* child : children)
+      if (child->Parent() == &transform_) child->gameObject().RefreshActiveInHierarchy();
     world_->OnObjectDeactivated(*this);
   }
 }
@@ -68,9 +72,8 @@ void Component::SetEnabled(bool enabled) {
   enabled_ = enabled;
   if (!gameObject_ || !gameObject_->ActiveInHierarchy() || !awoken_ || destroyRequested_) return;
   if (enabled) {
-    OnEnable();
-    if (enabled_ && gameObject_->ActiveInHierarchy()) world().Register(*this);
-  } else {
+    world().EnableComponent(*this);
+  } else if (registered_) {  // OnDisable only after an OnEnable
     world().Unregister(*this);
     OnDisable();
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace engine {
 
@@ -68,7 +69,14 @@ float Round(float v) {
   return static_cast<float>(r);
 }
 
-int RoundToInt(float v) { return static_cast<int>(Round(v)); }
+int RoundToInt(float v) {
+  // Saturate instead of the undefined out-of-range conversion; NaN gives 0.
+  const float r = Round(v);
+  if (!(r == r)) return 0;
+  if (r >= 2147483648.0f) return std::numeric_limits<int>::max();
+  if (r <= -2147483648.0f) return std::numeric_limits<int>::min();
+  return static_cast<int>(r);
+}
 
 bool Approximately(float a, float b) {
   return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), kFloatEpsilon * 8.0f);
@@ -480,9 +488,10 @@ std::string ShortestText(double v) {
 }  // namespace
 
 std::string FormatNumber(double value, const std::string& format) {
-  if (format.size() < 2 || (format[0] != 'F' && format[0] != 'N' && format[0] != 'f' && format[0] != 'n'))
+  if (format.empty() || (format[0] != 'F' && format[0] != 'N' && format[0] != 'f' && format[0] != 'n'))
     return ShortestText(value);
-  int decimals = 0;
+  // "F" and "N" without a count mean two decimals.
+  int decimals = format.size() == 1 ? 2 : 0;
   for (size_t i = 1; i < format.size(); ++i) {
     if (format[i] < '0' || format[i] > '9') return ShortestText(value);
     decimals = decimals * 10 + (format[i] - '0');

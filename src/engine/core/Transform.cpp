@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/GameObject.h"
 
@@ -154,17 +155,44 @@ void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
 
 Vec3 Transform::TransformPoint(const Vec3& p) const { return LocalToWorldMatrix().MultiplyPoint3x4(p); }
 
+namespace {
+// Solves L * x = v for the 3x3 linear part L of a local-to-world matrix, in
+// double precision. Under a non-uniformly scaled parent with a rotated child
+// L is sheared, so undoing rotation and lossy scale one by one would be wrong.
+// False when L is singular (a zero scale).
+bool SolveLinear(const Mat4& m, const Vec3& v, Vec3& out) {
+  double a[3][3];
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) a[r][c] = m.At(r, c);
+  const double c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1];
+  const double c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2];
+  const double c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
+  const double det = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
+  const double scale = std::fabs(a[0][0]) + std::fabs(a[1][1]) + std::fabs(a[2][2]) + 1e-30;
+  if (!(std::fabs(det) > 1e-12 * scale * scale * scale)) return false;
+  const double inv[3][3] = {
+      {c00, a[0][2] * a[2][1] - a[0][1] * a[2][2], a[0][1] * a[1][2] - a[0][2] * a[1][1]},
+      {c01, a[0][0] * a[2][2] - a[0][2] * a[2][0], a[0][2] * a[1][0] - a[0][0] * a[1][2]},
+      {c02, a[0][1] * a[2][0] - a[0][0] * a[2][1], a[0][0] * a[1][1] - a[0][1] * a[1][0]}};
+  const double x[3] = {v.x, v.y, v.z};
+  double r[3];
+  for (int i = 0; i < 3; ++i) r[i] = (inv[i][0] * x[0] + inv[i][1] * x[1] + inv[i][2] * x[2]) / det;
+  out = {static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2])};
+  return true;
+}
+}  // namespace
+
 Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
-  // Undo translation, rotation and scale one by one: cheaper and steadier than
-  // a general matrix inverse for the usual, unsheared case.
-  const Vec3 local = Quat::Inverse(Rotation()) * (p - Position());
-  const Vec3 s = LossyScale();
-  return {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};
+  return InverseTransformVector(p - Position());
 }
 
 Vec3 Transform::TransformVector(const Vec3& v) const { return LocalToWorldMatrix().MultiplyVector(v); }
 
 Vec3 Transform::InverseTransformVector(const Vec3& v) const {
+  Vec3 out;
+  if (SolveLinear(LocalToWorldMatrix(), v, out)) return out;
+  // A zero scale on some axis: undo rotation and scale one by one, leaving
+  // the flattened axes at 0.
   const Vec3 local = Quat::Inverse(Rotation()) * v;
   const Vec3 s = LossyScale();
   return {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};

@@ -33,6 +33,7 @@ struct World::RoutineRecord {
   long armStep = 0;
   std::function<bool()> condition;
   uint64_t waitId = 0;
+  uint64_t parentId = 0;  // the routine that awaits this one as its child
   bool running = false;
   bool finished = false;
 };
@@ -55,6 +56,12 @@ World::~World() {
   // components unregister from them there.
   std::vector<GameObject*> roots = roots_;
   for (GameObject* root : roots) DeliverDestroy(*root);
+  // OnDestroy may have started routines on objects not yet torn down.
+  for (auto& r : routines_) {
+    if (r->handle && !r->running) r->handle.destroy();
+    r->handle = {};
+  }
+  routines_.clear();
   roots_.clear();
   objects_.clear();
   systemOrder_.clear();
@@ -169,8 +176,7 @@ void World::Batch(const std::function<void()>& build) {
     if (!c || !c->awoken_ || c->registered_ || !c->enabled_ || c->destroyRequested_ ||
         !c->gameObject().ActiveInHierarchy())
       continue;
-    c->OnEnable();
-    if (c->enabled_ && c->gameObject().ActiveInHierarchy() && !c->destroyRequested_) Register(*c);
+    EnableComponent(*c);
   }
 }
 
@@ -187,10 +193,15 @@ void World::ActivateComponent(Component& c) {
     c.Awake();
     if (!c.gameObject_->ActiveInHierarchy() || c.destroyRequested_) return;
   }
-  if (c.enabled_ && !c.registered_) {
-    c.OnEnable();
-    if (c.enabled_ && c.gameObject_->ActiveInHierarchy() && !c.destroyRequested_) Register(c);
-  }
+  if (c.enabled_ && !c.registered_) EnableComponent(c);
+}
+
+void World::EnableComponent(Component& c) {
+  // Registered first, so that whatever switches it off again from inside
+  // OnEnable (disabling it, deactivating the object) finds it running and
+  // sends the matching OnDisable.
+  Register(c);
+  c.OnEnable();
 }
 
 void World::OnObjectActivated(GameObject& object) {
@@ -260,8 +271,15 @@ void World::RunPendingStarts() {
 
 void World::DeliverDestroy(GameObject& object) {
   object.destroyRequested_ = true;
-  for (size_t i = 0; i < object.transform().Children().size(); ++i)
-    DeliverDestroy(object.transform().Children()[i]->gameObject());
+  // A copy: a child's OnDisable may take itself (or a sibling) out of the tree.
+  const std::vector<Transform*> children = object.transform().Children();
+  for (Transform* child : children)
+    if (child->Parent() == &object.transform()) DeliverDestroy(child->gameObject());
+  DeliverDestroyToComponents(object);
+}
+
+void World::DeliverDestroyToComponents(GameObject& object) {
+  object.destroyRequested_ = true;
   for (size_t i = 0; i < object.components_.size(); ++i) {
     Component& c = *object.components_[i];
     StopRoutinesOf(c);
@@ -291,6 +309,9 @@ void World::DestroyNow(GameObject* object) {
     subtree.push_back(o);
     for (Transform* child : o->transform().Children()) stack.push_back(&child->gameObject());
   }
+  // Callbacks above may have moved objects into the dying tree; none may be
+  // freed while still running or owning routines.
+  for (GameObject* o : subtree) DeliverDestroyToComponents(*o);
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
     GameObject* o = *it;
     const size_t index = o->worldIndex_;
@@ -395,8 +416,9 @@ void World::UnloadScene(const std::string& name) {
 
 RoutineHandle World::StartRoutine(Component& owner, Routine routine) {
   if (!routine.Valid()) return {};
-  if (!owner.gameObject().ActiveInHierarchy() || owner.destroyRequested_) {
-    Log::Warning("routine not started: object \"" + owner.gameObject().Name() + "\" is inactive");
+  if (!owner.gameObject().ActiveInHierarchy() || owner.destroyRequested_ || owner.destroyed_ ||
+      owner.gameObject().destroyRequested_) {
+    Log::Warning("routine not started: object \"" + owner.gameObject().Name() + "\" is inactive or destroyed");
     return {};
   }
   auto record = std::make_unique<RoutineRecord>();
@@ -405,35 +427,50 @@ RoutineHandle World::StartRoutine(Component& owner, Routine routine) {
   record->handle = routine.Release();
   RoutineRecord* raw = record.get();
   routines_.push_back(std::move(record));
+  ++owner.routineCount_;
   const uint64_t id = raw->id;
   Advance(*raw);
   return RoutineHandle(this, id);
 }
 
-void World::Advance(RoutineRecord& r) {
-  CurrentScope scope(this);
-  r.running = true;
-  r.handle.resume();
-  r.running = false;
-  auto& promise = r.handle.promise();
-  if (promise.error) {
-    std::exception_ptr error = promise.error;
-    promise.error = nullptr;
-    r.handle.destroy();
-    r.handle = {};
-    r.finished = true;
-    std::rethrow_exception(error);
-  }
-  if (r.handle.done() || r.finished) {
-    r.handle.destroy();
-    r.handle = {};
-    r.finished = true;
-    return;
-  }
-  Arm(r);
+void World::Finish(RoutineRecord& r) {
+  if (r.finished) return;
+  r.finished = true;
+  if (r.owner) --r.owner->routineCount_;
 }
 
-void World::Arm(RoutineRecord& r) {
+void World::Advance(RoutineRecord& r) {
+  CurrentScope scope(this);
+  for (;;) {
+    r.running = true;
+    r.handle.resume();
+    r.running = false;
+    auto& promise = r.handle.promise();
+    // A child the routine asked for but will never start (it was stopped).
+    if (promise.wait.kind == WaitKind::Child && (r.finished || promise.error) && promise.wait.child) {
+      promise.wait.child.destroy();
+      promise.wait.child = {};
+    }
+    if (promise.error) {
+      std::exception_ptr error = promise.error;
+      promise.error = nullptr;
+      r.handle.destroy();
+      r.handle = {};
+      Finish(r);
+      std::rethrow_exception(error);
+    }
+    if (r.handle.done() || r.finished) {
+      r.handle.destroy();
+      r.handle = {};
+      Finish(r);
+      return;
+    }
+    // A child that ended without waiting is part of this step.
+    if (!Arm(r)) return;
+  }
+}
+
+bool World::Arm(RoutineRecord& r) {
   WaitRequest wait = std::move(r.handle.promise().wait);
   r.handle.promise().wait = {};
   r.kind = wait.kind;
@@ -448,12 +485,35 @@ void World::Arm(RoutineRecord& r) {
     case WaitKind::Child: {
       r.kind = WaitKind::Routine;
       Routine child{std::coroutine_handle<Routine::promise_type>::from_address(wait.child.address())};
-      r.waitId = StartRoutine(*r.owner, std::move(child)).Id();
+      r.waitId = StartChild(r, std::move(child));
+      // The child may have stopped its parent (then the handle is gone).
+      if (!r.finished && r.handle && !IsRoutineRunning(r.waitId)) return true;
       break;
     }
     case WaitKind::None: r.kind = WaitKind::NextFrame; break;
     default: break;
   }
+  return false;
+}
+
+uint64_t World::StartChild(RoutineRecord& parent, Routine child) {
+  // Like StartRoutine, but the child is linked to its parent before its
+  // first step, so stopping the parent from inside the child stops both.
+  Component& owner = *parent.owner;
+  if (!child.Valid() || !owner.gameObject().ActiveInHierarchy() || owner.destroyRequested_ ||
+      owner.gameObject().destroyRequested_)
+    return 0;
+  auto record = std::make_unique<RoutineRecord>();
+  record->id = nextRoutineId_++;
+  record->owner = &owner;
+  record->parentId = parent.id;
+  record->handle = child.Release();
+  RoutineRecord* raw = record.get();
+  routines_.push_back(std::move(record));
+  ++owner.routineCount_;
+  const uint64_t id = raw->id;
+  Advance(*raw);
+  return id;
 }
 
 void World::RunRoutines(bool fixedPhase) {
@@ -482,20 +542,32 @@ void World::RunRoutines(bool fixedPhase) {
 }
 
 void World::StopRoutine(uint64_t id) {
-  for (auto& r : routines_) {
-    if (r->id != id || r->finished) continue;
-    r->finished = true;
-    if (!r->running && r->handle) {
-      r->handle.destroy();
-      r->handle = {};
+  if (id == 0) return;
+  std::vector<uint64_t> stopping{id};
+  while (!stopping.empty()) {
+    const uint64_t current = stopping.back();
+    stopping.pop_back();
+    for (auto& r : routines_) {
+      if (r->finished) continue;
+      if (r->parentId == current) {
+        stopping.push_back(r->id);  // a child it awaits stops with it
+        continue;
+      }
+      if (r->id != current) continue;
+      Finish(*r);
+      if (!r->running && r->handle) {
+        r->handle.destroy();
+        r->handle = {};
+      }
     }
   }
 }
 
 void World::StopRoutinesOf(const Component& owner) {
+  if (owner.routineCount_ == 0) return;
   for (auto& r : routines_) {
     if (r->owner != &owner || r->finished) continue;
-    r->finished = true;
+    Finish(*r);
     if (!r->running && r->handle) {
       r->handle.destroy();
       r->handle = {};

@@ -157,6 +157,7 @@ class World {
   void OnObjectActivated(GameObject& object);
   void OnObjectDeactivated(GameObject& object);
   void ActivateComponent(Component& c);
+  void EnableComponent(Component& c);
   void DeactivateComponent(Component& c);
   void Register(Component& c);
   void Unregister(Component& c);
@@ -165,10 +166,13 @@ class World {
   void RunFixedUpdates();
   void RunRoutines(bool fixedPhase);
   void Advance(RoutineRecord& record);
-  void Arm(RoutineRecord& record);
+  bool Arm(RoutineRecord& record);
+  void Finish(RoutineRecord& record);
+  uint64_t StartChild(RoutineRecord& parent, Routine child);
   void FlushDestroys();
   void DestroyNow(GameObject* object);
   void DeliverDestroy(GameObject& object);
+  void DeliverDestroyToComponents(GameObject& object);
   void RootAdded(GameObject* object);
   void RootRemoved(GameObject* object);
   void SortSystems();
