@@ -250,6 +250,7 @@ TEST_P(TrafficOnBothMaps, FillDrivesWithoutLockUpOrCrossingCarsAndFollowsItsSucc
   std::vector<int> lastMoveStep(sim.cars(), 0);
   std::vector<float> lastProgress(sim.cars(), -1.0f);
   int longestStill = 0;  // steps, the longest any car stood anywhere in the run
+  int edgeCrossings = 0;  // lane changes that jump to the far side of the map
   int laneChanges = 0, laneChangesLate = 0, crossingViolations = 0, badSuccessors = 0;
   for (int step = 1; step <= steps; ++step) {
     const auto moves = sim.Step(dt, rng);
@@ -263,6 +264,7 @@ TEST_P(TrafficOnBothMaps, FillDrivesWithoutLockUpOrCrossingCarsAndFollowsItsSucc
       const bool wholeMaps = std::fabs(raw.x - d.x - city.mapSize * std::round((raw.x - d.x) / city.mapSize)) < 0.01f &&
                              std::fabs(raw.z - d.z - city.mapSize * std::round((raw.z - d.z) / city.mapSize)) < 0.01f;
       if (std::sqrt(d.x * d.x + d.z * d.z) > 0.5f || !wholeMaps) ++badSuccessors;
+      if (std::fabs(raw.x) > city.mapSize / 2 || std::fabs(raw.z) > city.mapSize / 2) ++edgeCrossings;
       for (float c : {start.x, start.z})
         if (c < -city.mapSize / 2 - 0.01f || c > city.mapSize / 2 + 0.01f) ++badSuccessors;
     }
@@ -281,9 +283,10 @@ TEST_P(TrafficOnBothMaps, FillDrivesWithoutLockUpOrCrossingCarsAndFollowsItsSucc
       }
     ASSERT_EQ(total, sim.cars()) << "a car was lost or duplicated at step " << step;
   }
-  std::printf("Map%d: %d cars in %d spawn attempts, %d lane changes (%d in the last quarter), longest still %.1f s, %zu crossing pairs\n",
-              mapId, sim.cars(), attempts, laneChanges, laneChangesLate, longestStill * dt, crossing.size());
+  std::printf("Map%d: %d cars in %d spawn attempts, %d lane changes (%d in the last quarter), longest still %.1f s, %d edge crossings, %zu crossing pairs\n",
+              mapId, sim.cars(), attempts, laneChanges, laneChangesLate, longestStill * dt, edgeCrossings, crossing.size());
   EXPECT_EQ(badSuccessors, 0);
+  EXPECT_GT(edgeCrossings, 0) << "no car crossed an edge of the map";
   EXPECT_EQ(crossingViolations, 0);
   EXPECT_EQ(sim.deadEndStops(), 0);
   // No lock-up: in the last quarter every car still changes lanes about as
