@@ -297,6 +297,42 @@ TEST_F(BodyTest, MovingAnInterpolatedBodyMovesItOnce) {
   }
 }
 
+// The bike moves its centre of mass at run time (riding, crashed, in the
+// air). The body must turn the same way whether the centre was set before
+// the body was built or moved afterwards: the inertia follows the shapes.
+TEST_F(BodyTest, CentreOfMassMovedAtRunTimeKeepsTheInertiaOfTheShapes) {
+  auto make = [&](const std::string& name, float x) {
+    GameObject* o = world().CreateObject(name);
+    o->transform().SetPosition({x, 10, 0});
+    o->transform().SetRotation(Quat::Euler(0, 0, 0));
+    o->AddComponent<BoxCollider>(Vec3{0.4f, 0.8f, 2.0f});
+    GameObject* light = world().CreateObject(name + "Light", &o->transform());
+    light->transform().SetLocalPosition({0, 0.6f, 0.8f});
+    light->transform().SetLocalRotation(Quat::Euler(0, 45, 0));
+    light->AddComponent<BoxCollider>(Vec3{0.1f, 0.1f, 0.3f});
+    auto* rb = o->AddComponent<RigidBody>();
+    rb->SetMass(300);
+    rb->SetUseGravity(false);
+    rb->SetAngularDrag(0);
+    return rb;
+  };
+  RigidBody* built = make("Built", 0);
+  built->SetCenterOfMass({0, -0.6f, 0});
+  RigidBody* moved = make("Moved", 10);
+  Step(1);
+  moved->SetCenterOfMass({0, -0.6f, 0});
+  for (const Vec3& torque : {Vec3{100, 0, 0}, Vec3{0, 100, 0}, Vec3{0, 0, 100}}) {
+    for (RigidBody* rb : {built, moved}) {
+      rb->SetAngularVelocity({0, 0, 0});
+      rb->SetRotation(Quat::Identity());
+      rb->AddTorque(torque, ForceMode::Impulse);
+    }
+    Step(1);
+    const Vec3 a = built->AngularVelocity(), b = moved->AngularVelocity();
+    EXPECT_LT((a - b).Length(), 0.01f * a.Length()) << torque.x << torque.y << torque.z;
+  }
+}
+
 TEST_F(BodyTest, RagdollHoldsStillWhileKinematicAndFallsWhenSimulated) {
   Ground();
   GameObject* rider = world().CreateObject("Rider");

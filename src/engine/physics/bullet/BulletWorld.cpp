@@ -124,6 +124,39 @@ float ShapeVolume(const ColliderShape& sh, const Vec3& scale) {
   }
 }
 
+// Share of the body's mass that each solid collider carries: by volume.
+std::vector<float> MassShares(const BodyState& s) {
+  std::vector<float> volumes;
+  float total = 0.0f;
+  for (const ColliderState* c : s.children) {
+    const float v = std::max(1e-6f, ShapeVolume(c->owner->Shape(), c->owner->transform().LossyScale()));
+    volumes.push_back(v);
+    total += v;
+  }
+  for (float& v : volumes) v /= total;
+  return volumes;
+}
+
+// Diagonal inertia about the centre of mass `com` of the body's compound:
+// each collider's own inertia turned into the body frame, plus its offset.
+btVector3 CompoundInertia(const BodyState& s, float mass, const Vec3& com) {
+  const std::vector<float> shares = MassShares(s);
+  btVector3 inertia(0, 0, 0);
+  for (size_t i = 0; i < s.children.size(); ++i) {
+    const ColliderState* c = s.children[i];
+    const float m = mass * shares[i];
+    btVector3 li;
+    c->shape->calculateLocalInertia(m, li);
+    const btMatrix3x3 R(ToBt(c->relRot));
+    const btMatrix3x3 D(li.x(), 0, 0, 0, li.y(), 0, 0, 0, li.z());
+    const btMatrix3x3 I = R * D * R.transpose();
+    const btVector3 d = ToBt(c->relPos - com);
+    inertia += btVector3(I[0][0] + m * (d.y() * d.y() + d.z() * d.z()), I[1][1] + m * (d.x() * d.x() + d.z() * d.z()),
+                         I[2][2] + m * (d.x() * d.x() + d.y() * d.y()));
+  }
+  return inertia;
+}
+
 // Removes from a rotation delta (in the body's own frame) the turning about
 // frozen local axes.
 Quat FilterLocalDelta(const Quat& d, unsigned constraints) {
@@ -565,39 +598,23 @@ void BulletWorld::RebuildBody(BodyState& s) {
   Transform& bt = rb.transform();
   const Vec3 tPos = bt.Position();
   const Quat tInv = Quat::Inverse(bt.Rotation());
-  float total = 0.0f;
-  Vec3 centroid;
-  std::vector<float> volumes;
   for (ColliderState* c : s.children) {
     Transform& ct = c->owner->transform();
     c->relPos = tInv * (ct.TransformPoint(c->owner->Center()) - tPos);
     c->relRot = Quat::Normalize(tInv * ct.Rotation());
-    const float v = std::max(1e-6f, ShapeVolume(c->owner->Shape(), ct.LossyScale()));
-    volumes.push_back(v);
-    total += v;
-    centroid += c->relPos * v;
   }
-  const Vec3 autoCom = total > 0 ? centroid / total : Vec3{};
+  const std::vector<float> shares = MassShares(s);
+  Vec3 autoCom;
+  for (size_t i = 0; i < s.children.size(); ++i) autoCom += s.children[i]->relPos * shares[i];
   s.com = rb.customCenterOfMass_ ? rb.centerOfMass_ : autoCom;
 
   auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(s.children.size()));
-  btVector3 inertia(0, 0, 0);
+  btVector3 inertia = CompoundInertia(s, rb.Mass(), s.com);
   float friction = 0.0f, bounce = 0.0f;
   for (size_t i = 0; i < s.children.size(); ++i) {
     ColliderState* c = s.children[i];
-    const Vec3 off = c->relPos - s.com;
-    compound->addChildShape(ToBt(off, c->relRot), c->shape.get());
+    compound->addChildShape(ToBt(c->relPos - s.com, c->relRot), c->shape.get());
     c->childIndex = static_cast<int>(i);
-    const float m = rb.Mass() * volumes[i] / total;
-    btVector3 li;
-    c->shape->calculateLocalInertia(m, li);
-    // Rotate the child's diagonal into the body frame, add the offset term.
-    btMatrix3x3 R(ToBt(c->relRot));
-    btMatrix3x3 D(li.x(), 0, 0, 0, li.y(), 0, 0, 0, li.z());
-    btMatrix3x3 I = R * D * R.transpose();
-    const btVector3 d = ToBt(off);
-    inertia += btVector3(I[0][0] + m * (d.y() * d.y() + d.z() * d.z()), I[1][1] + m * (d.x() * d.x() + d.z() * d.z()),
-                         I[2][2] + m * (d.x() * d.x() + d.y() * d.y()));
     friction += c->owner->Friction();
     bounce = std::max(bounce, c->owner->Bounce());
   }
@@ -686,17 +703,9 @@ void BulletWorld::SetCenterOfMass(BodyState& s, const Vec3& local) {
     if (c->childIndex >= 0 && c->childIndex < s.compound->getNumChildShapes())
       s.compound->updateChildTransform(c->childIndex, ToBt(c->relPos - s.com, c->relRot), false);
   s.compound->recalculateLocalAabb();
-  // Parallel-axis shift of the inertia for the moved centre.
-  btVector3 inertia(0, 0, 0);
+  // The inertia about the moved centre, as a rebuild would find it.
   const float m = s.owner->Mass();
-  const float n = std::max<size_t>(1, s.children.size());
-  for (ColliderState* c : s.children) {
-    btVector3 li;
-    c->shape->calculateLocalInertia(m / n, li);
-    const Vec3 d = c->relPos - s.com;
-    inertia += li + btVector3(d.y * d.y + d.z * d.z, d.x * d.x + d.z * d.z, d.x * d.x + d.y * d.y) * (m / n);
-  }
-  if (!s.children.empty()) s.localInertia = inertia;
+  if (!s.children.empty()) s.localInertia = CompoundInertia(s, m, s.com);
   const btTransform pose = ToBt(objPos + rot * s.com, rot);
   s.body->setWorldTransform(pose);
   s.body->setInterpolationWorldTransform(pose);
