@@ -124,6 +124,27 @@ void Normalize(Buffer& x, float peak) {
   for (float& v : x) v *= k;
 }
 
+void RemoveDc(Buffer& x, int channels, bool loop) {
+  if (channels < 1) return;
+  const size_t frames = x.size() / size_t(channels);
+  if (frames < 3) return;
+  for (int ch = 0; ch < channels; ++ch) {
+    double sum = 0;
+    for (size_t f = 0; f < frames; ++f) sum += x[f * channels + ch];
+    const double mean = sum / double(frames);
+    if (loop) {
+      for (size_t f = 0; f < frames; ++f) x[f * channels + ch] -= float(mean);
+      continue;
+    }
+    // Hann window: zero at both ends; its samples add up to (frames - 1) / 2.
+    const double k = sum / (double(frames - 1) / 2.0);
+    for (size_t f = 0; f < frames; ++f) {
+      const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(f) / double(frames - 1));
+      x[f * channels + ch] -= float(k * w);
+    }
+  }
+}
+
 void FadeEdges(Buffer& x, size_t in, size_t out) {
   in = std::min(in, x.size());
   out = std::min(out, x.size());

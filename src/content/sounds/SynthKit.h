@@ -90,6 +90,10 @@ void ProcessLoop(Buffer& x, F&& f) {
 }
 // Scales so the largest magnitude is `peak`.
 void Normalize(Buffer& x, float peak);
+// Takes out any DC offset, per channel of interleaved `channels`. A loop
+// loses its mean (the seam stays as it was); a one-shot loses it under a
+// smooth window that is zero at both ends, so its silent edges stay silent.
+void RemoveDc(Buffer& x, int channels, bool loop);
 // Short linear fades at both ends of a one-shot.
 void FadeEdges(Buffer& x, size_t in, size_t out);
 // Exponential decay env with time constant tau seconds at time t.

@@ -4,6 +4,7 @@
 // full and continuous, and the sound check plays everything headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -89,6 +90,62 @@ TEST_F(SoundBankTest, EverySoundIsMadeUnderAStableUniqueNameAndIsSane) {
     }
   }
   EXPECT_EQ(SoundBank::Shared().PainCries().size(), 4u);
+}
+
+TEST_F(SoundBankTest, EverySoundIsFreeOfDcOffset) {
+  // An offset thumps when a sound starts and stops, and wastes headroom.
+  for (const SoundInfo& info : SoundBank::Catalogue()) {
+    engine::AudioClipPtr clip = Clip(info.name);
+    for (int ch = 0; ch < clip->Channels(); ++ch) {
+      double sum = 0;
+      for (int64_t f = 0; f < clip->Frames(); ++f) sum += clip->Sample(f, ch);
+      EXPECT_LT(std::fabs(sum / double(clip->Frames())), 2e-4) << info.name << " channel " << ch;
+    }
+  }
+}
+
+TEST_F(SoundBankTest, MenuSoundsAreShortAndUnclipped) {
+  for (const char* name : {"ConfirmSelect", "CancelSelect", "ErrorSelect", "LeftMove", "RightMove", "Select",
+                           "LowSelect", "HighSelect", "NotificationBeep"}) {
+    SCOPED_TRACE(name);
+    engine::AudioClipPtr clip = Clip(name);
+    EXPECT_LT(clip->Length(), 0.5) << "a button press is answered, not narrated";
+    double peak = 0;
+    for (int64_t f = 0; f < clip->Frames(); ++f)
+      for (int ch = 0; ch < clip->Channels(); ++ch) peak = std::max(peak, double(std::fabs(clip->Sample(f, ch))));
+    EXPECT_LT(peak, 1.0);
+    for (int ch = 0; ch < clip->Channels(); ++ch) EXPECT_LT(std::fabs(clip->Sample(0, ch)), 0.01) << "starts in silence";
+  }
+}
+
+TEST_F(SoundBankTest, TheHornSoundsTwoCarHornTonesAThirdApart) {
+  // Car horns come in pairs tuned roughly 400 and 500 Hz.
+  engine::AudioClipPtr clip = Clip("CarHorn");
+  const std::vector<float> x = Mono(*clip);
+  const int rate = clip->SampleRate();
+  const size_t n = size_t(rate / 4);
+  const size_t from = size_t(0.1 * rate);  // the steady part
+  std::vector<std::pair<double, double>> spectrum;  // (power, Hz)
+  for (double hz = 150; hz <= 1200; hz += 5) {
+    double re = 0, im = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const double w = 2 * M_PI * hz * double(i) / rate;
+      re += x[from + i] * std::cos(w);
+      im += x[from + i] * std::sin(w);
+    }
+    spectrum.push_back({re * re + im * im, hz});
+  }
+  std::sort(spectrum.rbegin(), spectrum.rend());
+  const double first = spectrum[0].second;
+  auto second = std::find_if(spectrum.begin(), spectrum.end(),
+                             [&](const std::pair<double, double>& p) { return std::fabs(p.second - first) > 40; });
+  ASSERT_NE(second, spectrum.end());
+  const double lo = std::min(first, second->second), hi = std::max(first, second->second);
+  EXPECT_GE(lo, 300);
+  EXPECT_LE(hi, 650);
+  EXPECT_GT(hi / lo, 1.12);
+  EXPECT_LT(hi / lo, 1.4);
+  EXPECT_GT(second->first, spectrum[0].first / 4) << "both tones sound, within 6 dB";
 }
 
 TEST_F(SoundBankTest, AnUnknownNameGivesNullAndOneLogLine) {
@@ -295,6 +352,48 @@ TEST_F(BankCaptureTest, PitchingTheEngineUpSpeedsUpItsBeatAndKeepsItSteady) {
     const double rms = Rms(x);
     for (size_t w = 0; w + window <= x.size(); w += window)
       EXPECT_NEAR(Rms(x, w, w + window), rms, rms * 0.35) << "0.1 s window at " << w;
+  }
+}
+
+TEST_F(BankCaptureTest, EngineLoopsBeatAtMotorbikeRevsFromPitchOneToThree) {
+  // What is heard, played as the game plays it: the beat (two firings per two
+  // crank turns) gives the revs of a twin, the strongest partial its throat.
+  const struct {
+    const char* name;
+    double cycleSeconds;  // two crank turns at pitch 1
+    double minRpm, maxRpm;  // at pitch 1
+  } cases[] = {{"IdleEngine", 0.12, 800, 1500}, {"LowEngine", 0.048, 1500, 4500}, {"HighEngine", 0.04, 1500, 4500}};
+  const int rate = audio_->CaptureSampleRate();
+  for (const auto& c : cases) {
+    for (float pitch : {1.0f, 2.0f, 3.0f}) {
+      SCOPED_TRACE(std::string(c.name) + " at pitch " + std::to_string(pitch));
+      auto* s = world().CreateObject("Engine")->AddComponent<engine::AudioSource>(SoundBank::Shared().Get(c.name));
+      s->SetLoop(true);
+      s->SetPitch(pitch);
+      const size_t from = audio_->CapturedSamples().size() / 2 + 800;
+      s->Play();
+      StepSeconds(1.0);
+      world().DestroyImmediate(&s->gameObject());
+      std::vector<float> x = Channel(audio_->CapturedSamples(), from, SIZE_MAX, 0);
+      std::vector<float> env(x.size());
+      float e = 0;
+      for (size_t i = 0; i < x.size(); ++i) env[i] = e += 0.01f * (std::fabs(x[i]) - e);
+      const size_t expected = size_t(std::lround(c.cycleSeconds / pitch * rate));
+      size_t bestLag = 0;
+      double best = -1e9;
+      for (size_t lag = expected / 2; lag <= expected * 3 / 2; ++lag) {
+        double sum = 0;
+        for (size_t i = 0; i + lag < env.size(); i += 3) sum += double(env[i]) * env[i + lag];
+        if (sum > best) best = sum, bestLag = lag;
+      }
+      const double rpm = 2 * 60.0 / (double(bestLag) / rate);
+      EXPECT_GE(rpm, c.minRpm * pitch * 0.97);
+      EXPECT_LE(rpm, c.maxRpm * pitch * 1.03);
+      EXPECT_LE(rpm, 13500) << "no road bike revs higher";
+      const double throat = DominantHz(x, 0, size_t(rate / 2), rate, 20, 3000);
+      EXPECT_GE(throat, 40 * pitch);
+      EXPECT_LE(throat, 600 * pitch);
+    }
   }
 }
 
