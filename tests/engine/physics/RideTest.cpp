@@ -34,9 +34,9 @@ struct PoliceBike {
     clock += dt;
     const float speed = Speed();
     const bool grounded = front->IsGrounded() || back->IsGrounded();
-    if (grounded) {
-      body->SetCenterOfMass({0, -0.6f, 0});
+    if ((body->CenterOfMass() - Vec3{0, -0.6f, 0}).LengthSquared() >= 1e-10f) {
       body->SetConstraints(kFreezeRotationZ);
+      body->SetCenterOfMass({0, -0.6f, 0});
     }
     wantedRpm = acceleration * 5500 * 0.1f + wantedRpm * 0.9f;
     if (!braking && acceleration >= 0) {
@@ -286,6 +286,49 @@ TEST_F(RideTest, BikeRidesOverBumpsAndAKerb) {
     for (GameObject* b : bits) world().DestroyImmediate(b);
     world().DestroyImmediate(world().Find("Ground"));
   }
+}
+
+// Off a ramp at speed: in the air the bike runs with its airborne centre of
+// mass (moved there and back every step), low angular drag and the extra
+// downward pull; it lands on its wheels and rides on.
+TEST_F(RideTest, BikeJumpsOffARampAndLandsOnItsWheels) {
+  Ground(1000);
+  GameObject* ramp = world().CreateObject("Ramp");
+  ramp->transform().SetRotation(Quat::Euler(-12, 0, 0));
+  ramp->transform().SetPosition({0, 0.6f, 30});
+  ramp->AddComponent<BoxCollider>(Vec3{6, 0.4f, 8});
+  PoliceBike bike = MakePoliceBike(world(), {0, 0.7f, -40});
+  StepSeconds(0.5);
+  bike.slip = 1;
+  for (int i = 0; i < 100; ++i) {
+    bike.body->SetVelocity({0, 0, 50 / kMph});
+    bike.Drive(1, false, 0, 0.02f);
+    Step(1);
+  }
+  float takeOff = 0;
+  int airSteps = 0, groundedAfter = 0;
+  bool landed = false;
+  float maxPitch = 0, maxSpeed = 0;
+  for (int i = 0; i < 250; ++i) {
+    bike.Drive(1, false, 0, 0.02f);
+    Step(1);
+    const bool air = !bike.front->IsGrounded() && !bike.back->IsGrounded();
+    if (air && airSteps++ == 0) takeOff = Flat(bike.body->Velocity());
+    if (airSteps > 5 && !air) landed = true;
+    if (landed && bike.front->IsGrounded() && bike.back->IsGrounded()) ++groundedAfter;
+    maxPitch = std::max(maxPitch, Pitch(bike.root->transform()));
+    maxSpeed = std::max(maxSpeed, bike.body->Velocity().Length());
+    EXPECT_TRUE(std::isfinite(bike.root->transform().Position().y));
+  }
+  EXPECT_GT(airSteps, 5);  // it did fly
+  EXPECT_TRUE(landed);
+  EXPECT_GT(groundedAfter, 100);
+  EXPECT_LT(maxPitch, 35.0f);
+  EXPECT_LT(maxSpeed, 30.0f);  // no kick from the landing
+  EXPECT_LT(Roll(bike.root->transform()), 1.0f);
+  EXPECT_LT(bike.root->transform().Position().y, 0.5f);
+  EXPECT_GT(Flat(bike.body->Velocity()), 0.5f * takeOff);
+  EXPECT_NEAR(bike.body->CenterOfMass().y, -0.6f, 1e-4f);
 }
 
 }  // namespace
