@@ -4,7 +4,9 @@
 // The null-backend case measures the CPU side alone: culling and batching.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "content/render_test/RenderTestScene.h"
 #include "engine/core/GameObject.h"
@@ -113,6 +115,61 @@ void RunStreet(benchmark::State& state, engine::RenderBackendKind kind) {
   world.reset();
 }
 
+// Traffic coming and going: 300 cars of six parts each spawned, drawn for
+// two frames and despawned, over and over. The time is one wave; the
+// counter is what the device holds at the end (it must not grow).
+void BM_TrafficWave300Cars_GL(benchmark::State& state) {
+  using namespace engine;
+  static std::unique_ptr<OffscreenContext> context;
+  if (!context) context = OffscreenContext::Create(kWidth, kHeight);
+  if (!context) {
+    state.SkipWithError("no OpenGL context");
+    return;
+  }
+  context->MakeCurrent();
+  auto world = std::make_unique<World>();
+  RenderSystem* renderer = RenderSystem::Install(*world, RenderBackendKind::OpenGL, kWidth, kHeight);
+  GameObject* cam = world->CreateObject("Camera");
+  cam->transform().SetPosition({0, 4, -10});
+  cam->transform().SetRotation(Quat::Euler(6, 0, 0));
+  cam->AddComponent<Camera>()->farClipPlane = 800;
+  auto body = std::make_shared<Material>(), tyre = std::make_shared<Material>();
+  body->useVertexColors = true;
+  int serial = 0;
+  size_t most = 0;
+  for (auto _ : state) {
+    std::vector<GameObject*> cars;
+    world->Batch([&] {
+      for (int i = 0; i < 300; ++i, ++serial) {
+        GameObject* car = world->CreateObject("Car");
+        car->transform().SetPosition({(i % 4) * 3.5f - 5.25f, 0, 5.0f + static_cast<float>(i / 4) * 9.0f});
+        auto part = [&](Mesh mesh, const MaterialPtr& mat, const Vec3& at) {
+          GameObject* p = world->CreateObject("Part", &car->transform());
+          p->transform().SetLocalPosition(at);
+          p->AddComponent<MeshRenderer>(std::make_shared<Mesh>(std::move(mesh)), mat);
+        };
+        // Paint in the vertex colours: every body its own mesh.
+        const Color paint{static_cast<float>(serial % 97) / 96.0f, 0.3f, static_cast<float>(serial % 89) / 88.0f, 1};
+        part(MeshBuilder::Box({1.8f, 0.7f, 4.2f}, {}, paint), body, {0, 0.7f, 0});
+        part(MeshBuilder::Box({1.6f, 0.6f, 2.2f}, {}, paint), body, {0, 1.35f, -0.2f});
+        for (int k = 0; k < 4; ++k)
+          part(MeshBuilder::Cylinder(0.35f, 0.25f, 14), tyre, {k % 2 ? 0.9f : -0.9f, 0.35f, k < 2 ? 1.3f : -1.3f});
+        cars.push_back(car);
+      }
+    });
+    world->Tick(1.0 / 60.0);
+    world->Tick(1.0 / 60.0);
+    most = std::max(most, renderer->DeviceMeshCount());
+    for (GameObject* car : cars) world->Destroy(car);
+    world->Tick(1.0 / 60.0);
+    renderer->WaitForDevice();
+  }
+  for (int i = 0; i < 70; ++i) world->Tick(1.0 / 60.0);
+  state.counters["peakDeviceMeshes"] = static_cast<double>(most);
+  state.counters["deviceMeshesAfter"] = static_cast<double>(renderer->DeviceMeshCount());
+  world.reset();
+}
+
 void BM_Street300Cars_GL(benchmark::State& state) { RunStreet(state, engine::RenderBackendKind::OpenGL); }
 void BM_Street300Cars_CullAndBatchOnly(benchmark::State& state) { RunStreet(state, engine::RenderBackendKind::Null); }
 
@@ -124,4 +181,5 @@ void BM_RenderTestScene_CullAndBatchOnly(benchmark::State& state) { RunScene(sta
 BENCHMARK(BM_RenderTestScene_GL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_RenderTestScene_CullAndBatchOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Street300Cars_GL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_TrafficWave300Cars_GL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_Street300Cars_CullAndBatchOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
