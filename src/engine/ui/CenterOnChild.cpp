@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/ui/ScrollView.h"
+#include "engine/ui/UiRoot.h"
 #include "engine/ui/Widget.h"
 
 namespace engine {
@@ -20,12 +21,19 @@ Vec2 CenterOf(const Transform& t) {
 
 ScrollView* CenterOnChild::FindScrollView() const { return gameObject().GetComponentInParent<ScrollView>(); }
 
+// Pages that were just shown again, or a screen resized while hidden, get
+// their anchors applied only at the next layout; measure them after it.
+void CenterOnChild::ApplyDueLayout() {
+  if (UiRoot* root = gameObject().GetComponentInParent<UiRoot>()) root->UpdateLayout();
+}
+
 void CenterOnChild::Recenter() {
   ScrollView* view = FindScrollView();
   if (!view) {
     Log::Warning("UI: " + gameObject().Name() + " centres children but has no scroll view above it");
     return;
   }
+  ApplyDueLayout();
   const Vec2 centre = view->ViewportCenter();
   Transform* best = nullptr;
   float bestDistance = 0;
@@ -43,6 +51,7 @@ void CenterOnChild::Recenter() {
 void CenterOnChild::CenterOn(Transform* child) {
   ScrollView* view = FindScrollView();
   if (!view || !child) return;
+  ApplyDueLayout();
   Vec2 offset = view->Restrict(view->ViewportCenter() - CenterOf(*child));
   if (const Transform* parent = view->transform().Parent()) {
     const Vec3 s = parent->LossyScale();

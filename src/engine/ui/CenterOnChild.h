@@ -45,6 +45,7 @@ class CenterOnChild : public Component {
 
  private:
   ScrollView* FindScrollView() const;
+  void ApplyDueLayout();
   void Finish();
 
   Ref<GameObject> centered_;

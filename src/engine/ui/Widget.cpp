@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/Panel.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/UiRoot.h"
 
 namespace engine {
@@ -163,9 +164,15 @@ void Widget::Layout(long pass) {
   if (w < 0) w = 0;
   if (h < 0) h = 0;
 
+  // A scroll view's object is moved by scrolling while its panel's clip
+  // offset moves the other way; the anchors place it at rest, so the scroll
+  // is added back (otherwise the viewport would leave the widget).
+  Vec2 scrolled{0, 0};
+  if (GetComponent<ScrollView>())
+    if (const Panel* panel = GetComponent<Panel>()) scrolled = {-panel->clipOffset.x * sx, -panel->clipOffset.y * sy};
   Vec3 pos = transform().LocalPosition();
-  if (hasL || hasR) pos.x = left + pivot_.x * w * sx;
-  if (hasB || hasT) pos.y = bottom + pivot_.y * h * sy;
+  if (hasL || hasR) pos.x = left + pivot_.x * w * sx + scrolled.x;
+  if (hasB || hasT) pos.y = bottom + pivot_.y * h * sy + scrolled.y;
   transform().SetLocalPosition(pos);
   SetSize(w, h);
 }
