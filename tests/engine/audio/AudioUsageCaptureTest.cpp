@@ -259,4 +259,52 @@ TEST_F(AudioUsageTest, ASourceDestroyedWhilePlayingStopsCleanly) {
   }
 }
 
+TEST_F(AudioUsageTest, SirensSwitchedAndCycledLeaveOnlyTheChosenOneSounding) {
+  // Three siren loops on one bike; the siren key cycles none, 1, 2, 3, none...
+  const float tones[] = {500, 800, 1200};
+  std::vector<AudioSource*> sirens;
+  for (float hz : tones) {
+    AudioSource& s = MakeSource("Siren", SineClip(hz, 1.0, 44100, 0.4f));
+    s.SetLoop(true);
+    sirens.push_back(&s);
+  }
+  for (int press = 0; press < 12; ++press) {
+    const int chosen = press % 4 - 1;  // -1 = none
+    for (AudioSource* s : sirens) s->Stop();
+    if (chosen >= 0) sirens[size_t(chosen)]->Play();
+    Step(1);
+    const size_t from = Mark();
+    Step(6);
+    EXPECT_EQ(audio_->ActiveVoiceCount(), chosen >= 0 ? 1u : 0u) << "press " << press;
+    const std::vector<float> heard = Left(from, Mark());
+    if (chosen < 0)
+      EXPECT_EQ(Peak(heard), 0.0) << "press " << press;
+    else
+      EXPECT_NEAR(ZeroCrossingHz(heard, kRate), tones[chosen], tones[chosen] * 0.01) << "press " << press;
+  }
+}
+
+TEST_F(AudioUsageTest, MasterPitchAtTheTimeScaleOfAPauseAndBackKeepsLoopsGoing) {
+  // The sound manager sets "MasterPitch" to the time scale: 0 while paused.
+  auto mixer = AudioMixer::Create("Main");
+  AudioSource& s = MakeSource("Music", SineClip(440, 1.0));
+  s.SetLoop(true);
+  s.SetOutputGroup(mixer->Master());
+  s.Play();
+  Step(10);
+  ASSERT_TRUE(mixer->SetFloat("MasterPitch", 0.0f));
+  Step(1);
+  const float held = s.PlaybackTime();
+  size_t from = Mark();
+  Step(30);
+  EXPECT_TRUE(s.IsPlaying());
+  EXPECT_TRUE(AllFinite(Left(from, Mark())));
+  EXPECT_NEAR(s.PlaybackTime(), held, 0.02f) << "all but stopped";
+  ASSERT_TRUE(mixer->SetFloat("MasterPitch", 1.0f));
+  Step(1);
+  from = Mark();
+  Step(20);
+  EXPECT_NEAR(ZeroCrossingHz(Left(from, Mark()), kRate), 440, 3);
+}
+
 }  // namespace
