@@ -97,7 +97,8 @@ class InputSystem : public EngineSystem {
   void TouchCancel(int fingerId);
   // Takes the first empty slot (or a new one) and returns it.
   int ConnectJoystick(const std::string& name);
-  // The slot stays, with an empty name, until a joystick takes it again.
+  // The slot stays, with an empty name, until a joystick takes it again; the
+  // buttons it held read as released, with their went-up edge, next frame.
   void DisconnectJoystick(int slot);
   void SetJoystickAxis(int slot, GamepadAxis axis, float value);
   void SetJoystickButton(int slot, GamepadButton button, bool down);
@@ -108,7 +109,8 @@ class InputSystem : public EngineSystem {
   // Overrides a named axis (smoothed and raw reads) until cleared.
   void SetScriptedAxis(const std::string& name, float value);
   void ClearScriptedAxis(const std::string& name);
-  // Releases every key, mouse button and touch (the window lost focus).
+  // Releases every key, mouse button and touch (the window lost focus),
+  // also those pressed since the last frame, which are then down for one frame.
   void ReleaseAll();
 
   // The device backend's hooks: the pump feeds the frame's events; the rumble
