@@ -177,6 +177,16 @@ void UiRoot::ReleaseDisabledPresses() {
   }
 }
 
+void UiRoot::OnDisable() {
+  std::map<int, PointerState> held;
+  held.swap(pointers_);
+  for (auto& [id, st] : held) {
+    if (st.released) continue;
+    if (st.dragging) Send(st.dragTarget.Get(), true, [](PointerHandler& h) { h.OnDragEnd(); });
+    Send(st.pressed.Get(), true, [](PointerHandler& h) { h.OnPress(false); });
+  }
+}
+
 void UiRoot::EndPointer(PointerState& st, Vec2 pixels, bool canceled) {
   GameObject* pressed = st.pressed.Get();
   if (st.dragging) Send(st.dragTarget.Get(), false, [](PointerHandler& h) { h.OnDragEnd(); });

@@ -79,6 +79,9 @@ class UiRoot : public Component {
   UiSystem& System() const;
   void Awake() override;
   void BeginFrame();
+  // A root switched off mid-press lets go of everything it holds: its
+  // fingers' lifts would never reach it.
+  void OnDisable() override;
   unsigned Phases() const override { return 0; }
 
  private:

@@ -321,6 +321,36 @@ TEST_F(DriveButtonsTest, SwitchingOffAScreenUnderAFingerReleasesItsButtonOnce) {
   EXPECT_EQ(log, (std::vector<std::string>{"Resume down", "Resume up", "Resume down", "Resume up", "Resume click"}));
 }
 
+TEST_F(DriveButtonsTest, SwitchingOffAWholeRootUnderAFingerReleasesItsButtons) {
+  // The driving controls on a root of their own, over the menus.
+  GameObject* hudObj = world().CreateObject("HUD Root");
+  auto* hud = hudObj->AddComponent<UiRoot>();
+  hud->SetScreenSize(1280, 720);
+  hud->sortOrder = 1;
+  Recorder* accel = MakeButton("Accel", hudObj, 500);
+  Step();
+  hud->HandlePointer(0, Px({500, -200}), PointerPhase::Began);
+  EXPECT_TRUE(accel->gameObject().GetComponent<Button>()->IsPressed());
+  hudObj->SetActive(false);  // a cut to another view hides the controls
+  Step();
+  EXPECT_EQ(log, (std::vector<std::string>{"Accel down", "Accel up"}));
+  EXPECT_FALSE(accel->gameObject().GetComponent<Button>()->IsPressed());
+  hudObj->SetActive(true);
+  Step();
+  hud->HandlePointer(0, Px({500, -200}), PointerPhase::Ended);
+  EXPECT_EQ(log.size(), 2u);
+  // The same with the root component switched off rather than its object.
+  log.clear();
+  hud->HandlePointer(1, Px({500, -200}), PointerPhase::Began);
+  hud->SetEnabled(false);
+  Step();
+  EXPECT_EQ(log, (std::vector<std::string>{"Accel down", "Accel up"}));
+  hud->SetEnabled(true);
+  Step();
+  hud->HandlePointer(1, Px({500, -200}), PointerPhase::Ended);
+  EXPECT_EQ(log.size(), 2u);
+}
+
 // ---- keeping a widget a minimum distance from another ----
 
 TEST_F(DriveButtonsTest, AWidgetSideIsKeptAMarginAwayFromAnotherWidgetsFacingEdge) {
