@@ -11,6 +11,7 @@
 namespace engine {
 namespace {
 float gMaxDelta = 0.1f;
+constexpr float kTeleportDistance = 50.0f;  // metres in one step
 std::atomic<uint64_t> gSeed{0x9A27};
 }  // namespace
 
@@ -133,6 +134,10 @@ void ParticleSystem::Simulate(float seconds) {
   particles_.resize(alive);
 
   const Vec3 here = transform().Position();
+  // A jump this long in one step is a teleport (the map wrapping round, a
+  // respawn), not motion: nothing is strewn along the way.
+  if (hasLastPosition_ && (here - lastEmitterPosition_).LengthSquared() > kTeleportDistance * kTeleportDistance)
+    hasLastPosition_ = false;
   struct Remember {  // the emitter position for the next step's trail, on every way out
     ParticleSystem& ps;
     Vec3 at;

@@ -4,12 +4,14 @@
 // under meshes rewritten all the time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/Camera.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshDeduplicator.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "support/SceneFixture.h"
 
@@ -206,4 +208,30 @@ TEST(MeshDedupUse, AMeshRewrittenEveryFrameDoesNotPileUp) {
   auto twin = std::make_shared<Mesh>(*trail);
   EXPECT_EQ(dedup.Canonical(twin), trail);
   EXPECT_EQ(dedup.DistinctCount(), 2u);
+}
+
+class ParticleUseTest : public testing_support::SceneFixture {};
+
+TEST_F(ParticleUseTest, AnEmitterCarriedAcrossTheMapWrapLeavesNoStreak) {
+  // The bike's boost flame when the map wraps it round: moved hundreds of
+  // metres in one step. What it emits then starts where it is now, not on
+  // a line across the map.
+  GameObject* o = world().CreateObject("Boost");
+  auto* ps = o->AddComponent<ParticleSystem>();
+  ps->shape = ParticleShape::Point;
+  ps->startSpeedMin = ps->startSpeedMax = 0;
+  ps->emissionRate = 200;
+  ps->Simulate(0.02f);
+  const size_t before = ps->ParticleCount();
+  o->transform().SetPosition({-1000, 0, 0});
+  ps->Simulate(0.05f);
+  ASSERT_GE(ps->ParticleCount() - before, 9u);
+  for (size_t i = before; i < ps->ParticleCount(); ++i) EXPECT_FLOAT_EQ(ps->Particles()[i].position.x, -1000.0f);
+  // Ordinary fast motion afterwards trails again.
+  o->transform().SetPosition({-992, 0, 0});
+  const size_t mid = ps->ParticleCount();
+  ps->Simulate(0.05f);
+  float minX = 0;
+  for (size_t i = mid; i < ps->ParticleCount(); ++i) minX = std::min(minX, ps->Particles()[i].position.x);
+  EXPECT_LT(minX, -996.0f);
 }
