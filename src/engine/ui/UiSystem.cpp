@@ -60,15 +60,28 @@ void UiSystem::BeginFrame(World& world) {
   fonts_.BeginFrame();
   ConnectToasts(world);
   InputSystem* input = readDeviceTouches && !pointerSource ? world.GetSystem<InputSystem>() : nullptr;
+  std::vector<UiRoot*> active;
   for (UiRoot* root : Roots()) {
     if (!root->IsActiveAndEnabled()) continue;
+    active.push_back(root);
     root->BeginFrame();
     if (pointerSource) pointerSource(*root);
-    if (!input) continue;
-    for (int i = 0; i < input->TouchCount(); ++i) {
-      const Touch t = input->GetTouch(i);
-      root->HandlePointer(t.fingerId, t.position, static_cast<PointerPhase>(static_cast<int>(t.phase)));
-    }
+  }
+  if (!input) return;
+  for (int i = 0; i < input->TouchCount(); ++i) {
+    const Touch t = input->GetTouch(i);
+    const auto phase = static_cast<PointerPhase>(static_cast<int>(t.phase));
+    // A touch that starts belongs to the topmost root with a widget under
+    // it, so a popup's root covers the screens below; later phases of the
+    // touch reach only the root that holds it (the others do not know it).
+    UiRoot* owner = nullptr;
+    if (phase == PointerPhase::Began)
+      for (auto it = active.rbegin(); it != active.rend() && !owner; ++it) {
+        (*it)->UpdateLayout();
+        if ((*it)->HitTest(t.position)) owner = *it;
+      }
+    for (UiRoot* root : active)
+      if (!owner || root == owner) root->HandlePointer(t.fingerId, t.position, phase);
   }
 }
 

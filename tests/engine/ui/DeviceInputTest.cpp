@@ -47,6 +47,36 @@ TEST_F(DeviceInputTest, ATouchOnAButtonClicksItOnce) {
   EXPECT_EQ(clicks, 2);
 }
 
+TEST_F(DeviceInputTest, ATouchGoesToTheTopmostRootWithAWidgetUnderIt) {
+  // A popup on a root of its own above the menus: its button covers the
+  // menu's button, and a tap on it must not also press the one beneath.
+  auto makeButton = [&](UiRoot* r, const std::string& name, float width, int& clicks) {
+    Sprite* s = world().CreateObject(name, &r->transform())->AddComponent<Sprite>("button", SpriteType::Sliced);
+    s->SetSize(width, 80);
+    s->gameObject().AddComponent<Button>()->onClick.Add([&clicks] { ++clicks; });
+  };
+  UiRoot* popup = world().CreateObject("Popup Root")->AddComponent<UiRoot>();
+  popup->SetScreenSize(1920, 1080);
+  popup->sortOrder = 5;
+  int menuClicks = 0, okClicks = 0;
+  makeButton(root, "Play", 400, menuClicks);
+  makeButton(popup, "Ok", 100, okClicks);
+  Step();
+  Click({960, 540});
+  EXPECT_EQ(okClicks, 1);
+  EXPECT_EQ(menuClicks, 0);
+  // Beside the popup's button the menu's button is reached.
+  Click({960 + 150 * 1.5f, 540});
+  EXPECT_EQ(okClicks, 1);
+  EXPECT_EQ(menuClicks, 1);
+  // With the popup closed its root no longer takes the touch.
+  popup->gameObject().SetActive(false);
+  Step();
+  Click({960, 540});
+  EXPECT_EQ(okClicks, 1);
+  EXPECT_EQ(menuClicks, 2);
+}
+
 TEST_F(DeviceInputTest, DeviceToastsAreShownByTheUi) {
   auto* services = world().AddSystem(std::make_unique<DeviceServices>(world(), &input(), nullptr));
   Step();
