@@ -42,7 +42,9 @@ class SdlControllerTest : public ::testing::Test {
     sdl_.reset();
     world_.reset();
   }
-  // Attaches a virtual pad and opens it so the test can move its sticks.
+  // Attaches a virtual pad and opens it so the test can move its sticks. Keep
+  // family words ("Xbox") out of a virtual pad's name: SDL then picks a
+  // layout by name whose d-pad is a hat the virtual pad does not have.
   int Attach(const char* name, SDL_JoystickType type = SDL_JOYSTICK_TYPE_GAMECONTROLLER, int axes = 3, int hats = 0) {
     const bool pad = type == SDL_JOYSTICK_TYPE_GAMECONTROLLER;
     SDL_VirtualJoystickDesc desc;
@@ -243,6 +245,27 @@ TEST_F(SdlControllerTest, KeyEventsReadTheSameAsScriptedKeys) {
     if (f == 1) EXPECT_FALSE(input_->GetKeyDown(KeyCode::W)) << "a repeat is no new press";
     if (f == 4) EXPECT_TRUE(input_->GetKeyDown(KeyCode::Escape));
   }
+}
+
+TEST_F(SdlControllerTest, APadUnpluggedMidPressReleasesItsButtonAndStick) {
+  const int index = Attach("Virtual Test Pad");
+  input_->SetAxisTable(GamepadAxisBindings());
+  SDL_JoystickSetVirtualButton(joystick_, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickSetVirtualButton(joystick_, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1);
+  SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  Frame();
+  ASSERT_TRUE(input_->GetKey(JoystickKey(0, 0)));
+  ASSERT_EQ(input_->GetAxis("Joystick1 DpadRight"), 1.0f);
+  Detach(index);
+  EXPECT_EQ(input_->JoystickNames(), std::vector<std::string>{""});
+  EXPECT_FALSE(input_->GetKey(JoystickKey(0, 0)));
+  EXPECT_TRUE(input_->GetKeyUp(JoystickKey(0, 0)));
+  for (const char* axis : {"Joystick1 DpadRight", "Joystick1 LeftX", "Joystick1 RightTrigger", "Joystick LeftX"}) {
+    SCOPED_TRACE(axis);
+    EXPECT_EQ(input_->GetAxis(axis), 0.0f);
+  }
+  EXPECT_FALSE(input_->AnyKey());
 }
 
 TEST_F(SdlControllerTest, FocusLostInTheSamePumpAsAPressLeavesNothingHeld) {
