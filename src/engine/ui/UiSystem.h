@@ -1,7 +1,8 @@
 // UiSystem: the world's UI service — the shared atlas and fonts, the list of
 // UI roots, and the two points of the frame where the UI works: at the start
-// (the input module's touches, mouse as touch 0, are fed to the roots;
-// presses on objects switched off are released) and at render time (anchors
+// (the input module's touches, mouse as touch 0, are fed to the roots, a
+// new touch only to the topmost root with a widget under it; presses
+// on objects switched off are released) and at render time (anchors
 // are applied and every root draws its overlay, before the renderer draws
 // the frame). It also shows the device services' toasts on the topmost root.
 // Created by the first UiRoot; one per world.
