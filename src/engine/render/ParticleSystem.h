@@ -97,6 +97,7 @@ class ParticleSystem : public Component {
  private:
   // `trail` in [0, 1]: how far back towards last step's emitter position
   // (world space), so a fast emitter leaves an even trail instead of clumps.
+  // A jump of more than 50 m in one step is a teleport and leaves none.
   void EmitOne(float trail = 0.0f);
   Particle& Spawn();
 

@@ -238,6 +238,14 @@ void RenderSystem::Render(World& world) {
   for (Camera* c : lists.cameras)
     if (c->IsActiveAndEnabled()) cameras.push_back(c);
   std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  // With nothing drawing, the batches of the last frame would keep their
+  // meshes (and the device buffers) alive until a camera comes back.
+  if (cameras.empty()) {
+    batches_.clear();
+    view_.opaque.clear();
+    view_.transparent.clear();
+    view_.additive.clear();
+  }
   for (Camera* camera : cameras) {
     BuildView(*camera, lists);
     backend_->DrawView(view_);

@@ -278,3 +278,23 @@ TEST_F(GameUseTest, ATrailHandedNewBuffersAndItsBoundsRecomputedShowsThem) {
   ScreenOf({5, 0, 10}, x, y);
   EXPECT_TRUE(Near(Pixel(x, y), Color::White())) << Pixel(x, y);
 }
+
+TEST_F(GameUseTest, CarsDespawnedWhileNoCameraDrawsAreStillGivenBack) {
+  // A loading pause: the camera is off while the level's traffic is removed.
+  const size_t before = renderer().DeviceMeshCount();
+  std::vector<GameObject*> cars;
+  for (int i = 0; i < 20; ++i) {
+    GameObject* car = world().CreateObject("Car");
+    car->transform().SetPosition({static_cast<float>(i) - 10, 0, 30});
+    const Color c{static_cast<float>(i) / 20, 0.2f, 0.2f, 1};
+    car->AddComponent<MeshRenderer>(std::make_shared<Mesh>(MeshBuilder::Box({0.8f, 0.8f, 2}, {}, c)),
+                                    Unlit(Color::White()));
+    cars.push_back(car);
+  }
+  Frame();
+  EXPECT_EQ(renderer().DeviceMeshCount(), before + 20);
+  camera->SetEnabled(false);
+  for (GameObject* car : cars) world().Destroy(car);
+  for (int i = 0; i < 3; ++i) Step(1);
+  EXPECT_EQ(renderer().DeviceMeshCount(), before);
+}
