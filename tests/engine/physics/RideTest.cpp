@@ -125,25 +125,32 @@ float Pitch(const Transform& t) { return std::fabs(std::fmod(t.EulerAngles().x +
 float Roll(const Transform& t) { return std::fabs(std::fmod(t.EulerAngles().z + 540.0f, 360.0f) - 180.0f); }
 
 TEST_F(RideTest, BikeStandsStillOnItsSoftSuspension) {
-  Ground(1000);
-  PoliceBike bike = MakePoliceBike(world(), {0, 0.7f, 0});
-  for (int i = 0; i < 100; ++i) {
-    bike.Drive(0, false, 0, 0.02f);
-    Step(1);
+  // riding, the lowest graphics tier, the default step, menus
+  for (float dt : {0.016f, 0.02f, 0.03f, 0.05f}) {
+    world().time().fixedDeltaTime = dt;
+    SetFrameTime(dt);
+    Ground(1000);
+    PoliceBike bike = MakePoliceBike(world(), {0, 0.7f, 0});
+    for (int i = 0; i < 100; ++i) {
+      bike.Drive(0, false, 0, dt);
+      Step(1);
+    }
+    const Vec3 parked = bike.root->transform().Position();
+    float maxSpeed = 0;
+    for (int i = 0; i < 100; ++i) {
+      bike.Drive(0, false, 0, dt);
+      Step(1);
+      maxSpeed = std::max(maxSpeed, bike.body->Velocity().Length());
+    }
+    EXPECT_LT((bike.root->transform().Position() - parked).Length(), 0.003f) << dt;
+    EXPECT_LT(maxSpeed, 0.02f) << dt;
+    EXPECT_TRUE(bike.front->IsGrounded()) << dt;
+    EXPECT_TRUE(bike.back->IsGrounded()) << dt;
+    EXPECT_LT(Pitch(bike.root->transform()), 2.0f) << dt;
+    EXPECT_NEAR(bike.back->Rpm(), 0.0f, 1.0f) << dt;
+    world().DestroyImmediate(bike.root);
+    world().DestroyImmediate(world().Find("Ground"));
   }
-  const Vec3 parked = bike.root->transform().Position();
-  float maxSpeed = 0;
-  for (int i = 0; i < 100; ++i) {
-    bike.Drive(0, false, 0, 0.02f);
-    Step(1);
-    maxSpeed = std::max(maxSpeed, bike.body->Velocity().Length());
-  }
-  EXPECT_LT((bike.root->transform().Position() - parked).Length(), 0.003f);
-  EXPECT_LT(maxSpeed, 0.02f);
-  EXPECT_TRUE(bike.front->IsGrounded());
-  EXPECT_TRUE(bike.back->IsGrounded());
-  EXPECT_LT(Pitch(bike.root->transform()), 2.0f);
-  EXPECT_NEAR(bike.back->Rpm(), 0.0f, 1.0f);
 }
 
 TEST_F(RideTest, BikeAcceleratesShiftsUpAndBrakesToAStop) {
@@ -232,6 +239,39 @@ TEST_F(RideTest, BikeSteersThroughATurnAtSpeed) {
   // The velocity follows the heading: the tyres hold the turn.
   const Vec3 v = bike.body->Velocity();
   EXPECT_GT(Vec3::Dot(v.Normalized(), fwd), 0.95f);
+}
+
+// The camera modes and graphics tiers change the physics step; the same ride
+// must make the same turn whatever the step.
+TEST_F(RideTest, BikeTurnsTheSameAtEveryStepLength) {
+  std::vector<float> headings, speeds;
+  for (float dt : {0.016f, 0.02f, 0.03f}) {
+    world().time().fixedDeltaTime = dt;
+    SetFrameTime(dt);
+    Ground(3000);
+    PoliceBike bike = MakePoliceBike(world(), {0, 0.7f, 0});
+    StepSeconds(0.5);
+    for (WheelCollider* w : {bike.front, bike.back}) w->SetBrakeTorque(0);
+    for (float t = 0; t < 2.0f; t += dt) {
+      bike.body->SetVelocity({0, 0, 35 / kMph});
+      Step(1);
+    }
+    bike.front->SetSteerAngle(12);
+    bike.back->SetMotorTorque(250);
+    StepSeconds(3.0);
+    const Vec3 fwd = bike.root->transform().Forward();
+    headings.push_back(std::atan2(fwd.x, fwd.z) * kRad2Deg);
+    speeds.push_back(bike.Speed());
+    EXPECT_TRUE(bike.front->IsGrounded() && bike.back->IsGrounded()) << dt;
+    EXPECT_LT(Roll(bike.root->transform()), 1.0f) << dt;
+    world().DestroyImmediate(bike.root);
+    world().DestroyImmediate(world().Find("Ground"));
+  }
+  ASSERT_GT(headings[1], 20.0f);
+  EXPECT_NEAR(headings[0], headings[1], 0.1f * headings[1]);
+  EXPECT_NEAR(headings[2], headings[1], 0.1f * headings[1]);
+  EXPECT_NEAR(speeds[0], speeds[1], 0.1f * speeds[1]);
+  EXPECT_NEAR(speeds[2], speeds[1], 0.1f * speeds[1]);
 }
 
 TEST_F(RideTest, BikeRidesOverBumpsAndAKerb) {
