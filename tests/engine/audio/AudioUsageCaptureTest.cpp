@@ -307,4 +307,60 @@ TEST_F(AudioUsageTest, MasterPitchAtTheTimeScaleOfAPauseAndBackKeepsLoopsGoing) 
   EXPECT_NEAR(ZeroCrossingHz(Left(from, Mark()), kRate), 440, 3);
 }
 
+TEST_F(AudioUsageTest, StereoSixteenBitMusicLoopsOnWithBothChannelsInPlace) {
+  // The music is kept as 16-bit stereo: left and right stay apart and the
+  // loop goes round without a gap, however many times.
+  const int rate = 22050;
+  const double seconds = 0.2;  // 88 and 132 whole cycles
+  std::vector<int16_t> pcm;
+  for (int i = 0; i < int(seconds * rate); ++i) {
+    pcm.push_back(int16_t(std::lround(8000 * std::sin(2 * M_PI * 440 * i / rate))));
+    pcm.push_back(int16_t(std::lround(8000 * std::sin(2 * M_PI * 660 * i / rate))));
+  }
+  AudioSource& s = MakeSource("Music", AudioClip::FromInt16("music", std::move(pcm), 2, rate));
+  s.SetLoop(true);
+  s.Play();
+  Step(1);
+  const size_t from = Mark();
+  Step(90);  // seven and a half laps
+  EXPECT_TRUE(s.IsPlaying());
+  const std::vector<float> left = Left(from, Mark()), right = Right(from, Mark());
+  EXPECT_NEAR(ZeroCrossingHz(left, kRate), 440, 1);
+  EXPECT_NEAR(ZeroCrossingHz(right, kRate), 660, 1);
+  const double rms = Rms(left);
+  for (size_t w = 0; w + 480 <= left.size(); w += 480)
+    ASSERT_NEAR(Rms(left, w, w + 480), rms, rms * 0.05) << "window at " << w;
+}
+
+TEST_F(AudioUsageTest, ASourceEnabledAndPlayedAtOnceSoundsAndStoppedAndDisabledFallsSilent) {
+  // How the sound manager drives a scene source: enable, set, play; later
+  // stop and disable; and a delayed play that finds it enabled again.
+  AudioSource& s = MakeSource("Button", SineClip(440, 1.0));
+  s.SetEnabled(false);
+  Step(1);
+  s.SetEnabled(true);
+  s.SetLoop(true);
+  s.SetPitch(1.0f);
+  s.SetVolume(0.75f);
+  s.Play();
+  EXPECT_TRUE(s.IsPlaying());
+  Step(1);
+  size_t from = Mark();
+  Step(5);
+  EXPECT_GT(Peak(Left(from, Mark())), 0.1);
+  s.Stop();
+  s.SetEnabled(false);
+  Step(1);
+  from = Mark();
+  Step(5);
+  EXPECT_EQ(Peak(Left(from, Mark())), 0.0);
+  s.SetEnabled(true);
+  Step(3);
+  s.Play();
+  Step(1);
+  from = Mark();
+  Step(5);
+  EXPECT_GT(Peak(Left(from, Mark())), 0.1);
+}
+
 }  // namespace
