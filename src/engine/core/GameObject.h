@@ -127,6 +127,7 @@ class GameObject : public Object {
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
   size_t worldIndex_ = 0;  // slot in the world's object list
+  bool isRoot_ = false;    // in the world's list of roots
 };
 
 template <class T>

@@ -149,12 +149,18 @@ GameObject* World::FindIncludingInactive(std::string_view name) const {
 }
 
 void World::RootAdded(GameObject* object) {
-  if (std::find(roots_.begin(), roots_.end(), object) == roots_.end()) roots_.push_back(object);
+  if (object->isRoot_) return;
+  object->isRoot_ = true;
+  roots_.push_back(object);
 }
 
 void World::RootRemoved(GameObject* object) {
-  auto it = std::find(roots_.begin(), roots_.end(), object);
-  if (it != roots_.end()) roots_.erase(it);
+  // Every child's creation passes here, so only real roots search; from the
+  // back, since the objects spawned and despawned most are the newest.
+  if (!object->isRoot_) return;
+  object->isRoot_ = false;
+  auto it = std::find(roots_.rbegin(), roots_.rend(), object);
+  if (it != roots_.rend()) roots_.erase(std::next(it).base());
 }
 
 void World::Batch(const std::function<void()>& build) {
@@ -576,9 +582,11 @@ void World::StopRoutinesOf(const Component& owner) {
 }
 
 bool World::IsRoutineRunning(uint64_t id) const {
-  for (const auto& r : routines_)
-    if (r->id == id) return !r->finished;
-  return false;
+  // Records are appended with rising ids and erased in place, so the list
+  // stays sorted by id: routines waiting on others check in log time.
+  auto it = std::lower_bound(routines_.begin(), routines_.end(), id,
+                             [](const std::unique_ptr<RoutineRecord>& r, uint64_t v) { return r->id < v; });
+  return it != routines_.end() && (*it)->id == id && !(*it)->finished;
 }
 
 size_t World::RoutineCount() const {
@@ -640,7 +648,11 @@ void World::Tick(double realSeconds) {
   // 2. fixed steps
   fixedAccumulator_ += time_.deltaTime;
   const float frameDelta = time_.deltaTime;
-  while (time_.fixedDeltaTime > 0.0f && fixedAccumulator_ + 1e-6 >= time_.fixedDeltaTime) {
+  // The tolerance absorbs float rounding when the frame time equals the step;
+  // relative for tiny steps (slow motion scales the step), or the loop would
+  // run ahead of game time.
+  while (time_.fixedDeltaTime > 0.0f &&
+         fixedAccumulator_ + std::min(1e-6, 1e-3 * time_.fixedDeltaTime) >= time_.fixedDeltaTime) {
     const float step = time_.fixedDeltaTime;
     fixedAccumulator_ -= step;
     time_.fixedTime += step;

@@ -336,3 +336,48 @@ TEST(CoreReentrancyTeardown, RoutinesStartedDuringTeardownAreFreed) {
   world.reset();
   EXPECT_EQ(live, 0);
 }
+
+// Deactivating an object later in the update order from an earlier Update:
+// it gets no Update that frame; reactivated, it resumes the next frame with
+// no second Awake or Start.
+TEST_F(CoreReentrancy, DeactivatedDuringUpdateGetsNoUpdate) {
+  Hook& a = Make("a");
+  Hook& b = Make("b");
+  Step();
+  const int bUpdates = b.updates;
+  a.onUpdate = [&](Hook&) { b.gameObject().SetActive(false); };
+  Step();
+  EXPECT_EQ(b.updates, bUpdates);
+  EXPECT_EQ(b.disables, 1);
+  a.onUpdate = [&](Hook&) { b.gameObject().SetActive(true); };
+  Step();
+  EXPECT_EQ(b.enables, 2);
+  Step();
+  EXPECT_EQ(b.updates, bUpdates + 1);
+  EXPECT_EQ(b.awakes, 1);
+  EXPECT_EQ(b.starts, 1);
+}
+
+// A scene whose build asks for another scene: the second loads additively
+// over the following frames and its objects belong to it, while a scene
+// built directly inside another build keeps its own name too.
+TEST_F(CoreReentrancy, SceneLoadRequestedDuringASceneBuild) {
+  std::shared_ptr<SceneLoad> load;
+  World::RegisterScene("ReentrantInner", [](World& w) { w.CreateObject("innerObject"); });
+  World::RegisterScene("ReentrantNested", [](World& w) { w.CreateObject("nestedObject"); });
+  World::RegisterScene("ReentrantOuter", [&load](World& w) {
+    w.CreateObject("outerBefore");
+    load = w.LoadSceneAdditive("ReentrantInner");
+    w.BuildScene("ReentrantNested");
+    w.CreateObject("outerAfter");
+  });
+  ASSERT_TRUE(world().BuildScene("ReentrantOuter"));
+  ASSERT_TRUE(load);
+  EXPECT_FALSE(load->isDone);
+  EXPECT_EQ(world().Find("outerAfter")->SceneName(), "ReentrantOuter");
+  EXPECT_EQ(world().Find("nestedObject")->SceneName(), "ReentrantNested");
+  EXPECT_TRUE(StepUntil([&] { return load->isDone; }, 5));
+  ASSERT_NE(world().Find("innerObject"), nullptr);
+  EXPECT_EQ(world().Find("innerObject")->SceneName(), "ReentrantInner");
+  EXPECT_TRUE(world().IsSceneLoaded("ReentrantInner"));
+}

@@ -2,6 +2,8 @@
 // the frame time, unscaled time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/SceneFixture.h"
 
 using namespace engine;
@@ -75,4 +77,41 @@ TEST(CoreTime, FrameCountAndLevelTime) {
   w.Tick(0.1);
   EXPECT_NEAR(w.time().timeSinceLevelLoad, 0.1, 1e-6);
   EXPECT_EQ(&Now(), &w.time());
+}
+
+// The end-of-mission slow motion: each frame the time scale drops by the
+// real frame time times a speed, and the physics step follows it (step =
+// scale × the normal step), down to 0. Fixed steps keep pace with game time
+// (never ahead of it by more than a step) however small the step gets, and
+// a routine waiting on real time still runs.
+TEST(CoreTime, SlowMotionRunDownWithAShrinkingFixedStep) {
+  for (const float speed : {0.5f, 1.0f / 3.0f, 50.0f}) {
+    SCOPED_TRACE(testing::Message() << "speed " << speed);
+    World w;
+    auto* c = w.CreateObject("c")->AddComponent<StepCounter>();
+    const float normalStep = w.time().fixedDeltaTime;
+    int frames = 0;
+    while (w.time().timeScale > 0.0f && frames < 10000) {
+      w.Tick(1.0 / 60.0);
+      ++frames;
+      w.time().timeScale = std::max(0.0f, w.time().timeScale - w.time().unscaledDeltaTime * speed);
+      w.time().fixedDeltaTime = w.time().timeScale * normalStep;
+      EXPECT_LE(w.time().fixedTime, w.time().time + 1e-6);
+    }
+    const int stepsBefore = c->fixedSteps;
+    w.Tick(1.0 / 60.0);  // paused: no game time, no fixed steps
+    EXPECT_EQ(c->fixedSteps, stepsBefore);
+    w.time().timeScale = 1.0f;
+    w.time().fixedDeltaTime = normalStep;
+    w.Tick(0.02);
+    EXPECT_EQ(c->fixedSteps, stepsBefore + 1);
+  }
+  // A very small step: as many steps as game time asks, not more.
+  World w;
+  auto* c = w.CreateObject("c")->AddComponent<StepCounter>();
+  w.time().timeScale = 1e-4f;
+  w.time().fixedDeltaTime = 1e-7f;
+  for (int i = 0; i < 10; ++i) w.Tick(0.02);
+  EXPECT_NEAR(c->fixedSteps, 200, 2);
+  EXPECT_LE(w.time().fixedTime, w.time().time + 1e-7);
 }
