@@ -134,8 +134,9 @@ void InputSystem::SnapshotJoysticks() {
 }
 
 void InputSystem::UpdateButtons() {
+  // Both maps hold every name of the table (set up again with it), so the
+  // values are overwritten in place, without a string allocation per name.
   buttonWasHeld_.swap(buttonHeld_);
-  buttonHeld_.clear();
   for (const auto& [name, rows] : rowsByName_) {
     bool held = false;
     for (int row : rows)
