@@ -346,3 +346,87 @@ TEST_F(HitTest, KinematicCarChasingItsTargetReportsRelativeVelocity) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+using LifecycleTest = PhysicsFixture;
+
+// A traffic car through its detail levels: on its lane (kinematic, chasing
+// its target), parked far below the map with physics off, put back on a
+// lane by moving its transform, then knocked off into a free body.
+TEST_F(LifecycleTest, TrafficCarParksReturnsAndIsKnockedOff) {
+  Ground();
+  GameObject* car = Box("Car", {0, 0.8f, 0}, {1.8f, 1.4f, 4}, 1200);
+  auto& rb = *car->GetComponent<RigidBody>();
+  rb.SetKinematic(true);
+  rb.SetUseGravity(false);
+  rb.SetInterpolate(true);
+  GameObject* crate = Box("Crate", {0, 0.5f, 30}, {1, 1, 1}, 10);
+  StepSeconds(0.5);
+  // parked
+  rb.SetInterpolate(false);
+  rb.SetDetectCollisions(false);
+  car->transform().SetPosition({0, -10000, 0});
+  StepSeconds(0.2);
+  EXPECT_FALSE(physics->Raycast({0, 5, 0}, Vec3::Down(), 4)) << "a parked car is out of the world";
+  EXPECT_NEAR(rb.Position().y, -10000, 1e-2f);
+  // back on a lane next to the crate: a teleport, no shove
+  rb.SetDetectCollisions(true);
+  car->transform().SetPosition({0, 0.8f, 27.5f});
+  rb.SetInterpolate(true);
+  StepSeconds(0.1);
+  EXPECT_NEAR(rb.Position().z, 27.5f, 1e-3f);
+  EXPECT_LT(rb.Velocity().Length(), 1.0f);
+  EXPECT_LT(crate->GetComponent<RigidBody>()->Velocity().Length(), 0.5f);
+  EXPECT_NEAR(crate->transform().Position().z, 30.0f, 0.05f);
+  RaycastHit hit;
+  ASSERT_TRUE(physics->Raycast({0, 5, 27.5f}, Vec3::Down(), hit, 20));
+  EXPECT_EQ(hit.collider->gameObject().Name(), "Car");
+  // knocked off: a free body with gravity
+  rb.SetKinematic(false);
+  rb.SetUseGravity(true);
+  rb.SetMass(1000);
+  car->transform().SetPosition({0, 2.0f, 20});
+  StepSeconds(1.5);
+  EXPECT_NEAR(car->transform().Position().y, 0.7f, 0.05f);
+  EXPECT_LT(rb.Velocity().Length(), 0.1f);
+}
+
+// A frozen prop off screen is kinematic with its collider and collisions off;
+// back on screen it is simulated again but still frozen, and a hit still
+// frees it.
+TEST_F(LifecycleTest, FrozenPropThroughVisibilityChangesStillFreesOnAHit) {
+  Ground();
+  GameObject* prop = Box("Prop", {0, 1.5f, 0}, {0.5f, 1, 0.5f}, 20);
+  auto& rb = *prop->GetComponent<RigidBody>();
+  auto* col = prop->GetComponent<BoxCollider>();
+  rb.SetUseGravity(false);
+  rb.SetConstraints(kFreezeAll);
+  rb.Sleep();
+  for (int round = 0; round < 3; ++round) {
+    rb.SetDetectCollisions(false);
+    col->SetEnabled(false);
+    rb.SetKinematic(true);
+    StepSeconds(0.1);
+    rb.SetDetectCollisions(true);
+    col->SetEnabled(true);
+    rb.SetKinematic(false);
+    StepSeconds(0.1);
+  }
+  EXPECT_LT((prop->transform().Position() - Vec3{0, 1.5f, 0}).Length(), 1e-4f);
+  auto* rec = prop->AddComponent<Recorder>();
+  GameObject* bike = Box("Bike", {-3, 1.8f, 0}, {0.5f, 0.5f, 1.0f}, 300);
+  bike->GetComponent<RigidBody>()->SetUseGravity(false);
+  bike->GetComponent<RigidBody>()->SetVelocity({10, 0, 0});
+  StepUntil([&] { return rec->collisionEnters > 0; }, 100);
+  ASSERT_EQ(rec->collisionEnters, 1);
+  rb.SetConstraints(kConstraintsNone);
+  rb.SetUseGravity(true);
+  rb.WakeUp();
+  StepSeconds(1.0);
+  EXPECT_LT(prop->transform().Position().y, 0.6f);
+}
+
+}  // namespace
+}  // namespace physics_test
