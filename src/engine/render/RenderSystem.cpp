@@ -415,9 +415,9 @@ void RenderSystem::AddParticles(const Camera& camera, RenderLists& lists, const 
       const float t = Clamp01(p.age / p.lifetime);
       const Vec3 pos = local ? toWorld.MultiplyPoint3x4(p.position) : p.position;
       const float size = p.size * LerpUnclamped(1.0f, ps->endSizeScale, t);
-      if (Vec3::Distance(pos, v.position) > limit || !frustum.Intersects(pos, Vec3::One() * size)) continue;
-      const Color c = m.baseColor * p.color * Color::Lerp(Color::White(), ps->endColor, t);
+      if (Vec3::Distance(pos, v.position) > limit) continue;
       Vec3 ax = right * (size * 0.5f), ay = up * (size * 0.5f);
+      Vec3 reach = Vec3::One() * size;
       if (ps->velocityStretch > 0) {
         const Vec3 vel = local ? toWorld.MultiplyVector(p.velocity) : p.velocity;
         const Vec3 dir = vel.Normalized();
@@ -425,8 +425,12 @@ void RenderSystem::AddParticles(const Camera& camera, RenderLists& lists, const 
         if (dir != Vec3::Zero() && side != Vec3::Zero()) {
           ay = dir * (size * 0.5f + vel.Length() * ps->velocityStretch * 0.5f);
           ax = side * (size * 0.5f);
+          // A streak reaches far from its centre: cull by all of it.
+          for (int k = 0; k < 3; ++k) reach[k] = std::max(reach[k], std::fabs(ax[k]) + std::fabs(ay[k]));
         }
       }
+      if (!frustum.Intersects(pos, reach)) continue;
+      const Color c = m.baseColor * p.color * Color::Lerp(Color::White(), ps->endColor, t);
       PushQuad(v.billboards, pos, ax, ay, c.ToRgba8());
       ++stats_.particles;
     }

@@ -235,3 +235,30 @@ TEST_F(ParticleUseTest, AnEmitterCarriedAcrossTheMapWrapLeavesNoStreak) {
   for (size_t i = mid; i < ps->ParticleCount(); ++i) minX = std::min(minX, ps->Particles()[i].position.x);
   EXPECT_LT(minX, -996.0f);
 }
+
+TEST_F(CameraUseTest, AStretchedBeamIsDrawnWhileAnyPartOfItIsInView) {
+  // A pickup's light beam: particles rising fast, stretched along their
+  // speed into tall streaks. Seen from close by, a streak's middle is above
+  // the top of the view while its lower end is in front of the camera.
+  GameObject* o = world().CreateObject("Beam");
+  o->transform().SetPosition({0, 30, 10});
+  o->transform().SetRotation(Quat::LookRotation(Vec3::Up(), Vec3::Back()));
+  auto* ps = o->AddComponent<ParticleSystem>();
+  ps->shape = ParticleShape::Point;
+  ps->startSpeedMin = ps->startSpeedMax = 100;
+  ps->startSizeMin = ps->startSizeMax = 0.5f;
+  ps->velocityStretch = 0.6f;  // half length 30 m: from y = 0 to y = 60
+  ps->emissionRate = 0;
+  ps->playOnAwake = false;
+  ps->Emit(1);
+  ASSERT_GT(ps->Particles()[0].velocity.y, 99.0f);
+  world().time().timeScale = 0;  // held where it is
+  Step(1);
+  EXPECT_EQ(renderer->stats().particles, 1);
+  // Wholly out of view, it is still left out.
+  o->transform().SetPosition({0, 80, 10});
+  ps->Clear();
+  ps->Emit(1);
+  Step(1);
+  EXPECT_EQ(renderer->stats().particles, 0);
+}
