@@ -137,6 +137,7 @@ GameObject* UiRoot::HitTest(Vec2 pixels) {
   for (auto it = drawOrder_.rbegin(); it != drawOrder_.rend(); ++it) {
     Widget* w = *it;
     if (!w->interactive || !w->Enabled() || !w->gameObject().ActiveInHierarchy()) continue;
+    if (w->FinalAlpha() <= 0.0f) continue;  // faded out: not there for the player
     const Vec3 local = w->transform().WorldToLocalMatrix().MultiplyPoint3x4({ui.x, ui.y, 0});
     if (!w->LocalRect().Contains({local.x, local.y})) continue;
     UiRect clip;

@@ -54,6 +54,7 @@ class UiRoot : public Component {
   // ---- pointers ----
   void HandlePointer(int id, Vec2 pixels, PointerPhase phase);
   // The topmost interactive widget's object under a point (pixels), or null.
+  // Widgets faded to alpha 0 (their own or a panel's) are passed over.
   GameObject* HitTest(Vec2 pixels);
   // Where the pointer of the current event is, in UI units.
   Vec2 LastPointerUi() const { return lastPointerUi_; }

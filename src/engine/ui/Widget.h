@@ -30,7 +30,8 @@ enum class AnchorUpdate { OnEnable, EveryFrame };
 class Widget : public Component {
  public:
   Widget() = default;
-  Widget(float width, float height) : width_(width), height_(height) {}
+  // Negative or NaN sizes become 0, as in SetSize.
+  Widget(float width, float height) : width_(std::max(0.0f, width)), height_(std::max(0.0f, height)) {}
 
   // ---- geometry (UI units) ----
   float Width() const { return width_; }

@@ -351,6 +351,29 @@ TEST_F(DriveButtonsTest, SwitchingOffAWholeRootUnderAFingerReleasesItsButtons) {
   EXPECT_EQ(log.size(), 2u);
 }
 
+TEST_F(DriveButtonsTest, AFadedOutPanelDoesNotCatchTouchesMeantForTheButtonsBelow) {
+  MakeButton("Accel", nullptr, 0);
+  // A message panel over the controls, faded out but still switched on.
+  GameObject* message = world().CreateObject("MessageContainer", &root().transform());
+  Panel* panel = message->AddComponent<Panel>();
+  panel->depth = 10;
+  Sprite* card = Make<Sprite>("Card", message, "white");
+  card->SetSize(600, 600);
+  card->interactive = true;
+  Step();
+  EXPECT_EQ(root().HitTest(Px({0, -200})), &card->gameObject());
+  panel->alpha = 0.0f;
+  Step();
+  EXPECT_EQ(root().HitTest(Px({0, -200})), world().Find("Accel"));
+  root().HandlePointer(0, Px({0, -200}), PointerPhase::Began);
+  root().HandlePointer(0, Px({0, -200}), PointerPhase::Ended);
+  EXPECT_EQ(log, (std::vector<std::string>{"Accel down", "Accel up", "Accel click"}));
+  // A sprite of its own faded to nothing is the same.
+  panel->alpha = 1.0f;
+  card->SetAlpha(0.0f);
+  EXPECT_EQ(root().HitTest(Px({0, -200})), world().Find("Accel"));
+}
+
 // ---- keeping a widget a minimum distance from another ----
 
 TEST_F(DriveButtonsTest, AWidgetSideIsKeptAMarginAwayFromAnotherWidgetsFacingEdge) {
@@ -427,6 +450,10 @@ TEST_F(DriveButtonsTest, LabelsSurviveOddTextAndWidgetsSurviveOddSizes) {
   EXPECT_TRUE(std::isfinite(label->PrintedScale()));
   zero->SetSize(-5, 3);
   EXPECT_EQ(zero->Width(), 0.0f);
+  // Sizes given at creation are held to the same rule.
+  Widget* made = Make<Widget>("Made", -20.0f, std::nanf(""));
+  EXPECT_EQ(made->Width(), 0.0f);
+  EXPECT_EQ(made->Height(), 0.0f);
 }
 
 }  // namespace
