@@ -268,6 +268,42 @@ TEST_F(SdlControllerTest, APadUnpluggedMidPressReleasesItsButtonAndStick) {
   EXPECT_FALSE(input_->AnyKey());
 }
 
+TEST_F(SdlControllerTest, PadStateReadsTheSameAsScriptedPadState) {
+  World scriptedWorld;
+  InputSystem* scripted = scriptedWorld.AddSystem(std::make_unique<InputSystem>(GamepadAxisBindings()));
+  input_->SetAxisTable(GamepadAxisBindings());
+  const int index = Attach("Virtual Test Pad");
+  const int slot = scripted->ConnectJoystick("Virtual Test Pad");
+  struct State {
+    bool south;
+    bool dpadDown;
+    float trigger;  // 0..1
+  };
+  const std::vector<State> frames = {{false, false, 0.0f}, {true, true, 1.0f}, {true, true, 1.0f},
+                                     {false, true, 0.5f},  {true, false, 0.0f}, {false, false, 0.0f}};
+  for (size_t f = 0; f < frames.size(); ++f) {
+    const State& st = frames[f];
+    SDL_JoystickSetVirtualButton(joystick_, SDL_CONTROLLER_BUTTON_A, st.south);
+    SDL_JoystickSetVirtualButton(joystick_, SDL_CONTROLLER_BUTTON_DPAD_DOWN, st.dpadDown);
+    SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
+                               static_cast<Sint16>(-32768.0f + st.trigger * 65535.0f));
+    scripted->SetJoystickButton(slot, GamepadButton::South, st.south);
+    scripted->SetJoystickButton(slot, GamepadButton::DpadDown, st.dpadDown);
+    scripted->SetJoystickAxis(slot, GamepadAxis::RightTrigger, st.trigger);
+    Frame();
+    scriptedWorld.Tick(1.0 / 60.0);
+    SCOPED_TRACE("frame " + std::to_string(f));
+    for (KeyCode k : {JoystickKey(0, 0), JoystickKey(-1, 0), JoystickKey(0, static_cast<int>(GamepadButton::DpadDown))}) {
+      EXPECT_EQ(input_->GetKey(k), scripted->GetKey(k)) << KeyName(k);
+      EXPECT_EQ(input_->GetKeyDown(k), scripted->GetKeyDown(k)) << KeyName(k);
+      EXPECT_EQ(input_->GetKeyUp(k), scripted->GetKeyUp(k)) << KeyName(k);
+    }
+    for (const char* axis : {"Joystick1 DpadDown", "Joystick1 RightTrigger", "Joystick RightTrigger"})
+      EXPECT_NEAR(input_->GetAxis(axis), scripted->GetAxis(axis), 1e-3f) << axis;
+  }
+  Detach(index);
+}
+
 TEST_F(SdlControllerTest, FocusLostInTheSamePumpAsAPressLeavesNothingHeld) {
   Key(SDLK_LSHIFT, true);
   input_->ReleaseAll();  // what the window does when the focus goes
