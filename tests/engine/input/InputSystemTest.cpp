@@ -379,12 +379,12 @@ TEST_F(InputTest, GamepadAxesPerSlotForAControllerTable) {
     const char* name;
     float expected;
   };
-  for (const Case c : {Case{"Joystick2 LeftX", -1.0f}, Case{"Joystick2 LeftY", 0.5f}, Case{"Joystick2 RightX", 0.0f},
-                       Case{"Joystick2 RightTrigger", 1.0f}, Case{"Joystick2 LeftTrigger", 0.0f},
-                       Case{"Joystick2 DpadLeft", 1.0f}, Case{"Joystick2 DpadRight", 0.0f},
-                       Case{"Joystick1 LeftX", 0.0f}, Case{"Joystick1 DpadLeft", 0.0f}, Case{"Joystick LeftX", -1.0f},
-                       Case{"Joystick RightTrigger", 1.0f}, Case{"Joystick DpadLeft", 1.0f},
-                       Case{"Joystick8 DpadLeft", 0.0f}}) {
+  for (const Case c :
+       {Case{"Joystick2 LeftX", -1.0f}, Case{"Joystick2 LeftY", 0.5f}, Case{"Joystick2 RightX", 0.0f},
+        Case{"Joystick2 RightTrigger", 1.0f}, Case{"Joystick2 LeftTrigger", 0.0f}, Case{"Joystick2 DpadLeft", 1.0f},
+        Case{"Joystick2 DpadRight", 0.0f}, Case{"Joystick1 LeftX", 0.0f}, Case{"Joystick1 DpadLeft", 0.0f},
+        Case{"Joystick LeftX", -1.0f}, Case{"Joystick RightTrigger", 1.0f}, Case{"Joystick DpadLeft", 1.0f},
+        Case{"Joystick8 DpadLeft", 0.0f}}) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(input().HasAxis(c.name));
     EXPECT_NEAR(input().GetAxis(c.name), c.expected, 1e-5f);

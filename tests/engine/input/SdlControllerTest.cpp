@@ -279,7 +279,7 @@ TEST_F(SdlControllerTest, PadStateReadsTheSameAsScriptedPadState) {
     bool dpadDown;
     float trigger;  // 0..1
   };
-  const std::vector<State> frames = {{false, false, 0.0f}, {true, true, 1.0f}, {true, true, 1.0f},
+  const std::vector<State> frames = {{false, false, 0.0f}, {true, true, 1.0f},  {true, true, 1.0f},
                                      {false, true, 0.5f},  {true, false, 0.0f}, {false, false, 0.0f}};
   for (size_t f = 0; f < frames.size(); ++f) {
     const State& st = frames[f];
@@ -293,7 +293,8 @@ TEST_F(SdlControllerTest, PadStateReadsTheSameAsScriptedPadState) {
     Frame();
     scriptedWorld.Tick(1.0 / 60.0);
     SCOPED_TRACE("frame " + std::to_string(f));
-    for (KeyCode k : {JoystickKey(0, 0), JoystickKey(-1, 0), JoystickKey(0, static_cast<int>(GamepadButton::DpadDown))}) {
+    for (KeyCode k :
+         {JoystickKey(0, 0), JoystickKey(-1, 0), JoystickKey(0, static_cast<int>(GamepadButton::DpadDown))}) {
       EXPECT_EQ(input_->GetKey(k), scripted->GetKey(k)) << KeyName(k);
       EXPECT_EQ(input_->GetKeyDown(k), scripted->GetKeyDown(k)) << KeyName(k);
       EXPECT_EQ(input_->GetKeyUp(k), scripted->GetKeyUp(k)) << KeyName(k);
