@@ -27,8 +27,7 @@ void PhysicsSystem::Animate(World& world) { backend_->Interpolate(world); }
 
 Vec3 PhysicsSystem::Gravity() const { return backend_->gravity; }
 void PhysicsSystem::SetGravity(const Vec3& g) {
-  backend_->gravity = g;
-  backend_->MarkStructureDirty();
+  backend_->SetGravity(g);
 }
 void PhysicsSystem::SetDefaultSolverIterations(int n) { backend_->defaultSolverIterations = n < 1 ? 1 : n; }
 

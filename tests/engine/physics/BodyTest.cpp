@@ -333,6 +333,23 @@ TEST_F(BodyTest, CentreOfMassMovedAtRunTimeKeepsTheInertiaOfTheShapes) {
   }
 }
 
+TEST_F(BodyTest, ChangedGravityActsOnBodiesAlreadyInTheWorld) {
+  GameObject* o = Box("Falling", {0, 100, 0});
+  auto& rb = *o->GetComponent<RigidBody>();
+  GameObject* f = Box("Floating", {5, 100, 0});
+  f->GetComponent<RigidBody>()->SetUseGravity(false);
+  StepSeconds(0.5);
+  physics->SetGravity({0, -20, 0});
+  const float v0 = rb.Velocity().y;
+  StepSeconds(0.5);
+  EXPECT_NEAR(rb.Velocity().y - v0, -10.0f, 0.05f);
+  EXPECT_NEAR(f->GetComponent<RigidBody>()->Velocity().y, 0.0f, 1e-5f);
+  physics->SetGravity({0, 0, 0});
+  const float v1 = rb.Velocity().y;
+  StepSeconds(0.5);
+  EXPECT_NEAR(rb.Velocity().y, v1, 1e-4f);
+}
+
 TEST_F(BodyTest, RagdollHoldsStillWhileKinematicAndFallsWhenSimulated) {
   Ground();
   GameObject* rider = world().CreateObject("Rider");

@@ -727,6 +727,14 @@ void BulletWorld::SetMass(BodyState& s, float oldMass) {
   }
 }
 
+void BulletWorld::SetGravity(const Vec3& g) {
+  gravity = g;
+  dynamics_->setGravity(ToBt(g));
+  // Bodies take their gravity from their own settings, not from the world.
+  for (auto& [rb, bs] : bodies_)
+    bs->body->setGravity(rb->UseGravity() && !rb->IsKinematic() ? ToBt(g) : btVector3(0, 0, 0));
+}
+
 void BulletWorld::Teleport(BodyState& s, const Vec3& pos, const Quat& rot) {
   const btTransform pose = ToBt(pos + rot * s.com, rot);
   s.body->setWorldTransform(pose);

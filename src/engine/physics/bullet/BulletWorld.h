@@ -128,6 +128,8 @@ class BulletWorld {
   void SetCenterOfMass(BodyState& s, const Vec3& local);
   void SetMass(BodyState& s, float oldMass);
   void Teleport(BodyState& s, const Vec3& pos, const Quat& rot);
+  // Gives every body the world's gravity (or none, as its settings say).
+  void SetGravity(const Vec3& g);
 
   void Step(World& world, float dt);
   void Interpolate(World& world);
