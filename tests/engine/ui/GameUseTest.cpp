@@ -404,6 +404,36 @@ TEST_F(DriveButtonsTest, AWidgetSideIsKeptAMarginAwayFromAnotherWidgetsFacingEdg
   EXPECT_NEAR(self->WorldRect().x0, -250.0f, 0.01f);
 }
 
+TEST_F(DriveButtonsTest, AMeterBarFollowsItsFractionAndTheArrowTurns) {
+  Sprite* meter = Make<Sprite>("ObjectiveMeterContainer", "white");
+  meter->SetSize(300, 30);
+  meter->SetScreenAnchor(UiSide::Top, 1.0f, -20.0f);
+  Sprite* bar = Make<Sprite>("ObjectiveMeterInnerBar", &meter->gameObject(), "white");
+  bar->SetAnchors(meter, 5, 5, -5, -5);
+  Step();
+  const UiRect m = meter->WorldRect();
+  for (const float r : {0.5f, 1.0f, 0.02f, 0.0f, 0.75f}) {
+    SCOPED_TRACE(r);
+    bar->Anchor(UiSide::Right).relative = r;
+    bar->UpdateAnchors();
+    const UiRect b = bar->WorldRect();
+    EXPECT_NEAR(b.x0, m.x0 + 5, 0.01f);
+    EXPECT_NEAR(b.x1, std::max(m.x0 + 5, m.x0 + 300 * r - 5), 0.01f);  // no room: no width, never negative
+    EXPECT_NEAR(b.y0, m.y0 + 5, 0.01f);
+    EXPECT_NEAR(b.y1, m.y1 - 5, 0.01f);
+    EXPECT_GE(bar->Width(), 0.0f);
+  }
+  // The GPS arrow turns about its pivot.
+  Sprite* arrow = Make<Sprite>("ArrowTransform", "white");
+  arrow->SetSize(40, 80);
+  arrow->transform().SetLocalEulerAngles({0, 0, 90});
+  const UiRect a = arrow->WorldRect();
+  EXPECT_NEAR(a.Width(), 80.0f, 0.01f);
+  EXPECT_NEAR(a.Height(), 40.0f, 0.01f);
+  const auto sides = arrow->GetSides(nullptr);
+  EXPECT_NEAR(sides[1].x, -40.0f, 0.01f);  // the top side now points left (anticlockwise turn)
+}
+
 // ---- odd input ----
 
 TEST_F(DriveButtonsTest, LabelsSurviveOddTextAndWidgetsSurviveOddSizes) {
