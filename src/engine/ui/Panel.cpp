@@ -1,6 +1,7 @@
 #include "engine/ui/Panel.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/ui/Widget.h"
 
 namespace engine {
 
@@ -16,10 +17,17 @@ float Panel::FinalAlpha() const {
 }
 
 UiRect Panel::OwnWorldClip() const {
-  const Vec2 c = clipCenter + clipOffset;
+  Vec2 centre = clipCenter, size = clipSize;
+  if (clipToWidget)
+    if (const Widget* w = GetComponent<Widget>()) {
+      const UiRect r = w->LocalRect();
+      centre = r.Center();
+      size = {r.Width(), r.Height()};
+    }
+  const Vec2 c = centre + clipOffset;
   const Mat4& m = transform().LocalToWorldMatrix();
-  const Vec3 a = m.MultiplyPoint3x4({c.x - clipSize.x * 0.5f, c.y - clipSize.y * 0.5f, 0});
-  const Vec3 b = m.MultiplyPoint3x4({c.x + clipSize.x * 0.5f, c.y + clipSize.y * 0.5f, 0});
+  const Vec3 a = m.MultiplyPoint3x4({c.x - size.x * 0.5f, c.y - size.y * 0.5f, 0});
+  const Vec3 b = m.MultiplyPoint3x4({c.x + size.x * 0.5f, c.y + size.y * 0.5f, 0});
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 

@@ -22,6 +22,10 @@ class Panel : public Component {
   Vec2 clipCenter{0, 0};
   Vec2 clipSize{100, 100};
   Vec2 clipOffset{0, 0};
+  // Clip to the rectangle of the widget on the same object instead of
+  // clipCenter/clipSize, so a viewport anchored to the screen follows its
+  // size (clipOffset still applies).
+  bool clipToWidget = false;
 
   // This panel's alpha times every enclosing panel's.
   float FinalAlpha() const;

@@ -222,6 +222,13 @@ TEST_F(MissionPagesTest, JumpsAfterTheScreenWasResizedWhileHiddenLandOnThePage) 
   Step();
   EXPECT_NEAR(pages[2]->WorldRect().Width(), 1560.0f - 280.0f, 0.01f);
   EXPECT_NEAR(PageCentreX(2), ViewportX(), 0.01f);
+  // A viewport that clips to the container's widget is as wide as the page.
+  panel->clipToWidget = true;
+  EXPECT_NEAR(panel->OwnWorldClip().Width(), 1560.0f - 280.0f, 0.01f);
+  EXPECT_NEAR(panel->OwnWorldClip().Center().x, PageCentreX(2), 0.01f);
+  JumpToPage(3, false);
+  EXPECT_NEAR(PageCentreX(3), ViewportX(), 0.01f);
+  EXPECT_EQ(root().HitTest(root().UiToPixels({ViewportX() + 600, 40})), &pages[3]->gameObject());
 }
 
 // ---- time scale 0 (results screen, pause) ----
