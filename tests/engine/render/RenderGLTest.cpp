@@ -11,53 +11,13 @@
 #include "engine/render/ScreenTint.h"
 
 using namespace engine;
+using render_test::Flat;
 using render_test::GLSceneTest;
 using render_test::Near;
+using render_test::PlainSceneTest;
 using render_test::Rgba;
 
 namespace {
-
-MaterialPtr Flat(const Color& c) {
-  auto m = std::make_shared<Material>();
-  m->baseColor = c;
-  m->lit = false;
-  return m;
-}
-
-// A black-background camera at the origin looking along +Z, no fog: every
-// unlit surface shows its exact colour.
-class PlainSceneTest : public GLSceneTest {
- protected:
-  void SetUp() override {
-    GLSceneTest::SetUp();
-    if (IsSkipped()) return;
-    renderer().settings().fog = false;
-    GameObject* cam = world().CreateObject("Camera");
-    camera = cam->AddComponent<Camera>();
-    camera->clear = CameraClear::SolidColor;
-    camera->backgroundColor = Color::Black();
-    camera->nearClipPlane = 0.1f;
-    camera->farClipPlane = 200.0f;
-  }
-
-  GameObject* AddBox(const char* name, const Vec3& at, MaterialPtr material, float size = 1.0f) {
-    static MeshPtr box = std::make_shared<Mesh>(MeshBuilder::Box({1, 1, 1}));
-    GameObject* o = world().CreateObject(name);
-    o->transform().SetPosition(at);
-    o->transform().SetLocalScale(Vec3::One() * size);
-    o->AddComponent<MeshRenderer>(box, std::move(material));
-    return o;
-  }
-
-  // Screen position of a world point, in pixels from the bottom-left.
-  void ScreenOf(const Vec3& p, int& x, int& y) const {
-    const Vec3 v = camera->WorldToViewportPoint(p, static_cast<float>(kWidth) / kHeight);
-    x = static_cast<int>(v.x * kWidth);
-    y = static_cast<int>(v.y * kHeight);
-  }
-
-  Camera* camera = nullptr;
-};
 
 class CountsVisibility : public Component {
  public:

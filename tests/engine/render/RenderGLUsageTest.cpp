@@ -13,40 +13,14 @@
 #include "engine/render/ParticleSystem.h"
 
 using namespace engine;
-using render_test::GLSceneTest;
+using render_test::Flat;
 using render_test::Near;
 using render_test::Rgba;
 
 namespace {
 
-MaterialPtr Unlit(const Color& c) {
-  auto m = std::make_shared<Material>();
-  m->baseColor = c;
-  m->lit = false;
-  return m;
-}
-
-class GameUseTest : public GLSceneTest {
- protected:
-  void SetUp() override {
-    GLSceneTest::SetUp();
-    if (IsSkipped()) return;
-    renderer().settings().fog = false;
-    camera = world().CreateObject("Camera")->AddComponent<Camera>();
-    camera->clear = CameraClear::SolidColor;
-    camera->backgroundColor = Color::Black();
-    camera->nearClipPlane = 0.1f;
-    camera->farClipPlane = 200.0f;
-  }
-
-  void ScreenOf(const Vec3& p, int& x, int& y) const {
-    const Vec3 v = camera->WorldToViewportPoint(p, static_cast<float>(kWidth) / kHeight);
-    x = static_cast<int>(v.x * kWidth);
-    y = static_cast<int>(v.y * kHeight);
-  }
-
-  Camera* camera = nullptr;
-};
+// The game's uses, on the plain scene.
+class GameUseTest : public render_test::PlainSceneTest {};
 
 // Writes `quads` quads of a trail facing the camera, one metre wide, side by
 // side along X starting at x0, at depth z, in a mesh laid out as the skid
@@ -70,7 +44,7 @@ void WriteTrail(Mesh& mesh, int quads, float x0, float z) {
 TEST_F(GameUseTest, SkidMarkStyleMeshRewrittenAHundredTimesDrawsAndCullsWhatItHolds) {
   auto mesh = std::make_shared<Mesh>("Skidmarks");
   mesh->dynamic = true;
-  auto mat = Unlit(Color::White());
+  auto mat = Flat(Color::White());
   mat->blend = BlendMode::AlphaBlend;
   mat->useVertexColors = true;
   mat->doubleSided = true;
@@ -111,7 +85,7 @@ TEST_F(GameUseTest, TrafficSpawningAndDespawningGivesTheDeviceBuffersBack) {
   // colours (so no two bodies are alike) and wheels alike on every car.
   const size_t before = renderer().DeviceMeshCount();
   const size_t texturesBefore = renderer().DeviceTextureCount();
-  auto paint = Unlit(Color::White());
+  auto paint = Flat(Color::White());
   paint->useVertexColors = true;
   size_t most = 0;
   int serial = 0;
@@ -126,7 +100,7 @@ TEST_F(GameUseTest, TrafficSpawningAndDespawningGivesTheDeviceBuffersBack) {
       wheel->transform().SetParent(&car->transform(), false);
       wheel->transform().SetLocalPosition({0, -0.3f, 0});
       wheel->AddComponent<MeshRenderer>(std::make_shared<Mesh>(MeshBuilder::Cylinder(0.3f, 0.2f, 8)),
-                                        Unlit(Color::Black()));
+                                        Flat(Color::Black()));
       cars.push_back(car);
     }
     Frame();
@@ -156,7 +130,7 @@ TEST_F(GameUseTest, ParticlesTakeTheStartAlphaOfTheMomentTheyAreBorn) {
   ps->startLifetimeMin = ps->startLifetimeMax = 100;
   ps->endColor = Color::White();  // no fade over life
   ps->emissionRate = 0;
-  auto flat = Unlit(Color::White());
+  auto flat = Flat(Color::White());
   flat->blend = BlendMode::Additive;
   ps->material = flat;
   const TextureId white = [&] {
@@ -216,7 +190,7 @@ TEST_F(GameUseTest, LampsSwitchedEveryFrameShowOnlyWhenOn) {
 TEST_F(GameUseTest, ATextureDestroyedUnderAMaterialDrawsItUntextured) {
   const uint8_t px[4 * 4] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
   const TextureId tex = renderer().CreateTexture(2, 2, px, false);
-  auto mat = Unlit(Color::White());
+  auto mat = Flat(Color::White());
   mat->texture = tex;
   GameObject* box = world().CreateObject("Box");
   box->transform().SetPosition({0, 0, 5});
@@ -265,7 +239,7 @@ TEST_F(GameUseTest, ATrailHandedNewBuffersAndItsBoundsRecomputedShowsThem) {
   auto mesh = std::make_shared<Mesh>("Skidmarks");
   mesh->dynamic = true;
   WriteTrail(*mesh, 2, -1, 10);
-  auto mat = Unlit(Color::White());
+  auto mat = Flat(Color::White());
   mat->doubleSided = true;
   world().CreateObject("Skidmarks")->AddComponent<MeshRenderer>(mesh, mat);
   Frame();
@@ -288,7 +262,7 @@ TEST_F(GameUseTest, CarsDespawnedWhileNoCameraDrawsAreStillGivenBack) {
     car->transform().SetPosition({static_cast<float>(i) - 10, 0, 30});
     const Color c{static_cast<float>(i) / 20, 0.2f, 0.2f, 1};
     car->AddComponent<MeshRenderer>(std::make_shared<Mesh>(MeshBuilder::Box({0.8f, 0.8f, 2}, {}, c)),
-                                    Unlit(Color::White()));
+                                    Flat(Color::White()));
     cars.push_back(car);
   }
   Frame();

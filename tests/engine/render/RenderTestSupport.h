@@ -1,7 +1,8 @@
 // Shared set-up of the renderer's pixel tests: one offscreen OpenGL context
 // for the whole program (tests skip when none can be made), a world with a
 // render system drawing into it, and pixel lookups with the origin at the
-// bottom-left like the overlay's coordinates.
+// bottom-left like the overlay's coordinates; a plain scene (black
+// background, no fog) where unlit surfaces show their exact colours.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/RenderSystem.h"
 #include "support/SceneFixture.h"
@@ -63,6 +68,49 @@ class GLSceneTest : public testing_support::SceneFixture {
  private:
   engine::RenderSystem* renderer_ = nullptr;
   std::vector<uint8_t> pixels_;
+};
+
+inline engine::MaterialPtr Flat(const engine::Color& c) {
+  auto m = std::make_shared<engine::Material>();
+  m->baseColor = c;
+  m->lit = false;
+  return m;
+}
+
+// A black-background camera at the origin looking along +Z, no fog: every
+// unlit surface shows its exact colour.
+class PlainSceneTest : public GLSceneTest {
+ protected:
+  void SetUp() override {
+    GLSceneTest::SetUp();
+    if (IsSkipped()) return;
+    renderer().settings().fog = false;
+    engine::GameObject* cam = world().CreateObject("Camera");
+    camera = cam->AddComponent<engine::Camera>();
+    camera->clear = engine::CameraClear::SolidColor;
+    camera->backgroundColor = engine::Color::Black();
+    camera->nearClipPlane = 0.1f;
+    camera->farClipPlane = 200.0f;
+  }
+
+  engine::GameObject* AddBox(const char* name, const engine::Vec3& at, engine::MaterialPtr material,
+                             float size = 1.0f) {
+    static engine::MeshPtr box = std::make_shared<engine::Mesh>(engine::MeshBuilder::Box({1, 1, 1}));
+    engine::GameObject* o = world().CreateObject(name);
+    o->transform().SetPosition(at);
+    o->transform().SetLocalScale(engine::Vec3::One() * size);
+    o->AddComponent<engine::MeshRenderer>(box, std::move(material));
+    return o;
+  }
+
+  // Screen position of a world point, in pixels from the bottom-left.
+  void ScreenOf(const engine::Vec3& p, int& x, int& y) const {
+    const engine::Vec3 v = camera->WorldToViewportPoint(p, static_cast<float>(kWidth) / kHeight);
+    x = static_cast<int>(v.x * kWidth);
+    y = static_cast<int>(v.y * kHeight);
+  }
+
+  engine::Camera* camera = nullptr;
 };
 
 inline bool Near(const Rgba& p, const engine::Color& c, int tolerance = 6) {
