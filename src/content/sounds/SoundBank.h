@@ -1,5 +1,6 @@
 // SoundBank: every sound of the game, synthesised by our own code at
-// start-up (no recorded samples) and kept as clips by stable name:
+// start-up (no recorded samples), free of DC offset, and kept as clips by
+// stable name:
 //   SoundBank::Shared().Get("Wail")
 // Content gives the clips to the audio sources of the scenes. Sounds are
 // made on first use; the game calls MakeAll() once at start-up so no frame
