@@ -1,4 +1,5 @@
 // The wheel model: a four-wheel car and a two-wheel bike on flat ground.
+#include <algorithm>
 #include <cmath>
 
 #include "PhysicsTestScene.h"
@@ -220,6 +221,28 @@ TEST_F(WheelTest, SameDriveSameDistanceAtAnyFrameRate) {
   ASSERT_GT(distances[1], 10.0f);
   EXPECT_NEAR(distances[0], distances[1], 0.02f * distances[1]);
   EXPECT_NEAR(distances[2], distances[1], 0.02f * distances[1]);
+}
+
+// A vehicle that lands on a traffic car's roof (a kinematic body driven along
+// its lane) is carried along by it with its brakes on, not scrubbed off.
+TEST_F(WheelTest, BrakedCarIsCarriedByAMovingKinematicPlatform) {
+  Ground(1000);
+  GameObject* deck = world().CreateObject("Deck");
+  deck->transform().SetPosition({0, 1.0f, 0});
+  deck->AddComponent<BoxCollider>(Vec3{6, 0.4f, 12});
+  auto* db = deck->AddComponent<RigidBody>();
+  db->SetKinematic(true);
+  Car car = MakeCar({0, 2.2f, 0});
+  for (WheelCollider* w : car.wheels) w->SetBrakeTorque(3000);
+  StepSeconds(1.0);
+  const float dz = car.root->transform().Position().z - deck->transform().Position().z;
+  for (int i = 0; i < 150; ++i) {
+    const float speed = std::min(6.0f, 3.0f * 0.02f * static_cast<float>(i + 1));  // pulls away at 3 m/s2
+    db->MovePosition(db->Position() + Vec3{0, 0, speed * 0.02f});
+    Step(1);
+  }
+  EXPECT_NEAR(car.body->Velocity().z, 6.0f, 0.3f);
+  EXPECT_NEAR(car.root->transform().Position().z - deck->transform().Position().z, dz, 0.3f);
 }
 
 TEST_F(WheelTest, KerbAtCitySpeedDoesNotFlipTheCar) {

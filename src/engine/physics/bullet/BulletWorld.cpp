@@ -124,6 +124,15 @@ float ShapeVolume(const ColliderShape& sh, const Vec3& scale) {
   }
 }
 
+// Velocity of the ground under a wheel at `at`: a simulated body's own, a
+// kinematic body's from the move it makes during this step (a traffic car
+// carries what stands on it), none for static ground.
+Vec3 GroundVelocity(const BodyState* g, const Vec3& at) {
+  if (!g) return {};
+  if (g->owner->IsKinematic()) return g->preVelocity;
+  return FromBt(g->body->getVelocityInLocalPoint(ToBt(at) - g->body->getCenterOfMassPosition()));
+}
+
 // Share of the body's mass that each solid collider carries: by volume.
 std::vector<float> MassShares(const BodyState& s) {
   std::vector<float> volumes;
@@ -1473,16 +1482,14 @@ void BulletWorld::SimulateWheels(float dt) {
       BodyState* g = nullptr;
       if (w.hit_.collider) {
         RigidBody* grb = w.hit_.collider->AttachedRigidBody();
-        g = grb && grb->state_ && IsDynamic(grb->state_) ? grb->state_ : nullptr;
+        g = grb ? grb->state_ : nullptr;
       }
       auto pointVel = [&](const Vec3& at) {
-        Vec3 v = FromBt(b.getVelocityInLocalPoint(ToBt(at) - comW));
-        if (g) v -= FromBt(g->body->getVelocityInLocalPoint(ToBt(at) - g->body->getCenterOfMassPosition()));
-        return v + q.gPred;
+        return FromBt(b.getVelocityInLocalPoint(ToBt(at) - comW)) - GroundVelocity(g, at) + q.gPred;
       };
       auto push = [&](const Vec3& impulse, const Vec3& at) {
         b.applyImpulse(ToBt(impulse), ToBt(at) - comW);
-        if (g) g->body->applyImpulse(ToBt(impulse * -1.0f), ToBt(at) - g->body->getCenterOfMassPosition());
+        if (IsDynamic(g)) g->body->applyImpulse(ToBt(impulse * -1.0f), ToBt(at) - g->body->getCenterOfMassPosition());
       };
       const float r = w.radius_;
       const float inertia = 0.5f * w.mass_ * r * r;
@@ -1616,11 +1623,7 @@ void BulletWorld::SimulateWheel(WheelCollider& w, float dt) {
   BodyState* g = hit.rigidBody ? hit.rigidBody->state_ : nullptr;
   btRigidBody* gb = g && IsDynamic(g) ? g->body.get() : nullptr;
   const bool dynamic = !rb->IsKinematic();
-  auto pointVel = [&](const Vec3& at) {
-    Vec3 v = FromBt(b.getVelocityInLocalPoint(ToBt(at) - comW));
-    if (g) v -= FromBt(g->body->getVelocityInLocalPoint(ToBt(at) - g->body->getCenterOfMassPosition()));
-    return v;
-  };
+  auto pointVel = [&](const Vec3& at) { return FromBt(b.getVelocityInLocalPoint(ToBt(at) - comW)) - GroundVelocity(g, at); };
   auto denom = [&](const Vec3& at, const Vec3& dir) {
     float d = b.computeImpulseDenominator(ToBt(at), ToBt(dir));
     if (gb) d += gb->computeImpulseDenominator(ToBt(at), ToBt(dir));
