@@ -1,5 +1,5 @@
 // What the UI costs per frame without a renderer: anchors, text layout and
-// building the overlay, for the gallery and for a crowded screen.
+// building the overlay, for the gallery and for a crowded screen; and a tap.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -53,3 +53,27 @@ static void BM_CrowdedScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CrowdedScreen)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// A tap on a screen of N buttons inside faded panels: the hit test walks
+// the widgets top down, checking each one's final alpha.
+static void BM_TapOnCrowdedScreen(benchmark::State& state) {
+  Log::SetEchoToStderr(false);
+  World world;
+  UiRoot* root = world.CreateObject("UI Root")->AddComponent<UiRoot>();
+  const int n = static_cast<int>(state.range(0));
+  GameObject* screen = world.CreateObject("Screen", &root->transform());
+  for (int i = 0; i < n; ++i) {
+    Sprite* s = world.CreateObject("Button" + std::to_string(i), &screen->transform())
+                    ->AddComponent<Sprite>("button", SpriteType::Sliced);
+    s->SetSize(120, 40);
+    s->interactive = true;
+    s->transform().SetLocalPosition({-600.0f + (i % 10) * 125.0f, -340.0f + (i / 10 % 16) * 45.0f, 0});
+  }
+  world.Tick(1 / 60.0);
+  const Vec2 miss{1279, 719};  // nothing there: every widget is tested
+  for (auto _ : state) {
+    root->HandlePointer(0, miss, PointerPhase::Began);
+    root->HandlePointer(0, miss, PointerPhase::Ended);
+  }
+}
+BENCHMARK(BM_TapOnCrowdedScreen)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);

@@ -71,15 +71,11 @@ class MissionPagesTest : public ui_test::UiFixture {
     for (int i = 0; i < pageCount; ++i) {
       Widget* page = Make<Widget>("Page" + std::to_string(i), mode, 10.0f, 10.0f);
       page->interactive = true;
-      if (i == 0) {
-        page->SetAnchor(UiSide::Left, container, 0, 0);
-        page->SetAnchor(UiSide::Right, container, 1, 0);
-      } else {
-        page->SetAnchor(UiSide::Left, pages.back(), 1, 0);
-        page->SetAnchor(UiSide::Right, pages.back(), 2, 0);
-      }
-      page->SetAnchor(UiSide::Bottom, container, 0, 0);
-      page->SetAnchor(UiSide::Top, container, 1, 0);
+      Widget* to = i == 0 ? container : pages.back();
+      page->SetAnchor(UiSide::Left, to, i == 0 ? 0.0f : 1.0f, 0);
+      page->SetAnchor(UiSide::Right, to, i == 0 ? 1.0f : 2.0f, 0);
+      page->SetAnchor(UiSide::Bottom, to, 0, 0);
+      page->SetAnchor(UiSide::Top, to, 1, 0);
       pages.push_back(page);
       Step();
     }
