@@ -283,7 +283,8 @@ TEST_F(BodyTest, MovingAnInterpolatedBodyMovesItOnce) {
     o->transform().SetPosition({1, 10, 0});
     o->transform().SetRotation(Quat::Euler(0, 0, 10));
     Step(20);
-    const std::string label = std::string(c.kinematic ? "kinematic" : "dynamic") + (c.interpolate ? " interpolated" : "");
+    const std::string label =
+        std::string(c.kinematic ? "kinematic" : "dynamic") + (c.interpolate ? " interpolated" : "");
     EXPECT_NEAR(rb.Position().x, 1.0f, 1e-4f) << label;
     EXPECT_NEAR(o->transform().Position().x, 1.0f, 1e-4f) << label;
     EXPECT_NEAR(Vec3::Angle(o->transform().Up(), Vec3::Up()), 10.0f, 0.01f) << label;

@@ -35,8 +35,10 @@ struct Driver {
     }
     const float force = (travel[0] - travel[1]) * 100;
     const Vec3 up = car.root->transform().Up();
-    if (grounded[0]) car.body->AddForceAtPosition(up * -force, car.wheels[static_cast<size_t>(left)]->transform().Position());
-    if (grounded[1]) car.body->AddForceAtPosition(up * force, car.wheels[static_cast<size_t>(right)]->transform().Position());
+    if (grounded[0])
+      car.body->AddForceAtPosition(up * -force, car.wheels[static_cast<size_t>(left)]->transform().Position());
+    if (grounded[1])
+      car.body->AddForceAtPosition(up * force, car.wheels[static_cast<size_t>(right)]->transform().Position());
   }
 
   void Step(float throttle, float brake, float steer) {

@@ -15,7 +15,7 @@ using RideTest = PhysicsFixture;
 
 constexpr float kMph = 2.23694f;
 constexpr float kEfficiency[21] = {0.6f, 0.65f, 0.7f, 0.75f, 0.8f, 0.85f, 0.9f, 1.0f, 1.0f, 0.95f, 0.8f,
-                                   0.7f, 0.6f,  0.5f, 0.45f, 0.4f, 0.35f, 0.3f, 0.2f, 0.1f,  0.05f};
+                                   0.7f, 0.6f,  0.5f, 0.45f, 0.4f, 0.35f, 0.3f, 0.2f, 0.1f, 0.05f};
 constexpr float kGears[6] = {-10, 9, 6, 4.5f, 3, 2.5f};
 
 struct PoliceBike {
@@ -58,9 +58,12 @@ struct PoliceBike {
     if (motorRpm > 5500) motorRpm = 5200;
     const int index = std::clamp(static_cast<int>(std::nearbyint(motorRpm / 250)), 0, 20);
     const float torque = 120 * r * kEfficiency[index];  // BikePower
-    if (std::fabs(back->Rpm()) > std::fabs(wantedRpm) || braking || acceleration == 0) motor = 0;
-    else if (speed < 220) motor = torque + motor * 0.9f;
-    else motor = 0;
+    if (std::fabs(back->Rpm()) > std::fabs(wantedRpm) || braking || acceleration == 0)
+      motor = 0;
+    else if (speed < 220)
+      motor = torque + motor * 0.9f;
+    else
+      motor = 0;
     back->SetMotorTorque(motor);
     front->SetSteerAngle(steer * (30.0f / std::clamp(speed / 30.0f, 1.0f, 30.0f)));
     if (!grounded) {

@@ -1623,7 +1623,9 @@ void BulletWorld::SimulateWheel(WheelCollider& w, float dt) {
   BodyState* g = hit.rigidBody ? hit.rigidBody->state_ : nullptr;
   btRigidBody* gb = g && IsDynamic(g) ? g->body.get() : nullptr;
   const bool dynamic = !rb->IsKinematic();
-  auto pointVel = [&](const Vec3& at) { return FromBt(b.getVelocityInLocalPoint(ToBt(at) - comW)) - GroundVelocity(g, at); };
+  auto pointVel = [&](const Vec3& at) {
+    return FromBt(b.getVelocityInLocalPoint(ToBt(at) - comW)) - GroundVelocity(g, at);
+  };
   auto denom = [&](const Vec3& at, const Vec3& dir) {
     float d = b.computeImpulseDenominator(ToBt(at), ToBt(dir));
     if (gb) d += gb->computeImpulseDenominator(ToBt(at), ToBt(dir));
