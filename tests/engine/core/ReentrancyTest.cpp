@@ -381,3 +381,48 @@ TEST_F(CoreReentrancy, SceneLoadRequestedDuringASceneBuild) {
   EXPECT_EQ(world().Find("innerObject")->SceneName(), "ReentrantInner");
   EXPECT_TRUE(world().IsSceneLoaded("ReentrantInner"));
 }
+
+namespace {
+Routine StopsItself(RoutineHandle& self, int& steps) {
+  for (;;) {
+    ++steps;
+    if (steps == 2) World::Current()->StopRoutine(self.Id());
+    co_await NextFrame();
+  }
+}
+
+Routine ChildStoppingParent(RoutineHandle& parent, int& childSteps) {
+  for (;;) {
+    ++childSteps;
+    if (childSteps == 2) World::Current()->StopRoutine(parent.Id());
+    co_await NextFrame();
+  }
+}
+
+Routine ParentStoppedByChild(RoutineHandle& parent, int& childSteps, bool& resumed) {
+  co_await ChildStoppingParent(parent, childSteps);
+  resumed = true;
+}
+}  // namespace
+
+// A routine that stops itself runs to its next wait and no further; a child
+// that stops its parent ends the parent (and with it itself).
+TEST_F(CoreReentrancy, RoutineStoppingItselfOrItsParent) {
+  Hook& h = Make("h");
+  RoutineHandle self;
+  int steps = 0;
+  self = h.StartRoutine(StopsItself(self, steps));
+  Step(4);
+  EXPECT_EQ(steps, 2);
+  EXPECT_FALSE(self.IsRunning());
+
+  RoutineHandle parent;
+  int childSteps = 0;
+  bool resumed = false;
+  parent = h.StartRoutine(ParentStoppedByChild(parent, childSteps, resumed));
+  Step(4);
+  EXPECT_EQ(childSteps, 2);
+  EXPECT_FALSE(resumed);
+  EXPECT_FALSE(parent.IsRunning());
+  EXPECT_EQ(world().RoutineCount(), 0u);
+}
