@@ -272,3 +272,28 @@ TEST_F(GameUseTest, CarsDespawnedWhileNoCameraDrawsAreStillGivenBack) {
   for (int i = 0; i < 3; ++i) Step(1);
   EXPECT_EQ(renderer().DeviceMeshCount(), before);
 }
+
+TEST_F(GameUseTest, ASkidMarkQuadLaidOutAsTheTrailDoesFacesUp) {
+  // One quad slot the skid marks' way: corners last-left, last-right,
+  // current-left, current-right, triangles (0, 2, 1) and (2, 3, 1), with
+  // left = the cross product of the travel direction and the ground normal.
+  // Drawn single-sided, it must be seen from above and not from below.
+  const Vec3 dir = Vec3::Forward(), normal = Vec3::Up();
+  const Vec3 left = Vec3::Cross(dir, normal).Normalized() * 1.5f;
+  const Vec3 last{0, 0, -1.5f}, curr{0, 0, 1.5f};
+  auto mesh = std::make_shared<Mesh>("Skidmarks");
+  mesh->dynamic = true;
+  mesh->positions = {last + left, last - left, curr + left, curr - left};
+  mesh->normals.assign(4, normal);
+  mesh->indices = {0, 2, 1, 2, 3, 1};
+  mesh->RecalculateBounds();
+  world().CreateObject("Skidmarks")->AddComponent<MeshRenderer>(mesh, Flat(Color::White()));
+  camera->transform().SetPosition({0, 6, 0});
+  camera->transform().SetRotation(Quat::Euler(90, 0, 0));  // looking down
+  Frame();
+  EXPECT_TRUE(Near(Center(), Color::White())) << Center();
+  camera->transform().SetPosition({0, -6, 0});
+  camera->transform().SetRotation(Quat::Euler(-90, 0, 0));  // looking up from below
+  Frame();
+  EXPECT_TRUE(Near(Center(), Color::Black())) << Center();
+}
