@@ -9,8 +9,10 @@
 // per frame at the point of the frame its wait belongs to (fixed-step waits
 // after each physics step, every other wait after the per-frame updates). It
 // is stopped, and its frame destroyed, when its object is deactivated or
-// destroyed. Awaiting a Routine starts it as a child and resumes when it ends;
-// awaiting a RoutineHandle waits for an already started routine.
+// destroyed. Awaiting a Routine starts it as a child and resumes when it ends
+// (in the same step if the child ends without waiting); stopping the parent
+// stops the child. Awaiting a RoutineHandle waits for an already started
+// routine.
 #pragma once
 
 #include <coroutine>
