@@ -26,19 +26,23 @@ void GameObject::RefreshActiveInHierarchy() {
   activeInHierarchy_ = now;
   // Parents before children on the way up, children before parents on the
   // way down, as scripts expect (a parent's OnDisable still sees its children).
-  // The children are copied: a callback may reparent one of them, and a
-  // child that left is no longer ours to switch.
   if (now) {
     world_->OnObjectActivated(*this);
-    const std::vector<Transform*> children = transform_.Children();
-    for (Transform* child : children)
-      if (child->Parent() == &transform_) child->gameObject().RefreshActiveInHierarchy();
+    RefreshChildren();
   } else {
-    const std::vector<Transform*> children = transform_.Children();
-    for (Transform* child : children)
-      if (child->Parent() == &transform_) child->gameObject().RefreshActiveInHierarchy();
+    RefreshChildren();
     world_->OnObjectDeactivated(*this);
   }
+}
+
+void GameObject::RefreshChildren() {
+  // Weak copies: a callback may reparent or even destroy one of them, and a
+  // child that left is no longer ours to switch.
+  std::vector<Ref<GameObject>> children;
+  children.reserve(transform_.Children().size());
+  for (Transform* child : transform_.Children()) children.emplace_back(&child->gameObject());
+  for (const Ref<GameObject>& child : children)
+    if (GameObject* c = child.Get(); c && c->transform_.Parent() == &transform_) c->RefreshActiveInHierarchy();
 }
 
 void GameObject::OnParentChanged() {

@@ -278,9 +278,11 @@ void World::RunPendingStarts() {
 void World::DeliverDestroy(GameObject& object) {
   object.destroyRequested_ = true;
   // A copy: a child's OnDisable may take itself (or a sibling) out of the tree.
-  const std::vector<Transform*> children = object.transform().Children();
-  for (Transform* child : children)
-    if (child->Parent() == &object.transform()) DeliverDestroy(child->gameObject());
+  std::vector<Ref<GameObject>> children;
+  children.reserve(object.transform().Children().size());
+  for (Transform* child : object.transform().Children()) children.emplace_back(&child->gameObject());
+  for (const Ref<GameObject>& child : children)
+    if (GameObject* c = child.Get(); c && c->transform().Parent() == &object.transform()) DeliverDestroy(*c);
   DeliverDestroyToComponents(object);
 }
 

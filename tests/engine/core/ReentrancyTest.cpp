@@ -426,3 +426,28 @@ TEST_F(CoreReentrancy, RoutineStoppingItselfOrItsParent) {
   EXPECT_FALSE(parent.IsRunning());
   EXPECT_EQ(world().RoutineCount(), 0u);
 }
+
+// A child that destroys its sibling at once while the parent is being
+// deactivated or destroyed: the walk over the children must not touch the
+// freed sibling.
+TEST_F(CoreReentrancy, ChildDestroyingItsSiblingDuringTheParentsWalk) {
+  for (const bool destroyParent : {false, true}) {
+    SCOPED_TRACE(destroyParent ? "destroy" : "deactivate");
+    Hook& parent = Make("parent");
+    Hook& first = Make("first", &parent.transform());
+    Make("second", &parent.transform());
+    first.onDisable = [this](Hook&) {
+      if (GameObject* s = world().FindIncludingInactive("second")) world().DestroyImmediate(s);
+    };
+    Step();
+    if (destroyParent) {
+      world().Destroy(&parent.gameObject());
+    } else {
+      parent.gameObject().SetActive(false);
+    }
+    Step();
+    EXPECT_EQ(world().FindIncludingInactive("second"), nullptr);
+    if (!destroyParent) world().DestroyImmediate(&parent.gameObject());
+    EXPECT_EQ(world().ObjectCount(), 0u);
+  }
+}
