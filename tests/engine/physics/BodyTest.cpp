@@ -416,6 +416,35 @@ namespace {
 
 using RagdollTest = PhysicsFixture;
 
+// While riding, the rider's ragdoll bodies are kinematic children of the
+// bike's simulated body: they must ride along with it, step by step.
+TEST_F(RagdollTest, KinematicRagdollRidesAlongWithTheSimulatedBike) {
+  for (bool interpolate : {false, true}) {
+    GameObject* bike = Box("Bike", {0, 10, 0}, {0.5f, 0.8f, 2.0f}, 300);
+    auto& bb = *bike->GetComponent<RigidBody>();
+    bb.SetUseGravity(false);
+    bb.SetInterpolate(interpolate);
+    GameObject* rider = world().CreateObject("Rider", &bike->transform());
+    rider->transform().SetLocalPosition({0, 0.8f, 0});
+    GameObject* pelvis = world().CreateObject("Pelvis", &rider->transform());
+    pelvis->AddComponent<BoxCollider>(Vec3{0.3f, 0.3f, 0.3f})->SetEnabled(false);
+    auto* pb = pelvis->AddComponent<RigidBody>();
+    pb->SetKinematic(true);
+    pb->SetInterpolate(interpolate);
+    Step(2);
+    bb.SetVelocity({0, 0, 15});
+    bb.SetAngularVelocity({0, 30, 0});
+    for (int i = 0; i < 50; ++i) {
+      Step(1);
+      const Vec3 local = bike->transform().InverseTransformPoint(pelvis->transform().Position());
+      ASSERT_LT((local - Vec3{0, 0.8f, 0}).Length(), 1e-3f) << i << " interpolate " << interpolate;
+    }
+    // and the body itself is where it is drawn (its contacts happen there)
+    EXPECT_LT((pb->Position() - pelvis->transform().Position()).Length(), 0.35f);
+    world().DestroyImmediate(bike);
+  }
+}
+
 // The rider's ragdoll sits on the bike with its colliders off; at a crash the
 // bodies are simulated and the colliders switched on while they overlap the
 // bike. With the depenetration speed capped at 1 m/s the rider slides off
@@ -454,9 +483,9 @@ TEST_F(RagdollTest, SwitchingOnInsideTheBikeDoesNotExplode) {
   // and back on the bike: kinematic again, colliders off, it holds its pose
   for (Collider* c : shapes) c->SetEnabled(false);
   for (RigidBody* rb : parts) rb->SetKinematic(true);
-  const Vec3 held = parts[0]->transform().Position();
+  const Vec3 held = parts[0]->transform().LocalPosition();
   StepSeconds(0.5);
-  EXPECT_LT((parts[0]->transform().Position() - held).Length(), 1e-4f);
+  EXPECT_LT((parts[0]->transform().LocalPosition() - held).Length(), 1e-4f);
 }
 
 }  // namespace

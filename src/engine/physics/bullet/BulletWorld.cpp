@@ -850,6 +850,7 @@ void BulletWorld::SyncBeforeStep(float dt) {
       s.writtenRot = tr;
     }
     if (rb.IsKinematic()) {
+      s.movedThisStep = s.hasMovePos || s.hasMoveRot;
       if (s.hasMovePos) pos = s.movePos;
       if (s.hasMoveRot) rot = s.moveRot;
       // Reached during the step; Bullet derives the velocity from the move.
@@ -960,7 +961,13 @@ void BulletWorld::SyncAfterStep(float dt) {
     s.prevRot = s.curRot;
     s.curPos = ObjectPosOf(s);
     s.curRot = ObjectRotOf(s);
-    if (!rb.Interpolate()) {
+    if (rb.IsKinematic() && !s.movedThisStep && !rb.Interpolate()) {
+      // A kinematic body that follows its transform (a ragdoll riding on the
+      // bike) is not written back: a body above it may have moved it on in
+      // this very loop. The next step takes the transform as it stands then.
+      s.writtenPos = s.curPos;
+      s.writtenRot = s.curRot;
+    } else if (!rb.Interpolate()) {
       Transform& t = rb.transform();
       t.SetPositionAndRotation(s.curPos, s.curRot);
       s.writtenPos = t.Position();

@@ -79,6 +79,7 @@ struct BodyState {
   Vec3 prevPos, curPos;
   Quat prevRot, curRot;
   bool hasMovePos = false, hasMoveRot = false;
+  bool movedThisStep = false;  // kinematic: went where MovePosition/MoveRotation said
   Vec3 movePos;
   Quat moveRot;
   Vec3 preVelocity;
