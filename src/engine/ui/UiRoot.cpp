@@ -21,7 +21,8 @@ namespace {
 // an object that was switched off (to release what it held).
 template <class F>
 void Send(GameObject* object, bool force, F&& f) {
-  if (!object || (!force && !object->ActiveInHierarchy())) return;
+  // An object being destroyed (or a world being torn down) hears nothing more.
+  if (!object || object->IsDestroyed() || (!force && !object->ActiveInHierarchy())) return;
   std::vector<Ref<Component>> components;
   for (const auto& c : object->Components()) components.emplace_back(c.get());
   for (const Ref<Component>& ref : components) {
@@ -181,6 +182,7 @@ void UiRoot::ReleaseDisabledPresses() {
 void UiRoot::OnDisable() {
   std::map<int, PointerState> held;
   held.swap(pointers_);
+  if (gameObject().IsDestroyed()) return;  // going away with everything below it
   for (auto& [id, st] : held) {
     if (st.released) continue;
     if (st.dragging) Send(st.dragTarget.Get(), true, [](PointerHandler& h) { h.OnDragEnd(); });

@@ -77,6 +77,46 @@ TEST_F(DeviceInputTest, ATouchGoesToTheTopmostRootWithAWidgetUnderIt) {
   EXPECT_EQ(menuClicks, 2);
 }
 
+TEST_F(DeviceInputTest, TwoFingersFromTheDeviceHoldTheDriveButtonsOverAMenuRoot) {
+  // The menus' root below, the drive buttons on a root above: both fingers
+  // go down in the same frame, and each button is held until its own lift.
+  UiRoot* hud = world().CreateObject("HUD Root")->AddComponent<UiRoot>();
+  hud->SetScreenSize(1920, 1080);
+  hud->sortOrder = 2;
+  Sprite* menuArea = world().CreateObject("MenuArea", &root->transform())->AddComponent<Sprite>("white");
+  menuArea->SetSize(1280, 720);
+  menuArea->interactive = true;
+  auto makeButton = [&](const std::string& name, float x) {
+    Sprite* s = world().CreateObject(name, &hud->transform())->AddComponent<Sprite>("button", SpriteType::Sliced);
+    s->SetSize(160, 160);
+    s->transform().SetLocalPosition({x, -200, 0});
+    return s->gameObject().AddComponent<Button>();
+  };
+  Button* accel = makeButton("Accel", 500);
+  Button* brake = makeButton("Brake", -500);
+  Step();
+  const Vec2 accelPx = hud->UiToPixels({500, -200}), brakePx = hud->UiToPixels({-500, -200});
+  input().TouchDown(0, accelPx);
+  input().TouchDown(1, brakePx);
+  Step(3);
+  EXPECT_TRUE(accel->IsPressed());
+  EXPECT_TRUE(brake->IsPressed());
+  EXPECT_FALSE(root->IsPressing(menuArea->gameObject()));
+  input().TouchUp(1, brakePx);
+  Step(2);
+  EXPECT_TRUE(accel->IsPressed());
+  EXPECT_FALSE(brake->IsPressed());
+  input().TouchUp(0, accelPx);
+  Step(2);
+  EXPECT_FALSE(accel->IsPressed());
+  // A finger on the menu area beside the buttons still reaches the menus.
+  input().TouchDown(2, {960, 900});
+  Step();
+  EXPECT_TRUE(root->IsPressing(menuArea->gameObject()));
+  input().TouchUp(2, {960, 900});
+  Step();
+}
+
 TEST_F(DeviceInputTest, DeviceToastsAreShownByTheUi) {
   auto* services = world().AddSystem(std::make_unique<DeviceServices>(world(), &input(), nullptr));
   Step();

@@ -352,6 +352,8 @@ TEST_F(DriveButtonsTest, SwitchingOffAWholeRootUnderAFingerReleasesItsButtons) {
   Step();
   hud->HandlePointer(1, Px({500, -200}), PointerPhase::Ended);
   EXPECT_EQ(log.size(), 2u);
+  // Still held when the world goes away: nothing is sent to freed objects.
+  hud->HandlePointer(2, Px({500, -200}), PointerPhase::Began);
 }
 
 TEST_F(DriveButtonsTest, AFadedOutPanelDoesNotCatchTouchesMeantForTheButtonsBelow) {
