@@ -80,8 +80,10 @@ void UiSystem::BeginFrame(World& world) {
         (*it)->UpdateLayout();
         if ((*it)->HitTest(t.position)) owner = *it;
       }
+    // The other roots only let go of a press this finger may still hold
+    // there from a lift that never came.
     for (UiRoot* root : active)
-      if (!owner || root == owner) root->HandlePointer(t.fingerId, t.position, phase);
+      root->HandlePointer(t.fingerId, t.position, !owner || root == owner ? phase : PointerPhase::Canceled);
   }
 }
 

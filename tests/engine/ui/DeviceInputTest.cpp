@@ -69,11 +69,19 @@ TEST_F(DeviceInputTest, ATouchGoesToTheTopmostRootWithAWidgetUnderIt) {
   Click({960 + 150 * 1.5f, 540});
   EXPECT_EQ(okClicks, 1);
   EXPECT_EQ(menuClicks, 1);
+  // A press the menus still hold from a lift that never came ends when the
+  // same finger goes down on the popup, without a click.
+  root->HandlePointer(0, {960 + 150 * 1.5f, 540}, PointerPhase::Began);
+  ASSERT_TRUE(root->IsPressing(*world().Find("Play")));
+  Click({960, 540});
+  EXPECT_FALSE(root->IsPressing(*world().Find("Play")));
+  EXPECT_EQ(okClicks, 2);
+  EXPECT_EQ(menuClicks, 1);
   // With the popup closed its root no longer takes the touch.
   popup->gameObject().SetActive(false);
   Step();
   Click({960, 540});
-  EXPECT_EQ(okClicks, 1);
+  EXPECT_EQ(okClicks, 2);
   EXPECT_EQ(menuClicks, 2);
 }
 
