@@ -113,7 +113,8 @@ class GameObject : public Object {
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (includeInactive || activeInHierarchy_)
-      for (T* t : GetComponents<T>()) out.push_back(t);
+      for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
     for (Transform* child : transform_.Children())
       child->gameObject().CollectInChildren<T>(out, includeInactive);
   }

@@ -266,7 +266,10 @@ void World::RunPendingStarts() {
     pending.swap(pendingStart_);
     for (auto& ref : pending) {
       Component* c = ref.Get();
-      if (!c || c->started_ || !c->registered_) continue;
+      // Destroyed before its first frame (created and destroyed at once, or
+      // from its own Awake/OnEnable): it never starts.
+      if (!c || c->started_ || !c->registered_ || c->destroyRequested_ || c->gameObject_->destroyRequested_)
+        continue;
       c->started_ = true;
       c->Start();
     }

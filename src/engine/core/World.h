@@ -81,8 +81,7 @@ class World {
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (GameObject* root : roots_)
-      for (T* t : root->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+    for (GameObject* root : roots_) root->CollectInChildren<T>(out, includeInactive);
     return out;
   }
   const std::vector<GameObject*>& Roots() const { return roots_; }

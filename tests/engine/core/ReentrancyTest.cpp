@@ -451,3 +451,36 @@ TEST_F(CoreReentrancy, ChildDestroyingItsSiblingDuringTheParentsWalk) {
     EXPECT_EQ(world().ObjectCount(), 0u);
   }
 }
+
+// Destroyed before its first frame, from its own Awake or OnEnable or right
+// after creation: never started, never updated, yet its OnDisable pairs
+// with its OnEnable and OnDestroy comes once.
+TEST_F(CoreReentrancy, DestroyedBeforeItsFirstFrameNeverStarts) {
+  for (int when = 0; when < 3; ++when) {
+    SCOPED_TRACE(when);
+    Hook* h = nullptr;
+    world().Instantiate([&](World& w) {
+      GameObject* go = w.CreateObject("o");
+      h = go->AddComponent<Hook>();
+      if (when == 0) h->onAwake = [](Hook& self) { self.world().Destroy(&self); };
+      if (when == 1) h->onEnable = [](Hook& self) { self.world().Destroy(&self.gameObject()); };
+      return go;
+    });
+    if (when == 2) world().Destroy(&h->gameObject());
+    int starts = -1, updates = -1, enables = -1, disables = -1, destroys = -1;
+    h->onDestroy = [&](Hook& self) {
+      starts = self.starts;
+      updates = self.updates;
+      enables = self.enables;
+      disables = self.disables;
+      destroys = self.destroys;
+    };
+    Step();
+    EXPECT_EQ(starts, 0);
+    EXPECT_EQ(updates, 0);
+    EXPECT_EQ(disables, enables);
+    EXPECT_EQ(destroys, 1);
+    if (when == 0) world().DestroyImmediate(world().FindIncludingInactive("o"));
+    EXPECT_EQ(world().ObjectCount(), 0u);
+  }
+}
