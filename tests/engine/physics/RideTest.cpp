@@ -105,18 +105,16 @@ PoliceBike MakePoliceBike(World& w, const Vec3& pos) {
     wc->SetDamper(4000);
     wc->SetRadius(0.3f);
     wc->SetMass(1000);
-    WheelFrictionCurve f = wc->ForwardFriction();
-    f.asymptoteValue = 0.5f;
-    f.extremumSlip = 0.4f;
-    f.asymptoteSlip = 0.8f;
-    f.stiffness = 1;
-    wc->SetForwardFriction(f);
-    WheelFrictionCurve s = wc->SidewaysFriction();
-    s.asymptoteValue = 0.75f;
-    s.extremumSlip = 0.2f;
-    s.asymptoteSlip = 0.5f;
-    s.stiffness = 1;
-    wc->SetSidewaysFriction(s);
+    // the extremum values stay at the wheel's defaults
+    auto curve = [](WheelFrictionCurve c, float asymptoteValue, float extremumSlip, float asymptoteSlip) {
+      c.asymptoteValue = asymptoteValue;
+      c.extremumSlip = extremumSlip;
+      c.asymptoteSlip = asymptoteSlip;
+      c.stiffness = 1;
+      return c;
+    };
+    wc->SetForwardFriction(curve(wc->ForwardFriction(), 0.5f, 0.4f, 0.8f));
+    wc->SetSidewaysFriction(curve(wc->SidewaysFriction(), 0.75f, 0.2f, 0.5f));
     return wc;
   };
   b.front = wheel("Front WheelCollider", 0.8f);
