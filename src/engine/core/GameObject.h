@@ -90,13 +90,14 @@ class GameObject : public Object {
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
   // Calls f(component) on every enabled component of an active object, for
-  // events such as triggers and collisions.
+  // events such as triggers and collisions. Components that have had their
+  // OnDestroy (their object is being torn down) hear nothing more.
   template <class F>
   void ForEachEnabledComponent(F&& f) {
     if (!activeInHierarchy_) return;
     for (size_t i = 0; i < components_.size(); ++i) {
       Component* c = components_[i].get();
-      if (c->enabled_ && !c->destroyRequested_ && c->awoken_) f(*c);
+      if (c->enabled_ && !c->destroyRequested_ && !c->destroyed_ && c->awoken_) f(*c);
       if (!activeInHierarchy_) return;
     }
   }

@@ -273,3 +273,30 @@ TEST(CoreWorld, QuitNoticeAndSystemsTornDownNewestFirst) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"renderer", "window"}));
 }
+
+TEST(CoreWorld, ComponentsPastOnDestroyHearNoMoreEvents) {
+  // A renderer-like component announces "invisible" to its siblings while its
+  // object is torn down; a sibling already destroyed must not hear it.
+  struct Probe : Component {
+    void OnBecameInvisible() override {
+      if (destroyed) *late = true;
+    }
+    void OnDestroy() override { destroyed = true; }
+    bool destroyed = false;
+    bool* late = nullptr;
+  };
+  struct Announcer : Component {
+    void OnDisable() override {
+      gameObject().ForEachEnabledComponent([](Component& c) { c.OnBecameInvisible(); });
+    }
+  };
+  bool late = false;
+  World w;
+  GameObject* go = w.CreateObject("car");
+  go->AddComponent<Probe>()->late = &late;
+  go->AddComponent<Announcer>();
+  w.Tick(0.016);
+  w.Destroy(go);
+  w.Tick(0.016);
+  EXPECT_FALSE(late);
+}
