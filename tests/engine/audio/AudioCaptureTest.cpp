@@ -12,41 +12,14 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/WavFile.h"
-#include "support/SceneFixture.h"
+#include "engine/audio/CaptureFixture.h"
 
 using namespace engine;
 using namespace audio_test;
 
 namespace {
 
-constexpr int kRate = 48000;
-constexpr size_t kFramesPerTick = kRate / 60;  // the fixture's 1/60 s frame
-
-class AudioCaptureTest : public testing_support::SceneFixture {
- protected:
-  AudioCaptureTest() {
-    AudioOptions o;
-    o.backend = AudioBackendKind::Capture;
-    o.keepCaptureInMemory = true;
-    o.captureSampleRate = kRate;
-    audio_ = &InstallAudio(world(), o);
-  }
-  AudioSource& MakeSource(const std::string& name, AudioClipPtr clip) {
-    GameObject* go = world().CreateObject(name);
-    return *go->AddComponent<AudioSource>(std::move(clip));
-  }
-  size_t Mark() const { return audio_->CapturedSamples().size() / 2; }
-  std::vector<float> Left(size_t from, size_t to) const { return Channel(audio_->CapturedSamples(), from, to, 0); }
-  std::vector<float> Right(size_t from, size_t to) const { return Channel(audio_->CapturedSamples(), from, to, 1); }
-  // Plays for `frames` ticks and returns the left channel heard, minus the first tick.
-  std::vector<float> Hear(int frames) {
-    size_t from = Mark();
-    Step(frames);
-    return Left(from + kFramesPerTick, Mark());
-  }
-
-  AudioSystem* audio_ = nullptr;
-};
+class AudioCaptureTest : public CaptureFixture {};
 
 TEST_F(AudioCaptureTest, CaptureRunsOnTheLoopbackRendererInFrameTime) {
   ASSERT_EQ(audio_->Backend(), AudioBackendKind::Capture);

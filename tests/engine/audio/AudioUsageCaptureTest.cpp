@@ -12,34 +12,14 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
-#include "support/SceneFixture.h"
+#include "engine/audio/CaptureFixture.h"
 
 using namespace engine;
 using namespace audio_test;
 
 namespace {
 
-constexpr int kRate = 48000;
-constexpr size_t kFramesPerTick = kRate / 60;
-
-class AudioUsageTest : public testing_support::SceneFixture {
- protected:
-  AudioUsageTest() {
-    AudioOptions o;
-    o.backend = AudioBackendKind::Capture;
-    o.keepCaptureInMemory = true;
-    o.captureSampleRate = kRate;
-    audio_ = &InstallAudio(world(), o);
-  }
-  AudioSource& MakeSource(const std::string& name, AudioClipPtr clip) {
-    return *world().CreateObject(name)->AddComponent<AudioSource>(std::move(clip));
-  }
-  size_t Mark() const { return audio_->CapturedSamples().size() / 2; }
-  std::vector<float> Left(size_t from, size_t to) const { return Channel(audio_->CapturedSamples(), from, to, 0); }
-  std::vector<float> Right(size_t from, size_t to) const { return Channel(audio_->CapturedSamples(), from, to, 1); }
-
-  AudioSystem* audio_ = nullptr;
-};
+class AudioUsageTest : public CaptureFixture {};
 
 // The largest jump between two neighbouring samples.
 double MaxStep(const std::vector<float>& x) {
