@@ -21,16 +21,21 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 
-void RunScene(benchmark::State& state, engine::RenderBackendKind kind) {
-  static std::unique_ptr<engine::OffscreenContext> context;
-  if (kind == engine::RenderBackendKind::OpenGL) {
-    if (!context) context = engine::OffscreenContext::Create(kWidth, kHeight);
-    if (!context) {
-      state.SkipWithError("no OpenGL context");
-      return;
-    }
-    context->MakeCurrent();
+// The OpenGL cases share one offscreen context, made on first use; false
+// (and the case skipped) when none can be made here.
+bool PrepareBackend(benchmark::State& state, engine::RenderBackendKind kind) {
+  if (kind != engine::RenderBackendKind::OpenGL) return true;
+  static std::unique_ptr<engine::OffscreenContext> context = engine::OffscreenContext::Create(kWidth, kHeight);
+  if (!context) {
+    state.SkipWithError("no OpenGL context");
+    return false;
   }
+  context->MakeCurrent();
+  return true;
+}
+
+void RunScene(benchmark::State& state, engine::RenderBackendKind kind) {
+  if (!PrepareBackend(state, kind)) return;
   auto world = std::make_unique<engine::World>();
   engine::RenderSystem* renderer = engine::RenderSystem::Install(*world, kind, kWidth, kHeight);
   content::RenderTestScene::Register();
@@ -91,15 +96,7 @@ void BuildStreet(engine::World& w) {
 }
 
 void RunStreet(benchmark::State& state, engine::RenderBackendKind kind) {
-  static std::unique_ptr<engine::OffscreenContext> context;
-  if (kind == engine::RenderBackendKind::OpenGL) {
-    if (!context) context = engine::OffscreenContext::Create(kWidth, kHeight);
-    if (!context) {
-      state.SkipWithError("no OpenGL context");
-      return;
-    }
-    context->MakeCurrent();
-  }
+  if (!PrepareBackend(state, kind)) return;
   auto world = std::make_unique<engine::World>();
   engine::RenderSystem* renderer = engine::RenderSystem::Install(*world, kind, kWidth, kHeight);
   world->Batch([&] { BuildStreet(*world); });
@@ -120,13 +117,7 @@ void RunStreet(benchmark::State& state, engine::RenderBackendKind kind) {
 // counter is what the device holds at the end (it must not grow).
 void BM_TrafficWave300Cars_GL(benchmark::State& state) {
   using namespace engine;
-  static std::unique_ptr<OffscreenContext> context;
-  if (!context) context = OffscreenContext::Create(kWidth, kHeight);
-  if (!context) {
-    state.SkipWithError("no OpenGL context");
-    return;
-  }
-  context->MakeCurrent();
+  if (!PrepareBackend(state, RenderBackendKind::OpenGL)) return;
   auto world = std::make_unique<World>();
   RenderSystem* renderer = RenderSystem::Install(*world, RenderBackendKind::OpenGL, kWidth, kHeight);
   GameObject* cam = world->CreateObject("Camera");

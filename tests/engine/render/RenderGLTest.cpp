@@ -11,23 +11,13 @@
 #include "engine/render/ScreenTint.h"
 
 using namespace engine;
+using render_test::CountsVisibility;
 using render_test::Flat;
 using render_test::GLSceneTest;
 using render_test::Near;
 using render_test::PlainSceneTest;
 using render_test::Rgba;
 
-namespace {
-
-class CountsVisibility : public Component {
- public:
-  int becameVisible = 0, becameInvisible = 0;
-  void OnBecameVisible() override { ++becameVisible; }
-  void OnBecameInvisible() override { ++becameInvisible; }
-  unsigned Phases() const override { return 0; }
-};
-
-}  // namespace
 
 TEST_F(GLSceneTest, RenderTestSceneShowsSkyAtTheTopAndIsNotBlank) {
   content::RenderTestScene::Register();

@@ -9,17 +9,12 @@
 #include "engine/render/RenderSystem.h"
 #include "support/SceneFixture.h"
 
+#include "RenderTestSupport.h"
+
 using namespace engine;
+using render_test::CountsVisibility;
 
 namespace {
-
-class CountsVisibility : public Component {
- public:
-  int becameVisible = 0, becameInvisible = 0;
-  void OnBecameVisible() override { ++becameVisible; }
-  void OnBecameInvisible() override { ++becameInvisible; }
-  unsigned Phases() const override { return 0; }
-};
 
 // Switches its own renderer off when first seen (callbacks changing the scene).
 class HidesWhenSeen : public Component {

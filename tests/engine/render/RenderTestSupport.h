@@ -31,6 +31,15 @@ inline engine::OffscreenContext* SharedContext(int width, int height) {
   return context.get();
 }
 
+// Counts the visibility callbacks its object's renderer sends.
+class CountsVisibility : public engine::Component {
+ public:
+  int becameVisible = 0, becameInvisible = 0;
+  void OnBecameVisible() override { ++becameVisible; }
+  void OnBecameInvisible() override { ++becameInvisible; }
+  unsigned Phases() const override { return 0; }
+};
+
 struct Rgba {
   int r, g, b, a;
 };
