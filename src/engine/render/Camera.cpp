@@ -2,7 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
-#include "engine/render/RenderRegistry.h"
+#include "engine/render/RenderLists.h"
 
 namespace engine {
 
@@ -33,17 +33,8 @@ Vec3 Camera::ViewportPointToDirection(float x, float y, float aspect) const {
   return (far - transform().Position()).Normalized();
 }
 
-void Camera::OnEnable() {
-  registeredIn_ = &world();
-  RenderRegistry::Add(RenderRegistry::For(*registeredIn_).cameras, this, registryIndex_);
-}
+void Camera::OnEnable() { JoinRenderList(*this, listed_, &RenderLists::cameras); }
 
-void Camera::OnDisable() {
-  if (registeredIn_)
-    RenderRegistry::Remove(RenderRegistry::For(*registeredIn_).cameras, this, registryIndex_, IndexOf);
-  registeredIn_ = nullptr;
-}
-
-Camera::~Camera() { OnDisable(); }
+void Camera::OnDisable() { listed_.Leave(); }
 
 }  // namespace engine

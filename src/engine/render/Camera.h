@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "engine/core/Component.h"
+#include "engine/core/Membership.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Math.h"
 
@@ -56,13 +57,11 @@ class Camera : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
-  ~Camera() override;
   unsigned Phases() const override { return 0; }
 
  private:
-  World* registeredIn_ = nullptr;
-  long registryIndex_ = -1;
-  static long& IndexOf(Camera& c) { return c.registryIndex_; }
+  friend class RenderSystem;
+  ListMembership<Camera> listed_;
 };
 
 }  // namespace engine

@@ -2,21 +2,12 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
-#include "engine/render/RenderRegistry.h"
+#include "engine/render/RenderLists.h"
 
 namespace engine {
 
-void Light::OnEnable() {
-  registeredIn_ = &world();
-  RenderRegistry::Add(RenderRegistry::For(*registeredIn_).lights, this, registryIndex_);
-}
+void Light::OnEnable() { JoinRenderList(*this, listed_, &RenderLists::lights); }
 
-void Light::OnDisable() {
-  if (registeredIn_)
-    RenderRegistry::Remove(RenderRegistry::For(*registeredIn_).lights, this, registryIndex_, IndexOf);
-  registeredIn_ = nullptr;
-}
-
-Light::~Light() { OnDisable(); }
+void Light::OnDisable() { listed_.Leave(); }
 
 }  // namespace engine

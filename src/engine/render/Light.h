@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Membership.h"
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -22,13 +23,11 @@ class Light : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
-  ~Light() override;
   unsigned Phases() const override { return 0; }
 
  private:
-  World* registeredIn_ = nullptr;
-  long registryIndex_ = -1;
-  static long& IndexOf(Light& c) { return c.registryIndex_; }
+  friend class RenderSystem;
+  ListMembership<Light> listed_;
 };
 
 }  // namespace engine

@@ -1,10 +1,22 @@
 // MeshRenderer: draws a Mesh with a Material at its object's transform, when
-// enabled and active. It tells the components of its object when it becomes
-// visible to any camera and when it stops being visible (OnBecameVisible /
-// OnBecameInvisible), which traffic uses to skip work for cars nobody sees.
+// enabled and active.
+//
+// Visibility: a renderer is visible while at least one camera drew it in the
+// last frame. Props and cars are built from child parts, so the callbacks
+// are counted per object over the renderers on it and below it: a component
+// hears OnBecameVisible when the first enabled renderer on its object or on
+// any descendant becomes visible, and OnBecameInvisible when the last of them
+// stops being visible (switched off, destroyed, culled). Each call comes once
+// per change, however many parts turn up or vanish in the same frame;
+// traffic uses them to skip work for cars nobody sees. A renderer counts on
+// the ancestors it had when it became visible, until it stops being visible.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "engine/core/Component.h"
+#include "engine/core/Membership.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 
@@ -14,7 +26,6 @@ class MeshRenderer : public Component {
  public:
   MeshRenderer() = default;
   MeshRenderer(MeshPtr mesh, MaterialPtr material) : mesh_(std::move(mesh)), material_(std::move(material)) {}
-  ~MeshRenderer() override;
 
   const MeshPtr& mesh() const { return mesh_; }
   void SetMesh(MeshPtr mesh) { mesh_ = std::move(mesh); }
@@ -42,16 +53,17 @@ class MeshRenderer : public Component {
   unsigned Phases() const override { return 0; }
 
  private:
+  bool InRenderList() const { return listed_.joined(); }
+
   MeshPtr mesh_;
   MaterialPtr material_;
   bool ownsMaterial_ = false;
   bool visible_ = false;
-  World* registeredIn_ = nullptr;
-  long registryIndex_ = -1;
   uint64_t visibleStamp_ = 0;  // the render frame it was last seen in
+  // The objects (its own and its ancestors) it is counted on while visible.
+  std::vector<std::pair<const GameObject*, Ref<GameObject>>> countedOn_;
+  ListMembership<MeshRenderer> listed_;
   friend class RenderSystem;
-  friend class RenderRegistry;
-  static long& IndexOf(MeshRenderer& r) { return r.registryIndex_; }
 };
 
 }  // namespace engine

@@ -6,7 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
-#include "engine/render/RenderRegistry.h"
+#include "engine/render/RenderLists.h"
 
 namespace engine {
 namespace {
@@ -172,17 +172,8 @@ void ParticleSystem::Simulate(float seconds) {
   }
 }
 
-void ParticleSystem::OnEnable() {
-  registeredIn_ = &world();
-  RenderRegistry::Add(RenderRegistry::For(*registeredIn_).particles, this, registryIndex_);
-}
+void ParticleSystem::OnEnable() { JoinRenderList(*this, listed_, &RenderLists::particles); }
 
-void ParticleSystem::OnDisable() {
-  if (registeredIn_)
-    RenderRegistry::Remove(RenderRegistry::For(*registeredIn_).particles, this, registryIndex_, IndexOf);
-  registeredIn_ = nullptr;
-}
-
-ParticleSystem::~ParticleSystem() { OnDisable(); }
+void ParticleSystem::OnDisable() { listed_.Leave(); }
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Membership.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "engine/render/Material.h"
@@ -91,10 +92,10 @@ class ParticleSystem : public Component {
   void Update() override;
   void OnEnable() override;
   void OnDisable() override;
-  ~ParticleSystem() override;
   unsigned Phases() const override { return kUpdate; }
 
  private:
+  friend class RenderSystem;
   // `trail` in [0, 1]: how far back towards last step's emitter position
   // (world space), so a fast emitter leaves an even trail instead of clumps.
   // A jump of more than 50 m in one step is a teleport and leaves none.
@@ -111,9 +112,7 @@ class ParticleSystem : public Component {
   size_t nextBurst_ = 0;
   Vec3 lastEmitterPosition_;
   bool hasLastPosition_ = false;
-  World* registeredIn_ = nullptr;
-  long registryIndex_ = -1;
-  static long& IndexOf(ParticleSystem& c) { return c.registryIndex_; }
+  ListMembership<ParticleSystem> listed_;
 };
 
 }  // namespace engine

@@ -14,7 +14,9 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
-#include "engine/render/RenderRegistry.h"
+#include "engine/render/MeshDeduplicator.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/render/RenderLists.h"
 #include "engine/render/ScreenTint.h"
 
 namespace engine {
@@ -89,6 +91,45 @@ void AddBillboardDraw(CameraView& view, BlendMode blend, TextureId texture, size
 
 }  // namespace
 
+struct RenderSystem::Impl {
+  struct BatchKey {
+    const Mesh* mesh;
+    const Material* material;
+    bool operator==(const BatchKey&) const = default;
+  };
+  struct BatchKeyHash {
+    size_t operator()(const BatchKey& k) const {
+      return std::hash<const void*>()(k.mesh) * 31u ^ std::hash<const void*>()(k.material);
+    }
+  };
+  struct Batch {
+    MeshPtr mesh;
+    std::vector<Mat4> poses;
+  };
+
+  std::unique_ptr<RenderBackend> backend;
+  RenderLists lists;
+  uint64_t frame = 0;
+  CameraView view;
+  std::unordered_map<BatchKey, Batch, BatchKeyHash> batches;
+  MeshDeduplicator dedup;
+  std::vector<uint32_t> order;                       // particle draw order, reused
+  std::vector<std::pair<float, uint32_t>> sortKeys;  // instance order within a batch, reused
+  std::vector<OverlayList> pendingOverlays;
+  size_t pendingCount = 0;
+  OverlayList tintList;
+  std::string screenshotPath;
+  TextureId glowTexture = 0;
+  Material defaultParticleMaterial;
+};
+
+RenderLists* RenderListsOf(World& world) {
+  RenderSystem* system = world.GetSystem<RenderSystem>();
+  return system ? &system->Lists() : nullptr;
+}
+
+RenderLists& RenderSystem::Lists() { return impl_->lists; }
+
 RenderSystem* RenderSystem::Install(World& world, RenderBackendKind kind, int framebufferWidth,
                                     int framebufferHeight) {
   if (RenderSystem* existing = world.GetSystem<RenderSystem>()) {
@@ -107,20 +148,37 @@ RenderSystem* RenderSystem::Install(World& world, RenderBackendKind kind, int fr
   system->SetFramebufferSize(framebufferWidth, framebufferHeight);
   RenderSystem* raw = world.AddSystem(std::move(system));
   world.AliasSystem<OverlaySink>(raw);
+  // What was enabled before the system came joins now.
+  auto join = [&]<class T>(MemberList<T> RenderLists::*list) {
+    for (T* c : world.FindObjectsOfType<T>())
+      if (c->IsActiveAndEnabled()) JoinRenderList(*c, c->listed_, list);
+  };
+  join(&RenderLists::cameras);
+  join(&RenderLists::renderers);
+  join(&RenderLists::lights);
+  join(&RenderLists::particles);
+  join(&RenderLists::tints);
   return raw;
 }
 
-RenderSystem::RenderSystem(std::unique_ptr<RenderBackend> backend) : backend_(std::move(backend)) {
-  if (!backend_) backend_ = MakeNullRenderBackend();
-  detectedTier_ = TierFromRendererString(backend_->RendererString());
-  defaultParticleMaterial_.name = "Default-Particle";
-  defaultParticleMaterial_.blend = BlendMode::Additive;
-  defaultParticleMaterial_.lit = false;
-  Log::Info("renderer: " + std::string(backend_->Kind()) + " (" + backend_->RendererString() +
+RenderSystem::RenderSystem(std::unique_ptr<RenderBackend> backend) : impl_(std::make_unique<Impl>()) {
+  impl_->backend = std::move(backend);
+  if (!impl_->backend) impl_->backend = MakeNullRenderBackend();
+  detectedTier_ = TierFromRendererString(impl_->backend->RendererString());
+  impl_->defaultParticleMaterial.name = "Default-Particle";
+  impl_->defaultParticleMaterial.blend = BlendMode::Additive;
+  impl_->defaultParticleMaterial.lit = false;
+  Log::Info("renderer: " + std::string(impl_->backend->Kind()) + " (" + impl_->backend->RendererString() +
             "), graphics tier " + std::to_string(detectedTier_));
 }
 
 RenderSystem::~RenderSystem() = default;
+
+void RenderSystem::WaitForDevice() { impl_->backend->Finish(); }
+size_t RenderSystem::DeviceMeshCount() const { return impl_->backend->DeviceMeshCount(); }
+size_t RenderSystem::DeviceTextureCount() const { return impl_->backend->DeviceTextureCount(); }
+std::string RenderSystem::RendererString() const { return impl_->backend->RendererString(); }
+const char* RenderSystem::BackendKind() const { return impl_->backend->Kind(); }
 
 void RenderSystem::SetFramebufferSize(int width, int height) {
   width_ = std::max(width, 1);
@@ -158,20 +216,20 @@ TextureId RenderSystem::CreateTexture(int width, int height, const uint8_t* rgba
                " without pixels ignored");
     return 0;
   }
-  return backend_->CreateTexture(width, height, rgba, linear, repeat);
+  return impl_->backend->CreateTexture(width, height, rgba, linear, repeat);
 }
 
 void RenderSystem::UpdateTexture(TextureId id, int width, int height, const uint8_t* rgba) {
   if (id == 0 || width <= 0 || height <= 0 || !rgba) return;
-  backend_->UpdateTexture(id, width, height, rgba);
+  impl_->backend->UpdateTexture(id, width, height, rgba);
 }
 
 void RenderSystem::DestroyTexture(TextureId id) {
-  if (id != 0) backend_->DestroyTexture(id);
+  if (id != 0) impl_->backend->DestroyTexture(id);
 }
 
 TextureId RenderSystem::GlowTexture() {
-  if (glowTexture_ != 0) return glowTexture_;
+  if (impl_->glowTexture != 0) return impl_->glowTexture;
   // A soft round dot with a bright core: halos and default particles.
   const int n = 64;
   std::vector<uint8_t> px(static_cast<size_t>(n * n * 4));
@@ -185,54 +243,55 @@ TextureId RenderSystem::GlowTexture() {
       p[0] = p[1] = p[2] = 255;
       p[3] = static_cast<uint8_t>(std::lround(Clamp01(v) * 255));
     }
-  glowTexture_ = backend_->CreateTexture(n, n, px.data(), true, false);
-  return glowTexture_;
+  impl_->glowTexture = impl_->backend->CreateTexture(n, n, px.data(), true, false);
+  return impl_->glowTexture;
 }
 
 // ---- overlay ----------------------------------------------------------------
 
 void RenderSystem::SubmitOverlay(const OverlayList& list) {
   // Lists are copied into kept slots, so their buffers are reused frame to frame.
-  if (pendingCount_ == pendingOverlays_.size()) pendingOverlays_.emplace_back();
-  pendingOverlays_[pendingCount_++] = list;
+  if (impl_->pendingCount == impl_->pendingOverlays.size()) impl_->pendingOverlays.emplace_back();
+  impl_->pendingOverlays[impl_->pendingCount++] = list;
 }
 
-void RenderSystem::DrawTints(RenderLists& lists) {
-  tintList_.Clear();
+void RenderSystem::DrawTints() {
+  RenderLists& lists = impl_->lists;
+  impl_->tintList.Clear();
   for (ScreenTint* tint : lists.tints) {
     if (!tint->IsActiveAndEnabled() || tint->color.a <= 0) continue;
-    const uint32_t base = static_cast<uint32_t>(tintList_.vertices.size());
+    const uint32_t base = static_cast<uint32_t>(impl_->tintList.vertices.size());
     const uint32_t rgba = tint->color.ToRgba8();
     const float w = static_cast<float>(width_), h = static_cast<float>(height_);
-    tintList_.vertices.push_back({0, 0, 0, 0, rgba});
-    tintList_.vertices.push_back({w, 0, 0, 0, rgba});
-    tintList_.vertices.push_back({w, h, 0, 0, rgba});
-    tintList_.vertices.push_back({0, h, 0, 0, rgba});
-    const uint32_t first = static_cast<uint32_t>(tintList_.indices.size());
-    tintList_.indices.insert(tintList_.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-    tintList_.commands.push_back({0, first, 6, {}});
+    impl_->tintList.vertices.push_back({0, 0, 0, 0, rgba});
+    impl_->tintList.vertices.push_back({w, 0, 0, 0, rgba});
+    impl_->tintList.vertices.push_back({w, h, 0, 0, rgba});
+    impl_->tintList.vertices.push_back({0, h, 0, 0, rgba});
+    const uint32_t first = static_cast<uint32_t>(impl_->tintList.indices.size());
+    impl_->tintList.indices.insert(impl_->tintList.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    impl_->tintList.commands.push_back({0, first, 6, {}});
   }
-  if (!tintList_.commands.empty()) {
-    backend_->DrawOverlay(tintList_);
-    stats_.drawCalls += static_cast<int>(tintList_.commands.size());
+  if (!impl_->tintList.commands.empty()) {
+    impl_->backend->DrawOverlay(impl_->tintList);
+    stats_.drawCalls += static_cast<int>(impl_->tintList.commands.size());
   }
 }
 
 // ---- the frame ----------------------------------------------------------------
 
 void RenderSystem::Render(World& world) {
-  RenderLists& lists = RenderRegistry::For(world);
-  ++frame_;
+  RenderLists& lists = impl_->lists;
+  ++impl_->frame;
   stats_ = Stats{};
   // Often enough that meshes nobody uses any more (despawned traffic) are
   // let go, and their device buffers with them, within a second or so.
-  if (frame_ % 60 == 0) dedup_.Prune();
+  if (impl_->frame % 60 == 0) impl_->dedup.Prune();
   if (sizeSource_) {
     int w = width_, h = height_;
     sizeSource_(w, h);
     SetFramebufferSize(w, h);
   }
-  backend_->BeginFrame(width_, height_);
+  impl_->backend->BeginFrame(width_, height_);
 
   std::vector<Camera*> cameras;
   for (Camera* c : lists.cameras)
@@ -241,38 +300,39 @@ void RenderSystem::Render(World& world) {
   // With nothing drawing, the batches of the last frame would keep their
   // meshes (and the device buffers) alive until a camera comes back.
   if (cameras.empty()) {
-    batches_.clear();
-    view_.opaque.clear();
-    view_.transparent.clear();
-    view_.additive.clear();
+    impl_->batches.clear();
+    impl_->view.opaque.clear();
+    impl_->view.transparent.clear();
+    impl_->view.additive.clear();
   }
   for (Camera* camera : cameras) {
-    BuildView(*camera, lists);
-    backend_->DrawView(view_);
+    BuildView(*camera);
+    impl_->backend->DrawView(impl_->view);
     ++stats_.cameras;
-    const size_t meshDraws = view_.opaque.size() + view_.transparent.size() + view_.additive.size();
-    stats_.drawCalls += static_cast<int>(meshDraws + view_.billboardDraws.size());
+    const size_t meshDraws = impl_->view.opaque.size() + impl_->view.transparent.size() + impl_->view.additive.size();
+    stats_.drawCalls += static_cast<int>(meshDraws + impl_->view.billboardDraws.size());
     stats_.meshDraws += static_cast<int>(meshDraws);
   }
 
-  DrawTints(lists);
-  for (size_t i = 0; i < pendingCount_; ++i) {
-    backend_->DrawOverlay(pendingOverlays_[i]);
-    stats_.drawCalls += static_cast<int>(pendingOverlays_[i].commands.size());
+  DrawTints();
+  for (size_t i = 0; i < impl_->pendingCount; ++i) {
+    impl_->backend->DrawOverlay(impl_->pendingOverlays[i]);
+    stats_.drawCalls += static_cast<int>(impl_->pendingOverlays[i].commands.size());
   }
-  pendingCount_ = 0;
+  impl_->pendingCount = 0;
 
-  if (keepLastFrame_) backend_->KeepFrame(width_, height_);
-  if (!screenshotPath_.empty()) {
-    const std::string path = std::move(screenshotPath_);
-    screenshotPath_.clear();
+  if (keepLastFrame_) impl_->backend->KeepFrame(width_, height_);
+  if (!impl_->screenshotPath.empty()) {
+    const std::string path = std::move(impl_->screenshotPath);
+    impl_->screenshotPath.clear();
     SaveScreenshot(path);
   }
-  DeliverVisibility(lists);
+  DeliverVisibility();
 }
 
-void RenderSystem::BuildView(const Camera& camera, RenderLists& lists) {
-  CameraView& v = view_;
+void RenderSystem::BuildView(const Camera& camera) {
+  RenderLists& lists = impl_->lists;
+  CameraView& v = impl_->view;
   const float aspect = static_cast<float>(width_) / static_cast<float>(height_);
   v.view = camera.ViewMatrix();
   v.projection = camera.ProjectionMatrix(aspect);
@@ -289,7 +349,7 @@ void RenderSystem::BuildView(const Camera& camera, RenderLists& lists) {
   v.additive.clear();
   v.billboards.clear();
   v.billboardDraws.clear();
-  for (auto& [key, batch] : batches_) batch.poses.clear();
+  for (auto& [key, batch] : impl_->batches) batch.poses.clear();
 
   const Frustum frustum(v.viewProjection);
   struct Sorted {
@@ -302,7 +362,7 @@ void RenderSystem::BuildView(const Camera& camera, RenderLists& lists) {
   for (MeshRenderer* r : lists.renderers) {
     if (!r->mesh()) continue;
     // Separately built but identical meshes draw as one.
-    const MeshPtr& mesh = dedup_.Canonical(r->mesh());
+    const MeshPtr& mesh = impl_->dedup.Canonical(r->mesh());
     const MaterialPtr& material = r->sharedMaterial();
     if (!mesh || !material || mesh->indices.empty() || !mesh->bounds().valid) continue;
     const int layer = r->gameObject().Layer();
@@ -318,10 +378,10 @@ void RenderSystem::BuildView(const Camera& camera, RenderLists& lists) {
       ++stats_.culledRenderers;
       continue;
     }
-    r->visibleStamp_ = frame_;
+    r->visibleStamp_ = impl_->frame;
     if (material->blend != BlendMode::AlphaBlend) {
       // Opaque and additive surfaces do not depend on drawing order: batch them.
-      Batch& batch = batches_[BatchKey{mesh.get(), material.get()}];
+      Impl::Batch& batch = impl_->batches[Impl::BatchKey{mesh.get(), material.get()}];
       if (batch.mesh != mesh) batch.mesh = mesh;
       batch.poses.push_back(pose);
     } else {
@@ -332,11 +392,11 @@ void RenderSystem::BuildView(const Camera& camera, RenderLists& lists) {
   }
 
   // Opaque and additive: one instanced draw per mesh and material.
-  for (auto it = batches_.begin(); it != batches_.end();) {
-    Batch& batch = it->second;
+  for (auto it = impl_->batches.begin(); it != impl_->batches.end();) {
+    Impl::Batch& batch = it->second;
     if (batch.poses.empty()) {
       // Unused this frame: let go of the mesh so it can be freed.
-      it = batches_.erase(it);
+      it = impl_->batches.erase(it);
       continue;
     }
     // Near to far inside a batch, so the depth test rejects hidden pixels
@@ -347,11 +407,11 @@ void RenderSystem::BuildView(const Camera& camera, RenderLists& lists) {
         const float dx = m.m[12] - eye.x, dy = m.m[13] - eye.y, dz = m.m[14] - eye.z;
         return dx * dx + dy * dy + dz * dz;
       };
-      sortKeys_.resize(batch.poses.size());
-      for (size_t i = 0; i < batch.poses.size(); ++i) sortKeys_[i] = {depthOf(batch.poses[i]), static_cast<uint32_t>(i)};
-      std::sort(sortKeys_.begin(), sortKeys_.end(),
+      impl_->sortKeys.resize(batch.poses.size());
+      for (size_t i = 0; i < batch.poses.size(); ++i) impl_->sortKeys[i] = {depthOf(batch.poses[i]), static_cast<uint32_t>(i)};
+      std::sort(impl_->sortKeys.begin(), impl_->sortKeys.end(),
                 [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (const auto& key : sortKeys_) v.instances.push_back(batch.poses[key.second]);
+      for (const auto& key : impl_->sortKeys) v.instances.push_back(batch.poses[key.second]);
     } else {
       v.instances.push_back(batch.poses[0]);
     }
@@ -377,12 +437,13 @@ void RenderSystem::BuildView(const Camera& camera, RenderLists& lists) {
 
   const Quat rot = camera.transform().Rotation();
   const Vec3 right = rot * Vec3::Right(), up = rot * Vec3::Up();
-  AddParticles(camera, lists, right, up);
-  AddHalos(camera, lists, right, up);
+  AddParticles(camera, right, up);
+  AddHalos(camera, right, up);
 }
 
-void RenderSystem::AddParticles(const Camera& camera, RenderLists& lists, const Vec3& right, const Vec3& up) {
-  CameraView& v = view_;
+void RenderSystem::AddParticles(const Camera& camera, const Vec3& right, const Vec3& up) {
+  RenderLists& lists = impl_->lists;
+  CameraView& v = impl_->view;
   // Alpha-blended systems first, so additive glow lands on top of smoke.
   std::vector<ParticleSystem*> systems;
   for (ParticleSystem* ps : lists.particles)
@@ -394,7 +455,7 @@ void RenderSystem::AddParticles(const Camera& camera, RenderLists& lists, const 
   });
   const Frustum frustum(v.viewProjection);
   for (ParticleSystem* ps : systems) {
-    const Material& m = ps->material ? *ps->material : defaultParticleMaterial_;
+    const Material& m = ps->material ? *ps->material : impl_->defaultParticleMaterial;
     const TextureId texture = m.texture != 0 ? m.texture : GlowTexture();
     const bool local = ps->simulationSpace == ParticleSpace::Local;
     const Mat4& toWorld = ps->transform().LocalToWorldMatrix();
@@ -402,15 +463,15 @@ void RenderSystem::AddParticles(const Camera& camera, RenderLists& lists, const 
     const size_t first = v.billboards.size();
     // Alpha-blended particles (smoke) are drawn far to near; additive ones need no order.
     const std::vector<Particle>& all = ps->Particles();
-    order_.resize(all.size());
-    for (size_t i = 0; i < all.size(); ++i) order_[i] = static_cast<uint32_t>(i);
+    impl_->order.resize(all.size());
+    for (size_t i = 0; i < all.size(); ++i) impl_->order[i] = static_cast<uint32_t>(i);
     if (m.blend != BlendMode::Additive) {
       const Vec3 eye = local ? ps->transform().InverseTransformPoint(v.position) : v.position;
-      std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+      std::sort(impl_->order.begin(), impl_->order.end(), [&](uint32_t a, uint32_t b) {
         return (all[a].position - eye).LengthSquared() > (all[b].position - eye).LengthSquared();
       });
     }
-    for (uint32_t index : order_) {
+    for (uint32_t index : impl_->order) {
       const Particle& p = all[index];
       const float t = Clamp01(p.age / p.lifetime);
       const Vec3 pos = local ? toWorld.MultiplyPoint3x4(p.position) : p.position;
@@ -438,8 +499,9 @@ void RenderSystem::AddParticles(const Camera& camera, RenderLists& lists, const 
   }
 }
 
-void RenderSystem::AddHalos(const Camera& camera, RenderLists& lists, const Vec3& right, const Vec3& up) {
-  CameraView& v = view_;
+void RenderSystem::AddHalos(const Camera& camera, const Vec3& right, const Vec3& up) {
+  RenderLists& lists = impl_->lists;
+  CameraView& v = impl_->view;
   const size_t first = v.billboards.size();
   const Frustum frustum(v.viewProjection);
   std::vector<std::pair<float, PointLightData>> candidates;
@@ -474,10 +536,11 @@ void RenderSystem::AddHalos(const Camera& camera, RenderLists& lists, const Vec3
   for (size_t i = 0; i < keep; ++i) v.pointLights.push_back(candidates[i].second);
 }
 
-void RenderSystem::DeliverVisibility(RenderLists& lists) {
+void RenderSystem::DeliverVisibility() {
+  RenderLists& lists = impl_->lists;
   std::vector<std::pair<Ref<MeshRenderer>, bool>> changes;
   for (MeshRenderer* r : lists.renderers) {
-    const bool seen = r->visibleStamp_ == frame_;
+    const bool seen = r->visibleStamp_ == impl_->frame;
     if (seen) ++stats_.visibleRenderers;
     if (seen != r->IsVisible()) changes.emplace_back(Ref<MeshRenderer>(r), seen);
   }
@@ -486,24 +549,24 @@ void RenderSystem::DeliverVisibility(RenderLists& lists) {
   // it must not be marked seen after that.
   for (auto& [ref, seen] : changes)
     if (MeshRenderer* r = ref.Get())
-      r->SetVisibleFromRenderer(seen && r->registeredIn_ && r->IsActiveAndEnabled());
+      r->SetVisibleFromRenderer(seen && r->InRenderList() && r->IsActiveAndEnabled());
 }
 
 // ---- screenshots ----------------------------------------------------------------
 
-void RenderSystem::RequestScreenshot(std::string path) { screenshotPath_ = std::move(path); }
+void RenderSystem::RequestScreenshot(std::string path) { impl_->screenshotPath = std::move(path); }
 
 bool RenderSystem::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
   width = width_;
   height = height_;
-  return backend_->ReadPixels(width_, height_, rgba);
+  return impl_->backend->ReadPixels(width_, height_, rgba);
 }
 
 bool RenderSystem::SaveScreenshot(const std::string& path) {
   std::vector<uint8_t> rgba;
   int w = 0, h = 0;
   if (!ReadPixels(rgba, w, h)) {
-    Log::Error("screenshot: the " + std::string(backend_->Kind()) + " renderer has no pixels; " + path +
+    Log::Error("screenshot: the " + std::string(impl_->backend->Kind()) + " renderer has no pixels; " + path +
                " not written");
     return false;
   }
@@ -511,14 +574,14 @@ bool RenderSystem::SaveScreenshot(const std::string& path) {
 }
 
 bool RenderSystem::ReadLastFrame(std::vector<uint8_t>& rgba, int& width, int& height) {
-  return keepLastFrame_ && backend_->ReadKeptFrame(width, height, rgba);
+  return keepLastFrame_ && impl_->backend->ReadKeptFrame(width, height, rgba);
 }
 
 bool RenderSystem::SaveLastFrame(const std::string& path) {
   std::vector<uint8_t> rgba;
   int w = 0, h = 0;
   if (!ReadLastFrame(rgba, w, h)) {
-    Log::Error("screenshot: no frame was kept (" + std::string(backend_->Kind()) + " renderer); " + path +
+    Log::Error("screenshot: no frame was kept (" + std::string(impl_->backend->Kind()) + " renderer); " + path +
                " not written");
     return false;
   }

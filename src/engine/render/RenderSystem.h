@@ -19,22 +19,21 @@
 // before the context does.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/EngineSystem.h"
-#include "engine/render/MeshDeduplicator.h"
 #include "engine/render/Overlay.h"
-#include "engine/render/RenderBackend.h"
 #include "engine/render/RenderSettings.h"
 
 namespace engine {
 
 class World;
 class Camera;
+class RenderBackend;
 struct RenderLists;
 
 enum class RenderBackendKind { OpenGL, Null };
@@ -44,9 +43,13 @@ class RenderSystem final : public EngineSystem, public OverlaySink {
   // Creates the system, adds it to the world and registers it as the
   // world's OverlaySink. OpenGL needs a current OpenGL 3.3 context; if the
   // backend cannot start, one line is logged and the null backend is used.
-  // A world has one: installing again returns the first.
+  // A world has one: installing again returns the first. Cameras, renderers,
+  // lights, particle systems and tints already enabled in the world are
+  // drawn from the first frame as if enabled after it.
   static RenderSystem* Install(World& world, RenderBackendKind kind, int framebufferWidth = 1280,
                                int framebufferHeight = 720);
+  // A system not yet in a world (Install makes and adds one); a null
+  // backend means the null renderer.
   explicit RenderSystem(std::unique_ptr<RenderBackend> backend);
   ~RenderSystem() override;
 
@@ -57,11 +60,11 @@ class RenderSystem final : public EngineSystem, public OverlaySink {
     sizeSource_ = std::move(source);
   }
   // Blocks until the device has drawn everything submitted (benchmarks).
-  void WaitForDevice() { backend_->Finish(); }
+  void WaitForDevice();
   // Meshes and textures the device holds now (0 with the null backend for
   // meshes). Meshes nobody uses any more are given back within a second.
-  size_t DeviceMeshCount() const { return backend_->DeviceMeshCount(); }
-  size_t DeviceTextureCount() const { return backend_->DeviceTextureCount(); }
+  size_t DeviceMeshCount() const;
+  size_t DeviceTextureCount() const;
 
   RenderSettings& settings() { return settings_; }
   const RenderSettings& settings() const { return settings_; }
@@ -75,8 +78,8 @@ class RenderSystem final : public EngineSystem, public OverlaySink {
   // -1 returns to the detected tier; other values are clamped to 0..3.
   void SetGraphicsTier(int tier);
   static int TierFromRendererString(const std::string& renderer);
-  std::string RendererString() const { return backend_->RendererString(); }
-  const char* BackendKind() const { return backend_->Kind(); }
+  std::string RendererString() const;
+  const char* BackendKind() const;
 
   // ---- screenshots ----
   // Saves the next frame drawn, after the UI, to a PNG file.
@@ -123,48 +126,25 @@ class RenderSystem final : public EngineSystem, public OverlaySink {
   // the window presents the frame.
   int Order() const override { return 100; }
 
- private:
-  struct BatchKey {
-    const Mesh* mesh;
-    const Material* material;
-    bool operator==(const BatchKey&) const = default;
-  };
-  struct BatchKeyHash {
-    size_t operator()(const BatchKey& k) const {
-      return std::hash<const void*>()(k.mesh) * 31u ^ std::hash<const void*>()(k.material);
-    }
-  };
-  struct Batch {
-    MeshPtr mesh;
-    std::vector<Mat4> poses;
-  };
+ // What the render module's components join (internal to the module).
+  RenderLists& Lists();
 
-  void BuildView(const Camera& camera, RenderLists& lists);
-  void AddParticles(const Camera& camera, RenderLists& lists, const Vec3& right, const Vec3& up);
-  void AddHalos(const Camera& camera, RenderLists& lists, const Vec3& right, const Vec3& up);
-  void DrawTints(RenderLists& lists);
-  void DeliverVisibility(RenderLists& lists);
+ private:
+  struct Impl;  // backend, the view being built, batches, reused buffers
+  void BuildView(const Camera& camera);
+  void AddParticles(const Camera& camera, const Vec3& right, const Vec3& up);
+  void AddHalos(const Camera& camera, const Vec3& right, const Vec3& up);
+  void DrawTints();
+  void DeliverVisibility();
   TextureId GlowTexture();
 
-  std::unique_ptr<RenderBackend> backend_;
+  std::unique_ptr<Impl> impl_;
   RenderSettings settings_;
   int width_ = 1280, height_ = 720;
   std::function<void(int&, int&)> sizeSource_;
   int detectedTier_ = 0;
   int tierOverride_ = -1;
-  uint64_t frame_ = 0;
-  CameraView view_;
-  std::unordered_map<BatchKey, Batch, BatchKeyHash> batches_;
-  MeshDeduplicator dedup_;
-  std::vector<uint32_t> order_;  // particle draw order, reused
-  std::vector<std::pair<float, uint32_t>> sortKeys_;  // instance order within a batch, reused
-  std::vector<OverlayList> pendingOverlays_;
-  size_t pendingCount_ = 0;
-  OverlayList tintList_;
-  std::string screenshotPath_;
   bool keepLastFrame_ = false;
-  TextureId glowTexture_ = 0;
-  Material defaultParticleMaterial_;
   Stats stats_;
 };
 

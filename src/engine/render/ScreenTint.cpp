@@ -2,21 +2,12 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
-#include "engine/render/RenderRegistry.h"
+#include "engine/render/RenderLists.h"
 
 namespace engine {
 
-void ScreenTint::OnEnable() {
-  registeredIn_ = &world();
-  RenderRegistry::Add(RenderRegistry::For(*registeredIn_).tints, this, registryIndex_);
-}
+void ScreenTint::OnEnable() { JoinRenderList(*this, listed_, &RenderLists::tints); }
 
-void ScreenTint::OnDisable() {
-  if (registeredIn_)
-    RenderRegistry::Remove(RenderRegistry::For(*registeredIn_).tints, this, registryIndex_, IndexOf);
-  registeredIn_ = nullptr;
-}
-
-ScreenTint::~ScreenTint() { OnDisable(); }
+void ScreenTint::OnDisable() { listed_.Leave(); }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Membership.h"
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -17,13 +18,11 @@ class ScreenTint : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
-  ~ScreenTint() override;
   unsigned Phases() const override { return 0; }
 
  private:
-  World* registeredIn_ = nullptr;
-  long registryIndex_ = -1;
-  static long& IndexOf(ScreenTint& c) { return c.registryIndex_; }
+  friend class RenderSystem;
+  ListMembership<ScreenTint> listed_;
 };
 
 }  // namespace engine
