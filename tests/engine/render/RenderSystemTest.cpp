@@ -101,6 +101,85 @@ TEST_F(HeadlessRenderTest, CallbacksMayChangeRenderersAndDestroyedOnesAreForgott
   EXPECT_EQ(renderer->stats().instances, 0);
 }
 
+TEST_F(HeadlessRenderTest, ACarBuiltFromPartsHearsItsPartsTogether) {
+  // A car: a root without a renderer, a body, a wheel under the body.
+  static MeshPtr mesh = std::make_shared<Mesh>(MeshBuilder::Box({1, 1, 1}));
+  static MaterialPtr mat = std::make_shared<Material>();
+  GameObject* car = world().CreateObject("Car");
+  car->transform().SetPosition({0, 0, 10});
+  GameObject* body = world().CreateObject("Body", &car->transform());
+  GameObject* wheel = world().CreateObject("Wheel", &body->transform());
+  wheel->transform().SetLocalPosition({1, -0.5f, 0});
+  auto* bodyRenderer = body->AddComponent<MeshRenderer>(mesh, mat);
+  auto* wheelRenderer = wheel->AddComponent<MeshRenderer>(mesh, mat);
+  auto* carCounts = car->AddComponent<CountsVisibility>();
+  auto* bodyCounts = body->AddComponent<CountsVisibility>();
+  auto* wheelCounts = wheel->AddComponent<CountsVisibility>();
+  auto counts = [](const CountsVisibility* c) { return std::pair{c->becameVisible, c->becameInvisible}; };
+
+  Step(2);  // both parts seen in the same frame: one call each
+  EXPECT_EQ(counts(carCounts), std::pair(1, 0));
+  EXPECT_EQ(counts(bodyCounts), std::pair(1, 0));
+  EXPECT_EQ(counts(wheelCounts), std::pair(1, 0));
+
+  // One part gone, the other still seen: the car and the body stay visible.
+  bodyRenderer->SetEnabled(false);
+  Step(1);
+  EXPECT_EQ(counts(carCounts), std::pair(1, 0));
+  EXPECT_EQ(counts(bodyCounts), std::pair(1, 0));
+  // The last one gone: now invisible.
+  wheelRenderer->SetEnabled(false);
+  Step(1);
+  EXPECT_EQ(counts(carCounts), std::pair(1, 1));
+  EXPECT_EQ(counts(bodyCounts), std::pair(1, 1));
+  EXPECT_EQ(counts(wheelCounts), std::pair(1, 1));
+
+  // Back again, then culled by the camera turning away.
+  bodyRenderer->SetEnabled(true);
+  wheelRenderer->SetEnabled(true);
+  Step(1);
+  EXPECT_EQ(counts(carCounts), std::pair(2, 1));
+  camera->transform().SetRotation(Quat::Euler(0, 180, 0));
+  Step(1);
+  EXPECT_EQ(counts(carCounts), std::pair(2, 2));
+  EXPECT_EQ(counts(bodyCounts), std::pair(2, 2));
+
+  // A part destroyed while it is the only one seen takes the car's visibility with it.
+  camera->transform().SetRotation(Quat::Identity());
+  bodyRenderer->SetEnabled(false);
+  Step(1);
+  EXPECT_EQ(counts(carCounts), std::pair(3, 2));
+  world().DestroyImmediate(wheel);
+  EXPECT_EQ(counts(carCounts), std::pair(3, 3));
+  EXPECT_EQ(counts(bodyCounts), std::pair(3, 3));
+}
+
+TEST(RenderSystemWorlds, EachWorldDrawsOnlyItsOwnThingsAsWorldsComeAndGo) {
+  static MeshPtr mesh = std::make_shared<Mesh>(MeshBuilder::Box({1, 1, 1}));
+  static MaterialPtr mat = std::make_shared<Material>();
+  for (int round = 0; round < 6; ++round) {
+    auto world = std::make_unique<World>();
+    // Odd rounds build the scene before the renderer comes: it still draws it.
+    const bool sceneFirst = round % 2 == 1;
+    RenderSystem* renderer = sceneFirst ? nullptr : RenderSystem::Install(*world, RenderBackendKind::Null);
+    world->CreateObject("Camera")->AddComponent<Camera>();
+    for (int i = 0; i <= round; ++i) {
+      GameObject* box = world->CreateObject("Box");
+      box->transform().SetPosition({static_cast<float>(i), 0, 10});
+      box->AddComponent<MeshRenderer>(mesh, mat);
+    }
+    GameObject* off = world->CreateObject("Off");
+    off->transform().SetPosition({0, 0, 12});
+    off->AddComponent<MeshRenderer>(mesh, mat)->SetEnabled(false);
+    if (sceneFirst) renderer = RenderSystem::Install(*world, RenderBackendKind::Null);
+    world->Tick(1.0 / 60);
+    EXPECT_EQ(renderer->stats().cameras, 1) << round;
+    EXPECT_EQ(renderer->stats().instances, round + 1) << round;
+    EXPECT_EQ(renderer->stats().visibleRenderers, round + 1) << round;
+    // Nothing of this world outlives it in a later one.
+  }
+}
+
 TEST_F(HeadlessRenderTest, SharedMeshAndMaterialBecomeOneInstancedDraw) {
   for (int i = 0; i < 300; ++i) Box({static_cast<float>(i % 20) - 10, 0, 20.0f + static_cast<float>(i / 20)});
   // A second material makes a second batch.
