@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -185,7 +188,14 @@ void RenderSystem::SetFramebufferSize(int width, int height) {
   height_ = std::max(height, 1);
 }
 
-void RenderSystem::SetGraphicsTier(int tier) { tierOverride_ = tier < 0 ? -1 : Clamp(tier, 0, 3); }
+void RenderSystem::SetGraphicsTier(int tier) {
+  const int before = GraphicsTier();
+  tierOverride_ = tier < 0 ? -1 : Clamp(tier, 0, 3);
+  // The start-up line named the detected tier; say which one is in use now.
+  if (GraphicsTier() != before)
+    Log::Info("renderer: graphics tier " + std::to_string(GraphicsTier()) +
+              (tierOverride_ >= 0 ? " (set; detected " + std::to_string(detectedTier_) + ")" : " (detected)"));
+}
 
 int RenderSystem::TierFromRendererString(const std::string& renderer) {
   std::string s = renderer;
@@ -596,8 +606,29 @@ bool RenderSystem::WritePng(const std::string& path, int width, int height, cons
   // Screens are opaque: drop the framebuffer's alpha.
   std::vector<uint8_t> opaque = rgba;
   for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
-  if (!stbi_write_png(path.c_str(), width, height, 4, opaque.data(), width * 4)) {
-    Log::Error("screenshot: cannot write " + path);
+  // Encoded in memory and written here, so a write that fails part way (a
+  // full disk) is seen: the image writer's own file output ignores it.
+  std::vector<uint8_t> png;
+  auto append = [](void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+  };
+  if (!stbi_write_png_to_func(append, &png, width, height, 4, opaque.data(), width * 4) || png.empty()) {
+    Log::Error("screenshot: cannot encode the image for " + path);
+    return false;
+  }
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    Log::Error("screenshot: cannot open " + path + " (" + std::strerror(errno) + ")");
+    return false;
+  }
+  const bool wrote = std::fwrite(png.data(), 1, png.size(), file) == png.size() && std::fflush(file) == 0;
+  const int writeError = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!wrote || !closed) {
+    Log::Error("screenshot: " + path + " could not be written in full (" +
+               std::strerror(wrote ? errno : writeError) + ")");
     return false;
   }
   Log::Info("screenshot: " + path);

@@ -95,6 +95,9 @@ class RenderSystem final : public EngineSystem, public OverlaySink {
   bool ReadLastFrame(std::vector<uint8_t>& rgba, int& width, int& height);
   // RGBA8 rows from the top; false with the null backend.
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+  // Save*, SaveLastFrame and WritePng return true only when the whole PNG is
+  // in the file; any failure (no pixels, cannot open, a write that fails part
+  // way such as a full disk) is one error line and false.
   static bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
 
   // ---- textures (also for materials) ----

@@ -2,6 +2,8 @@
 // the null backend, the graphics tier, the overlay sink, particle systems.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "engine/render/Camera.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
@@ -248,6 +250,39 @@ TEST_F(HeadlessRenderTest, ScreenshotWithoutPixelsFailsWithALoggedLine) {
   Step(1);
 }
 
+TEST(RenderSystemScreenshot, AnImageThatCannotBeWrittenInFullIsAFailure) {
+  const std::vector<uint8_t> rgba(64 * 48 * 4, 200);
+  struct Case {
+    const char* path;
+    bool written;
+  };
+  const std::string good = std::string(SR_BINARY_DIR) + "/screenshot-write-test.png";
+  const Case cases[] = {
+      {"/dev/full", false},                             // a full disk: every write fails
+      {"/nonexistent-folder/shot.png", false},          // cannot be opened
+      {good.c_str(), true},
+  };
+  for (const Case& c : cases) {
+    Log::ClearRecent();
+    EXPECT_EQ(RenderSystem::WritePng(c.path, 64, 48, rgba), c.written) << c.path;
+    int errors = 0;
+    for (const LogEntry& e : Log::Recent()) errors += e.level == LogLevel::Error;
+    EXPECT_EQ(errors, c.written ? 0 : 1) << c.path;
+  }
+  // What was written is a whole PNG.
+  FILE* f = std::fopen(good.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  unsigned char head[8] = {};
+  EXPECT_EQ(std::fread(head, 1, 8, f), 8u);
+  std::fseek(f, -8, SEEK_END);
+  unsigned char tail[8] = {};
+  EXPECT_EQ(std::fread(tail, 1, 8, f), 8u);
+  std::fclose(f);
+  std::remove(good.c_str());
+  EXPECT_EQ(head[1], 'P');
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(tail), 4), "IEND");
+}
+
 TEST(RenderSystemInstall, OpenGLWithoutAContextFallsBackToNullWithOneLine) {
   // This program never makes a GL context current.
   World world;
@@ -294,8 +329,13 @@ TEST(GraphicsTier, ChosenFromTheRendererAndOverridable) {
 
   RenderSystem system(MakeNullRenderBackend());
   EXPECT_EQ(system.GraphicsTier(), 3);
+  Log::ClearRecent();
   system.SetGraphicsTier(0);
   EXPECT_EQ(system.GraphicsTier(), 0);
+  // The log names the tier in use, not only the detected one.
+  bool named = false;
+  for (const LogEntry& e : Log::Recent()) named |= e.text == "renderer: graphics tier 0 (set; detected 3)";
+  EXPECT_TRUE(named);
   system.SetGraphicsTier(2);
   EXPECT_EQ(system.GraphicsTier(), 2);
   system.SetGraphicsTier(9);
