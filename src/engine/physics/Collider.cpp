@@ -9,18 +9,14 @@ namespace engine {
 
 using physics_detail::FromBt;
 
-Collider::~Collider() {
-  if (system_ && state_) system_->Backend().RemoveCollider(*this);
-}
+Collider::~Collider() { joined_.Leave(); }
 
 void Collider::OnEnable() {
   system_ = PhysicsSystem::Of(world());
-  if (system_) system_->Backend().AddCollider(*this);
+  joined_.Join(system_, *this);
 }
 
-void Collider::OnDisable() {
-  if (system_) system_->Backend().RemoveCollider(*this);
-}
+void Collider::OnDisable() { joined_.Leave(); }
 
 void Collider::ShapeChanged() {
   if (state_) {

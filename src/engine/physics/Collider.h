@@ -12,6 +12,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/physics/PhysicsSystem.h"
 
 namespace engine {
 
@@ -71,12 +72,13 @@ class Collider : public Component {
   friend class PhysicsSystem;
   friend struct physics_detail::ColliderState;
   friend class physics_detail::BulletWorld;
-  PhysicsSystem* system_ = nullptr;
+  PhysicsSystem* system_ = nullptr;  // the one it last joined
   physics_detail::ColliderState* state_ = nullptr;
   bool isTrigger_ = false;
   float friction_ = 0.6f;
   float bounce_ = 0.0f;
   Vec3 center_{0, 0, 0};
+  PhysicsMembership<Collider> joined_;  // last: leaves before the rest goes
 };
 
 }  // namespace engine

@@ -5,18 +5,14 @@
 
 namespace engine {
 
-Joint::~Joint() {
-  if (system_ && state_) system_->Backend().RemoveJoint(*this);
-}
+Joint::~Joint() { joined_.Leave(); }
 
 void Joint::OnEnable() {
   system_ = PhysicsSystem::Of(world());
-  if (system_) system_->Backend().AddJoint(*this);
+  joined_.Join(system_, *this);
 }
 
-void Joint::OnDisable() {
-  if (system_) system_->Backend().RemoveJoint(*this);
-}
+void Joint::OnDisable() { joined_.Leave(); }
 
 void Joint::Changed() {
   if (system_ && state_) system_->Backend().AddJoint(*this);  // remade at the next step

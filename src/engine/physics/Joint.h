@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/physics/PhysicsSystem.h"
 
 namespace engine {
 
@@ -42,11 +43,12 @@ class Joint : public Component {
   friend class PhysicsSystem;
   friend struct physics_detail::JointState;
   friend class physics_detail::BulletWorld;
-  PhysicsSystem* system_ = nullptr;
+  PhysicsSystem* system_ = nullptr;  // the one it last joined
   physics_detail::JointState* state_ = nullptr;
   RigidBody* connected_ = nullptr;
   Vec3 anchor_{0, 0, 0};
   Vec3 axis_{1, 0, 0};
+  PhysicsMembership<Joint> joined_;  // last: leaves before the rest goes
 };
 
 }  // namespace engine

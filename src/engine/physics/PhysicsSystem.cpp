@@ -12,6 +12,15 @@ using physics_detail::ToBt;
 PhysicsSystem::PhysicsSystem() : backend_(std::make_unique<BulletWorld>()) {}
 PhysicsSystem::~PhysicsSystem() = default;
 
+void PhysicsSystem::Enlist(RigidBody& body, PhysicsMembership<RigidBody>&) { backend_->AddBody(body); }
+void PhysicsSystem::Delist(RigidBody& body, PhysicsMembership<RigidBody>&) { backend_->RemoveBody(body); }
+void PhysicsSystem::Enlist(Collider& collider, PhysicsMembership<Collider>&) { backend_->AddCollider(collider); }
+void PhysicsSystem::Delist(Collider& collider, PhysicsMembership<Collider>&) { backend_->RemoveCollider(collider); }
+void PhysicsSystem::Enlist(WheelCollider& wheel, PhysicsMembership<WheelCollider>&) { backend_->AddWheel(wheel); }
+void PhysicsSystem::Delist(WheelCollider& wheel, PhysicsMembership<WheelCollider>&) { backend_->RemoveWheel(wheel); }
+void PhysicsSystem::Enlist(Joint& joint, PhysicsMembership<Joint>&) { backend_->AddJoint(joint); }
+void PhysicsSystem::Delist(Joint& joint, PhysicsMembership<Joint>&) { backend_->RemoveJoint(joint); }
+
 PhysicsSystem* PhysicsSystem::Of(World& world) {
   PhysicsSystem* s = world.GetSystem<PhysicsSystem>();
   if (!s) {

@@ -18,6 +18,7 @@
 #include "engine/core/EngineSystem.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Math.h"
+#include "engine/core/Membership.h"
 #include "engine/physics/RaycastHit.h"
 
 namespace engine {
@@ -89,11 +90,27 @@ class PhysicsSystem : public EngineSystem {
   const physics_detail::BulletWorld& Backend() const { return *backend_; }
 
  private:
+  // The physics components join while enabled (see Membership).
+  template <class Host, class T>
+  friend class Membership;
+  void Enlist(RigidBody& body, Membership<PhysicsSystem, RigidBody>&);
+  void Delist(RigidBody& body, Membership<PhysicsSystem, RigidBody>&);
+  void Enlist(Collider& collider, Membership<PhysicsSystem, Collider>&);
+  void Delist(Collider& collider, Membership<PhysicsSystem, Collider>&);
+  void Enlist(WheelCollider& wheel, Membership<PhysicsSystem, WheelCollider>&);
+  void Delist(WheelCollider& wheel, Membership<PhysicsSystem, WheelCollider>&);
+  void Enlist(Joint& joint, Membership<PhysicsSystem, Joint>&);
+  void Delist(Joint& joint, Membership<PhysicsSystem, Joint>&);
+
   bool HitTriggers(QueryTriggers t) const {
     return t == QueryTriggers::UseDefault ? queriesHitTriggers_ : t == QueryTriggers::Collide;
   }
   std::unique_ptr<physics_detail::BulletWorld> backend_;
   bool queriesHitTriggers_ = true;
 };
+
+// A physics component's place in its world's physics system.
+template <class T>
+using PhysicsMembership = Membership<PhysicsSystem, T>;
 
 }  // namespace engine

@@ -12,18 +12,14 @@ namespace engine {
 using physics_detail::FromBt;
 using physics_detail::ToBt;
 
-RigidBody::~RigidBody() {
-  if (system_ && state_) system_->Backend().RemoveBody(*this);
-}
+RigidBody::~RigidBody() { joined_.Leave(); }
 
 void RigidBody::OnEnable() {
   system_ = PhysicsSystem::Of(world());
-  if (system_) system_->Backend().AddBody(*this);
+  joined_.Join(system_, *this);
 }
 
-void RigidBody::OnDisable() {
-  if (system_) system_->Backend().RemoveBody(*this);
-}
+void RigidBody::OnDisable() { joined_.Leave(); }
 
 void RigidBody::SetMass(float kg) {
   const float old = mass_;

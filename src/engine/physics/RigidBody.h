@@ -13,6 +13,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/physics/PhysicsSystem.h"
 
 namespace engine {
 
@@ -118,7 +119,7 @@ class RigidBody : public Component {
   friend class PhysicsSystem;
   friend struct physics_detail::BodyState;
   friend class physics_detail::BulletWorld;
-  PhysicsSystem* system_ = nullptr;
+  PhysicsSystem* system_ = nullptr;  // the one it last joined
   physics_detail::BodyState* state_ = nullptr;
   float mass_ = 1.0f;
   float drag_ = 0.0f;
@@ -140,6 +141,7 @@ class RigidBody : public Component {
   bool hasPendingAngular_ = false;
   Vec3 pendingVelocity_;
   Vec3 pendingAngular_;
+  PhysicsMembership<RigidBody> joined_;  // last: leaves before the rest goes
 };
 
 }  // namespace engine

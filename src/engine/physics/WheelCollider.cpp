@@ -33,17 +33,15 @@ WheelCollider::WheelCollider() {
   extension_ = suspensionDistance_;
 }
 
-WheelCollider::~WheelCollider() {
-  if (system_) system_->Backend().RemoveWheel(*this);
-}
+WheelCollider::~WheelCollider() { joined_.Leave(); }
 
 void WheelCollider::OnEnable() {
   system_ = PhysicsSystem::Of(world());
-  if (system_) system_->Backend().AddWheel(*this);
+  joined_.Join(system_, *this);
 }
 
 void WheelCollider::OnDisable() {
-  if (system_) system_->Backend().RemoveWheel(*this);
+  joined_.Leave();
   system_ = nullptr;
   grounded_ = false;
 }

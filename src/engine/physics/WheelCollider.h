@@ -33,6 +33,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/physics/PhysicsSystem.h"
 
 namespace engine {
 
@@ -115,7 +116,7 @@ class WheelCollider : public Component {
  private:
   friend class PhysicsSystem;
   friend class physics_detail::BulletWorld;
-  PhysicsSystem* system_ = nullptr;
+  PhysicsSystem* system_ = nullptr;  // the one it last joined
   RigidBody* body_ = nullptr;
   float radius_ = 0.5f;
   float mass_ = 20.0f;
@@ -141,6 +142,7 @@ class WheelCollider : public Component {
     float accN = 0, accStop = 0, accBrake = 0, kN = 1, gammaN = 0, biasN = 0, penetration = 0;
     Vec3 P, Pside, n, fwd, right, gPred;
   } solve_;
+  PhysicsMembership<WheelCollider> joined_;  // last: leaves before the rest goes
 };
 
 }  // namespace engine
