@@ -11,10 +11,7 @@ using physics_detail::FromBt;
 
 Collider::~Collider() { joined_.Leave(); }
 
-void Collider::OnEnable() {
-  system_ = PhysicsSystem::Of(world());
-  joined_.Join(system_, *this);
-}
+void Collider::OnEnable() { system_ = JoinPhysics(*this, joined_); }
 
 void Collider::OnDisable() { joined_.Leave(); }
 

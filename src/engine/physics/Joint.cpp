@@ -7,10 +7,7 @@ namespace engine {
 
 Joint::~Joint() { joined_.Leave(); }
 
-void Joint::OnEnable() {
-  system_ = PhysicsSystem::Of(world());
-  joined_.Join(system_, *this);
-}
+void Joint::OnEnable() { system_ = JoinPhysics(*this, joined_); }
 
 void Joint::OnDisable() { joined_.Leave(); }
 

@@ -113,4 +113,13 @@ class PhysicsSystem : public EngineSystem {
 template <class T>
 using PhysicsMembership = Membership<PhysicsSystem, T>;
 
+// From a physics component's OnEnable: joins its world's physics system and
+// returns it (null, with one logged line, when the world has none).
+template <class T>
+PhysicsSystem* JoinPhysics(T& component, PhysicsMembership<T>& place) {
+  PhysicsSystem* system = PhysicsSystem::Of(component.world());
+  place.Join(system, component);
+  return system;
+}
+
 }  // namespace engine

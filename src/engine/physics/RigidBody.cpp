@@ -14,10 +14,7 @@ using physics_detail::ToBt;
 
 RigidBody::~RigidBody() { joined_.Leave(); }
 
-void RigidBody::OnEnable() {
-  system_ = PhysicsSystem::Of(world());
-  joined_.Join(system_, *this);
-}
+void RigidBody::OnEnable() { system_ = JoinPhysics(*this, joined_); }
 
 void RigidBody::OnDisable() { joined_.Leave(); }
 

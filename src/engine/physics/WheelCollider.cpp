@@ -35,10 +35,7 @@ WheelCollider::WheelCollider() {
 
 WheelCollider::~WheelCollider() { joined_.Leave(); }
 
-void WheelCollider::OnEnable() {
-  system_ = PhysicsSystem::Of(world());
-  joined_.Join(system_, *this);
-}
+void WheelCollider::OnEnable() { system_ = JoinPhysics(*this, joined_); }
 
 void WheelCollider::OnDisable() {
   joined_.Leave();
