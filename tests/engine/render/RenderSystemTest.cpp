@@ -9,6 +9,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderBackend.h"
+#include "engine/render/RenderLists.h"
 #include "engine/render/RenderSystem.h"
 #include "support/SceneFixture.h"
 
@@ -154,6 +155,14 @@ TEST_F(HeadlessRenderTest, ACarBuiltFromPartsHearsItsPartsTogether) {
   world().DestroyImmediate(wheel);
   EXPECT_EQ(counts(carCounts), std::pair(3, 3));
   EXPECT_EQ(counts(bodyCounts), std::pair(3, 3));
+
+  // The whole car destroyed while seen leaves no count behind.
+  bodyRenderer->SetEnabled(true);
+  Step(1);
+  EXPECT_EQ(counts(carCounts), std::pair(4, 3));
+  EXPECT_FALSE(renderer->Lists().seenBelow.empty());
+  world().DestroyImmediate(car);
+  EXPECT_TRUE(renderer->Lists().seenBelow.empty());
 }
 
 TEST(RenderSystemWorlds, EachWorldDrawsOnlyItsOwnThingsAsWorldsComeAndGo) {
