@@ -19,6 +19,25 @@ function(sr_module name)
   endif()
 endfunction()
 
+# sr_folder_library(NAME FOLDERS ... DEPS ...)
+# One static library made of every .cpp under the given folders of src/
+# (recursively). The game's subsystems build this way as one library whose
+# folders keep them apart: adding a source file needs no edit here, so the
+# developers of different subsystems never touch the same list.
+function(sr_folder_library name)
+  cmake_parse_arguments(L "" "" "FOLDERS;DEPS" ${ARGN})
+  set(sources)
+  foreach(folder ${L_FOLDERS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  list(SORT sources)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${SR_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${L_DEPS})
+endfunction()
+
 # sr_test(NAME LABEL label SOURCES ... DEPS ...)
 # One GoogleTest program; every test in it carries the module label, so
 # `ctest -L physics` runs the physics tests only.

@@ -3,7 +3,8 @@
 #include <csignal>
 #include <iostream>
 
-#include "app/MainScene.h"
+#include "app/FrameRateDemo.h"
+#include "content/main/MainScene.h"
 #include "content/map_viewer/MapViewer.h"
 #include "content/maps/MapScenes.h"
 #include "content/maps/MapValidator.h"
@@ -42,7 +43,8 @@ App::~App() = default;
 
 void App::RegisterScenes() {
   world::GameLayers::NameAll();
-  RegisterMainScene();
+  content::RegisterMainScene();
+  RegisterFrameRateDemo();
   content::MapScenes::Register();
   content::MapViewer::Register();
   content::RenderTestScene::Register();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/World.h"
@@ -9,6 +10,14 @@
 #include "engine/platform/WindowSystem.h"
 
 namespace app {
+
+void RegisterFrameRateDemo() {
+  if (engine::World::IsSceneRegistered(kFrameRateDemoSceneName)) return;
+  engine::World::RegisterScene(kFrameRateDemoSceneName, [](engine::World& world) {
+    world.time().targetFrameRate = 60;
+    world.CreateObject("FrameRateDemo")->AddComponent<FrameRateDemo>();
+  });
+}
 
 std::string FrameRateDemo::TitleFor(float fps) { return "Siren Rider - " + engine::FormatNumber(fps, "F0") + " fps"; }
 

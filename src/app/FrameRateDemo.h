@@ -1,4 +1,5 @@
-// FrameRateDemo: a stand-in main scene's one component, proving the loop runs.
+// FrameRateDemo: the one component of the "frame-rate-demo" scene, proving the
+// loop runs (the program's own tests use it).
 // It measures the frame rate over each half second of real time, shows it in
 // the window title ("Siren Rider - 60 fps"), slowly pulses the clear colour so
 // presented frames are visible, and quits the game on Escape.
@@ -9,6 +10,10 @@
 #include "engine/core/Component.h"
 
 namespace app {
+
+inline constexpr const char* kFrameRateDemoSceneName = "frame-rate-demo";
+// Registers the "frame-rate-demo" scene unless one of that name exists.
+void RegisterFrameRateDemo();
 
 class FrameRateDemo : public engine::Component {
  public:

@@ -1,15 +1,117 @@
-// The game manager: start-up, maps, levels, pause and the control method.
-// For now it carries only the enumeration the save data needs; the manager's
-// behaviour comes with the game flow.
+// GameManager: the one game-flow controller. It decides what happens at
+// start-up (first screen, saved control method, loading the two city maps),
+// which map is active, how a level is entered (free ride on a map or one
+// mission of a mode) and left again, pausing together with the temporary
+// mute, which control method is in force and whether the on-screen controls
+// are laid out for touch or for a controller, and what happens when the bike
+// is destroyed in water. Its per-frame work while playing (play-time
+// counters, the two one-time prompts, the back key, the back screen, the
+// controller shortcuts) lives here too. Everything it shows goes through the
+// screen manager.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-class GameManager {
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+class AudioMixer;
+class GameObject;
+class Transform;
+class Tween;
+}  // namespace engine
+
+// Spawn points of one mode: one transform per mission id.
+struct SpawnModePositions {
+  std::vector<engine::Transform*> MissionSpawn;
+};
+// Free-ride spawn points per map id and mission spawn points per mode id.
+struct SpawnPositions {
+  std::vector<engine::Transform*> FreeplaySpawns;
+  std::vector<SpawnModePositions> MissionSpawns;
+};
+
+class GameManager : public engine::Component {
  public:
   // The touch steering method, saved in the settings.
   enum class ControlMethods : int32_t {
     Joystick = 0,
     Tilt = 1,
   };
+
+  static GameManager* Instance;
+
+  // ---- state ----
+  bool IsPaused = false;
+  bool IsMuted = false;
+  ControlMethods SelectedControlMethod = ControlMethods::Joystick;
+  float TimescaleBeforePause = 1.0f;
+  bool MutedStateBeforePause = false;
+  bool WasPausedBeforeBackscreen = false;
+  bool IsBackscreenOpen = false;
+  bool TouchModeFirstObjRef = false;
+  float TimeSinceLevelEnter = 0.0f;
+  bool IsMapsReady = false;
+  int ActiveMapID = 0;
+
+  // ---- scene data (set by the main scene's builder) ----
+  engine::GameObject* ButtonControlsContainer = nullptr;
+  engine::GameObject* TiltControlsContainer = nullptr;
+  bool AlwaysAskControlSelection = false;
+  bool IsAndroidTVBuild = false;
+  // Root object of each map, index = map id; each map's MapInit fills its slot.
+  std::vector<engine::GameObject*> MapObjects;
+  ::SpawnPositions SpawnPositions;
+  // UI objects switched between the touch and the controller layout; entry 9
+  // is the controller layout's one object, all others belong to touch.
+  std::vector<engine::GameObject*> ControllerInputToggleObjects;
+  engine::Tween* BikeSelectFlash = nullptr;
+  engine::AudioMixer* MainAudioMixer = nullptr;
+
+  // ---- levels ----
+  void StartLevel(int MapId);                 // free ride on a map
+  void StartLevel(int ModeId, int MissionId);  // one mission
+  void EnterGame();                            // the level-entry routine alone
+  void CleanupLevel();
+
+  // ---- pause, mute, controls ----
+  void SetPausedState(bool PauseState);
+  void TogglePausedState();
+  void SetMutedState(bool MutedState);
+  void SetControlMethod(ControlMethods InMethod);
+  void SetTouchUIMode();
+  void SetControllerUIMode();
+  void SetIngameBikeSelectFlashState(bool IsFlashing);
+
+  // ---- world events ----
+  void CarDestroyed();
+  void SeamlessTeleport(engine::Vec3 MovementAmount);
+  void AlignSpawnZonesWithGround();
+
+  // ---- routines across frames ----
+  engine::Routine LoadMaps();
+  engine::Routine SetMap(int MapID);
+
+  // ---- play-time prompts and back screen ----
+  void SetBackscreenState(bool BackscreenState);
+  void ToggleBackscreen();
+  void CloseBikeSelectAction();
+  void GoLevelSelect();
+  void GoMissionSelect();
+  void GoLevelSelect5Fails();
+  void OpenRateLink();
+  void GoBikeSelectAfterAsked();
+  void NoBikeSelectAfterAsked();
+  void GoMissionSelectAfterAsked();
+  void NoMissionSelectAfterAsked();
+
+  // ---- callbacks ----
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+  unsigned Phases() const override { return kUpdate; }
 };

@@ -13,8 +13,7 @@
 #include "persistence/SettingsStore.h"
 #include "persistence/VehicleStore.h"
 
-// The alternatives are in SaveDataTypes order, so index() is the block number.
-using SaveRoot = std::variant<std::vector<ModeStore>, SettingsStore, AnalyticsStore, std::vector<VehicleStore>>;
+// SaveRoot itself is declared with the manager (SaveDataManager.h).
 
 inline SaveDataManager::SaveDataTypes BlockOf(const SaveRoot& root) {
   return static_cast<SaveDataManager::SaveDataTypes>(root.index());

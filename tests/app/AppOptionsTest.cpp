@@ -139,6 +139,7 @@ TEST(AppRun, HeadlessRunStopsAtItsBudgetAndSeedsTheRandomSource) {
   o.seconds = 1.0;
   o.frameTime = 0.02;
   o.seed = 42;
+  o.scene = app::kFrameRateDemoSceneName;
   engine::Random expected(42);
   const int firstExpected = expected.Range(0, 1000000);
 
@@ -167,6 +168,7 @@ TEST(AppRun, FramesBudgetAndEscapeQuit) {
 
   AppOptions endless;
   endless.headless = true;
+  endless.scene = app::kFrameRateDemoSceneName;  // the demo quits on Escape
   app::App quitter(endless);
   ASSERT_TRUE(quitter.Start());
   quitter.Frame();

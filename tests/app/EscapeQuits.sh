@@ -1,6 +1,6 @@
 #!/bin/sh
 # Starts siren-rider in a window on the X display and presses Escape in it
-# through the X server, as a player would: the demo scene quits on Escape, so
+# through the X server, as a player would: the frame-rate demo quits on Escape, so
 # the program must end by itself with exit code 0. Skips (77) without an X
 # display or xdotool. Usage: EscapeQuits.sh PROGRAM DATA_DIR
 program="$1"
@@ -9,7 +9,7 @@ if [ -z "$DISPLAY" ] || ! command -v xdotool >/dev/null 2>&1; then
   echo "no X display or no xdotool: skipped"
   exit 77
 fi
-ASAN_OPTIONS=detect_leaks=0 "$program" --seconds 120 --data-dir "$data" &
+ASAN_OPTIONS=detect_leaks=0 "$program" --scene frame-rate-demo --seconds 120 --data-dir "$data" &
 pid=$!
 window=$(timeout 30 xdotool search --sync --pid "$pid" 2>/dev/null | head -n 1)
 if [ -z "$window" ]; then

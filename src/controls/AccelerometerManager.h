@@ -1,0 +1,25 @@
+// AccelerometerManager: reads the device's tilt, smooths it, applies a
+// calibration (the attitude at level entry becomes neutral) and writes the
+// steering axis while the tilt control method is selected.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+class AccelerometerManager : public engine::Component {
+ public:
+  // The newest accelerometer manager wins.
+  static AccelerometerManager* Instance;
+
+  float LerpSpeed = 20.0f;
+  engine::Vec3 RawSmoothedAngle;
+  engine::Mat4 CalibrationMatrix;
+
+  void SetCalibrationAngle();
+  engine::Vec3 GetAngle(bool DoInstant);
+
+  void Awake() override;
+  void Update() override;
+  void OnDestroy() override;
+  unsigned Phases() const override { return kUpdate; }
+};

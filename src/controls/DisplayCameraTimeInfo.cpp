@@ -1,0 +1,4 @@
+#include "controls/DisplayCameraTimeInfo.h"
+
+void DisplayCameraTimeInfo::Awake() {}
+void DisplayCameraTimeInfo::Update() {}

@@ -1,0 +1,128 @@
+// InputManager: the one place gameplay and menu input is read. It merges the
+// virtual axes that on-screen controls write by name, game controllers and TV
+// remotes (recognised by joystick name and read through a table of logical
+// buttons with one column per controller family) and the keyboard (the same
+// table's keyboard column) into a few game inputs: throttle/brake, steering,
+// lean, handbrake, boost, menu navigation and confirm, and three menu
+// buttons. It also decides frame by frame whether a controller or touch is
+// driving the game and switches the UI layout between the two.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/input/KeyCode.h"
+
+// One named virtual axis written by on-screen controls.
+struct InputData {
+  InputData(std::string InInputName, float InValue) : InputName(std::move(InInputName)), Value(InValue) {}
+  std::string InputName;
+  float Value = 0.0f;
+};
+
+// Below the class: they use its enumerations.
+struct ControllerData;
+struct ButtonMapping;
+
+class InputManager : public engine::Component {
+ public:
+  // Controller family; selects the column of ButtonMap.
+  enum class ButtonMapType { Xbox = 0, Sony = 1, Amazon = 2, Default = 3 };
+  // How a logical button is read: key codes (held = 1) or engine axes (-1..1).
+  enum class InputType { Key = 0, Axis = 1 };
+
+  static InputManager* Instance;
+
+  std::vector<InputData> InputExtra;
+  bool IsControllerAvailable = false;
+  bool IsControllerActive = false;
+  // The entry of ConnectedControllers whose column is used; null with none
+  // (cleared whenever the list is rebuilt).
+  const ControllerData* MainController = nullptr;
+  std::vector<ControllerData> ConnectedControllers;  // one per joystick slot
+  std::vector<ButtonMapping> ButtonMap;             // scene data
+  bool HasGaveControllerWarning = false;
+  std::map<std::string, float> ControllerInputCache;
+  float LastMenuNavigation = 0.0f;
+  bool LastMenuConfirm = false;
+  bool LastBackscreenKey = false;
+  bool LastTopButton = false;
+  bool LastRightButton = false;
+
+  // ---- virtual axes and the engine's input, passed through ----
+  void SetAxis(const std::string& AxisName, float Value);
+  float GetExtraAxisVal(const std::string& AxisName) const;
+  float GetAxis(const std::string& AxisName) const;
+  float GetAxisRaw(const std::string& AxisName) const;
+  bool GetButton(const std::string& ButtonName) const;
+  bool GetButtonDown(const std::string& ButtonName) const;
+  bool GetKey(engine::KeyCode Key) const;
+  bool GetKeyDown(engine::KeyCode Key) const;
+  std::vector<std::string> GetConnectedJoystickNames() const;
+
+  // ---- game inputs ----
+  float GetAcceleration();
+  float GetHorizontalTurn();
+  float GetWheelie();
+  float GetHandbrake();
+  float GetNitro();
+
+  // ---- menu inputs (edge-detected) ----
+  float GetMenuNavigation();
+  bool GetMenuConfirm();
+  bool GetBackscreenKey();
+  bool GetTopButton();
+  bool GetRightButton();
+
+  // ---- the logical button table ----
+  float GetControllerInputValue(const std::string& ButtonName);
+  std::vector<engine::KeyCode> GetButtonKeyNames(const std::string& ButtonRef) const;
+  std::vector<std::string> GetButtonAxisNames(const std::string& ButtonRef) const;
+  InputType GetButtonInputType(const std::string& ButtonRef) const;
+  static ButtonMapType GetControllerType(const std::string& ControllerRef);
+  static bool IsControllerDS3(const std::string& ControllerRef);
+
+  void RefreshControllers();
+  bool IsControllerInUse();
+  void SetControllerActiveState(bool IsActive);
+  void ShowKeyboardControlHelpPopup();
+
+  void Awake() override;
+  void Update() override;
+  void OnDestroy() override;
+  unsigned Phases() const override { return kUpdate; }
+};
+
+// One connected joystick.
+struct ControllerData {
+  ControllerData(InputManager::ButtonMapType InType, std::string InRefName, bool InIsTriggersFlipped, bool InIsDS3)
+      : Type(InType), RefName(std::move(InRefName)), IsDS3(InIsDS3) {}
+  InputManager::ButtonMapType Type;
+  std::string RefName;  // the joystick name in lower case
+  bool IsDS3;
+};
+
+// One logical button: for each column an input type, key list and axis list.
+struct ButtonMapping {
+  std::string RefName;
+  InputManager::InputType KeyboardInputType = InputManager::InputType::Key;
+  std::vector<engine::KeyCode> KeyboardKeyName;
+  std::vector<std::string> KeyboardAxisName;
+  InputManager::InputType XboxInputType = InputManager::InputType::Key;
+  std::vector<engine::KeyCode> XboxKeyName;
+  std::vector<std::string> XboxAxisName;
+  InputManager::InputType SonyInputType = InputManager::InputType::Key;
+  std::vector<engine::KeyCode> SonyKeyName;
+  std::vector<std::string> SonyAxisName;
+  InputManager::InputType Sony_DS3InputType = InputManager::InputType::Key;
+  std::vector<engine::KeyCode> Sony_DS3KeyName;
+  std::vector<std::string> Sony_DS3AxisName;
+  InputManager::InputType AmazonInputType = InputManager::InputType::Key;
+  std::vector<engine::KeyCode> AmazonKeyName;
+  std::vector<std::string> AmazonAxisName;
+  InputManager::InputType DefaultInputType = InputManager::InputType::Key;
+  std::vector<engine::KeyCode> DefaultKeyName;
+  std::vector<std::string> DefaultAxisName;
+};

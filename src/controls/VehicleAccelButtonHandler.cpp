@@ -1,0 +1,3 @@
+#include "controls/VehicleAccelButtonHandler.h"
+
+void VehicleAccelButtonHandler::OnPress(bool IsDown) {}

@@ -1,0 +1,4 @@
+#include "game/AdjustLabelForController.h"
+
+void AdjustLabelForController::Awake() {}
+void AdjustLabelForController::OnEnable() {}

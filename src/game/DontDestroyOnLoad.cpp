@@ -1,0 +1,3 @@
+#include "game/DontDestroyOnLoad.h"
+
+void DontDestroyOnLoad::Awake() {}

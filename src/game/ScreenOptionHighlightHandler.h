@@ -1,0 +1,46 @@
+// ScreenOptionHighlightHandler: lets a game controller or TV remote move a
+// highlight over the buttons of one screen (or of the popup) and confirm the
+// highlighted one, which then acts exactly as if it had been touched. Hidden
+// options are skipped, navigation wraps at both ends, and only the handler of
+// the topmost screen (or of the open popup) reacts.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "game/ScreenManager.h"
+
+namespace engine {
+class Sprite;
+}
+class ButtonHandler;
+class LevelButtonHandler;
+
+// One navigable option: a sprite to tint and at most one event target.
+struct ScreenButtons {
+  engine::Sprite* ButtonSprite = nullptr;
+  ButtonHandler* ButtonEvent = nullptr;
+  LevelButtonHandler* LevelButtonEvent = nullptr;
+  engine::Color DefaultColor;
+};
+
+class ScreenOptionHighlightHandler : public engine::Component {
+ public:
+  std::vector<ScreenButtons> Buttons;
+  int SelectedID = -1;  // -1 = no option highlighted
+  bool IsSetup = false;
+  int StartingSelection = 0;
+  bool IsPopupMessage = false;
+  ::ScreenType ScreenType = ::ScreenType::Unknown;
+
+  void RunSetup();
+  void ChangeSelection(bool leftMovement);
+  void ForceDefaultColours();
+  void StoreButtonColours();
+
+  void Awake() override;
+  void OnEnable() override;
+  void Update() override;
+  unsigned Phases() const override { return kUpdate; }
+};

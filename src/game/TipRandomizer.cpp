@@ -1,0 +1,4 @@
+#include "game/TipRandomizer.h"
+
+void TipRandomizer::Awake() {}
+void TipRandomizer::OnEnable() {}

@@ -1,0 +1,5 @@
+#include "missions/CollectableHandler.h"
+
+void CollectableHandler::OnEnable() {}
+void CollectableHandler::Update() {}
+void CollectableHandler::OnTriggerEnter(engine::Collider& other) {}

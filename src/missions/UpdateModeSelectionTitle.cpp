@@ -1,0 +1,4 @@
+#include "missions/UpdateModeSelectionTitle.h"
+
+void UpdateModeSelectionTitle::Awake() {}
+void UpdateModeSelectionTitle::OnEnable() {}

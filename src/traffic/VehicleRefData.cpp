@@ -1,0 +1,3 @@
+#include "traffic/VehicleRefData.h"
+
+// A holder of authored references; it has no behaviour of its own.

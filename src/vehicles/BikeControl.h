@@ -1,0 +1,169 @@
+// BikeControl: the component on every player motorbike. It turns the input
+// manager's virtual inputs into a ridable bike on two wheel colliders: each
+// frame steering and lean of the visible bike, wheelies and air pitch,
+// throttle and brake decisions, the automatic gearbox, crash detection by
+// attitude, the engine sound mix and the wrap-around of the map; each physics
+// step the speed, drivetrain, brakes, tyre slip, boost, suspension, wheel
+// visuals and ground effects. The rider (BikeAnimation) is the only one that
+// sets Crashed; the crash trigger writes BikeTouchingGround.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+class AudioClip;
+class AudioSource;
+class GameObject;
+class ParticleSystem;
+class RigidBody;
+class Transform;
+class WheelCollider;
+}  // namespace engine
+class BikeAnimation;
+class WheelSkidmarks;
+
+class BikeControl : public engine::Component {
+ public:
+  struct ConnectWheel {
+    engine::Transform* WheelFront = nullptr;
+    engine::Transform* WheelBack = nullptr;
+    engine::Transform* AxleFront = nullptr;
+    engine::Transform* AxleBack = nullptr;
+  };
+  struct WheelSetting {
+    float Radius = 0.3f;
+    float Weight = 1000.0f;  // wheel mass
+    float Distance = 0.2f;   // suspension travel
+  };
+  struct BikeWheel {
+    ConnectWheel Wheels;
+    WheelSetting Setting;
+  };
+  struct BikeSound {
+    engine::AudioSource* IdleEngine = nullptr;
+    engine::AudioSource* LowEngine = nullptr;
+    engine::AudioSource* HighEngine = nullptr;
+    engine::AudioSource* LowCrash = nullptr;
+    engine::AudioSource* Nitro = nullptr;
+    engine::AudioSource* SwitchGear = nullptr;
+    engine::AudioSource* StingerSiren = nullptr;  // none: the bike has no siren
+    engine::AudioSource* WailSiren = nullptr;
+    engine::AudioSource* YelpSiren = nullptr;
+  };
+  struct BikeParticle {
+    engine::GameObject* BrakeParticlePrefab = nullptr;  // cloned once per wheel
+    engine::ParticleSystem* ShiftParticle1 = nullptr;
+    engine::ParticleSystem* ShiftParticle2 = nullptr;  // optional
+  };
+  // One ground kind, matched by the tag of the ground collider.
+  struct HitGround {
+    std::string Tag = "street";
+    bool Grounded = false;
+    engine::AudioClip* BrakeSound = nullptr;
+    engine::AudioClip* GroundSound = nullptr;
+    engine::Color BrakeColor;
+  };
+  struct BikeSetting {
+    std::vector<HitGround> HitGroundData;
+    engine::Transform* MainBody = nullptr;
+    engine::Transform* BikeSteer = nullptr;
+    float MaxWheelie = 0.4f;
+    float SpeedWheelie = 30.0f;
+    float SlipBrake = 3.0f;
+    float Springs = 3500.0f;
+    float Dampers = 4000.0f;
+    float BikePower = 120.0f;
+    float ShiftPower = 150.0f;
+    float BrakePower = 8000.0f;
+    engine::Vec3 ShiftCenter{0.0f, -0.6f, 0.0f};
+    float MaxSteerAngle = 30.0f;
+    float MaxTurn = 1.5f;
+    float ShiftDownRPM = 1500.0f;
+    float ShiftUpRPM = 4000.0f;
+    float IdleRPM = 700.0f;
+    float Stiffness = 1.0f;
+    bool AutomaticGear = true;
+    std::vector<float> Gears{-10.0f, 9.0f, 6.0f, 4.5f, 3.0f, 2.5f};  // index 0 is reverse
+    float LimitBackwardSpeed = 60.0f;
+    float LimitForwardSpeed = 220.0f;
+  };
+  // One wheel as built at set-up (index 0 front, 1 back).
+  struct WheelComponent {
+    engine::Transform* Wheel = nullptr;
+    engine::Transform* Axle = nullptr;
+    engine::WheelCollider* Collider = nullptr;
+    WheelSkidmarks* SelfWheelSkidmarks = nullptr;  // drive wheel only
+    engine::Vec3 StartPos;
+    float Rotation = 0.0f;
+    float MaxSteer = 0.0f;
+    bool Drive = false;
+  };
+
+  // ---- configuration ----
+  BikeWheel BikeWheels;
+  BikeSound BikeSounds;
+  BikeParticle BikeParticles;
+  BikeSetting BikeSettings;
+
+  // ---- state ----
+  std::array<engine::GameObject*, 4> ActiveParticles{};
+  engine::Quat SteerRotation;
+  bool Grounded = false;
+  bool BikeTouchingGround = false;
+  bool Crashed = false;
+  float Steer = 0.0f;
+  float Steer2 = 0.0f;
+  float MotorRotation = 0.0f;
+  bool Braking = false;
+  float Slip = 0.0f;
+  bool Backwards = false;
+  float Acceleration = 0.0f;
+  bool ShiftMotor = false;
+  float CurTorque = 0.0f;
+  float PowerShift = 0.0f;
+  bool UsingNitro = false;
+  float Speed = 0.0f;  // mph
+  std::array<float, 21> EfficiencyTable{0.6f, 0.65f, 0.7f, 0.75f, 0.8f, 0.85f, 0.9f, 1.0f, 1.0f, 0.95f, 0.8f,
+                                        0.7f, 0.6f,  0.5f, 0.45f, 0.4f, 0.35f, 0.3f, 0.2f, 0.1f,  0.05f};
+  float EfficiencyTableStep = 250.0f;
+  float ShiftDelay = 0.0f;
+  float Pitch = 0.0f;
+  float PitchDelay = 0.0f;
+  float ShiftTime = 0.0f;
+  int CurrentGear = 0;
+  bool NeutralGear = false;
+  float MotorRPM = 0.0f;
+  float WantedRPM = 0.0f;
+  float WheelRotation = 0.0f;
+  engine::RigidBody* SelfRigidbody = nullptr;
+  float Wheelie = 0.0f;
+  float BikeTiltControl = 0.0f;
+  float ActiveBikeTiltControl = 0.0f;
+  engine::Quat DeltaRotation1;
+  BikeAnimation* SelfBikeAnimation = nullptr;
+  float MapSize = 4496.0f;  // <= 0 switches the wrap-around off
+  std::vector<WheelComponent> Wheels;
+  float TimeOffGround = 0.0f;
+  float InputAcceleration = 0.0f;
+  float InputHandbrake = 0.0f;
+  float InputHorizontal = 0.0f;
+  float InputVertical = 0.0f;
+  float InputNitro = 0.0f;
+
+  void ShiftUp();
+  void ShiftDown();
+  // Wraps an angle into (-180, 180].
+  static float FixDegrees(float Input);
+  WheelComponent SetWheelComponent(engine::Transform* Wheel, engine::Transform* Axle, bool Drive, float MaxSteer,
+                                   float PosY);
+
+  void Awake() override;
+  void Update() override;
+  void FixedUpdate() override;
+  unsigned Phases() const override { return kUpdate | kFixedUpdate; }
+};

@@ -1,0 +1,4 @@
+#include "vehicles/BikeSelectUpdater.h"
+
+void BikeSelectUpdater::UpdateScreen() {}
+void BikeSelectUpdater::OnEnable() {}

@@ -1,0 +1,3 @@
+#include "vehicles/PlayerCollisionHandler.h"
+
+void PlayerCollisionHandler::OnCollisionEnter(const engine::Collision& collision) {}

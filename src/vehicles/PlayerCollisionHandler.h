@@ -1,0 +1,15 @@
+// PlayerCollisionHandler: on the rider's ragdoll; a pain cry when the
+// ragdoll hits something.
+#pragma once
+
+#include "engine/core/Component.h"
+
+class BikeAnimation;
+
+class PlayerCollisionHandler : public engine::Component {
+ public:
+  BikeAnimation* SelfBikeAnimation = nullptr;
+
+  void OnCollisionEnter(const engine::Collision& collision) override;
+  unsigned Phases() const override { return 0; }
+};

@@ -1,0 +1,4 @@
+#include "vehicles/VehicleNitro.h"
+
+void VehicleNitro::OnEnable() {}
+void VehicleNitro::FixedUpdate() {}

@@ -1,0 +1,16 @@
+// WaterDetectionHandler: a flag that is set while its trigger overlaps water
+// (the main camera uses it for the underwater overlay).
+#pragma once
+
+#include "engine/core/Component.h"
+
+class WaterDetectionHandler : public engine::Component {
+ public:
+  bool IsInWater = false;
+
+  void ResetState();
+
+  void OnTriggerEnter(engine::Collider& other) override;
+  void OnTriggerExit(engine::Collider& other) override;
+  unsigned Phases() const override { return 0; }
+};

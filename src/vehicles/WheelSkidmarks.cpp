@@ -1,0 +1,4 @@
+#include "vehicles/WheelSkidmarks.h"
+
+void WheelSkidmarks::Start() {}
+void WheelSkidmarks::FixedUpdate() {}

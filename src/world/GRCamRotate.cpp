@@ -1,0 +1,3 @@
+#include "world/GRCamRotate.h"
+
+void GRCamRotate::Update() {}

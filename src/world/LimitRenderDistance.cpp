@@ -1,0 +1,3 @@
+#include "world/LimitRenderDistance.h"
+
+void LimitRenderDistance::Awake() {}

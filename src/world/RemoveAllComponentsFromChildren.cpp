@@ -1,0 +1,3 @@
+#include "world/RemoveAllComponentsFromChildren.h"
+
+void RemoveAllComponentsFromChildren::RemoveChildComponents() {}
