@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "vehicles/BikeAnimation.h"
 
 namespace engine {
 class Animator;
@@ -16,12 +17,8 @@ class NavAgentTest;
 
 class AIBikeAnimation : public engine::Component {
  public:
-  struct IKPointsClass {
-    engine::Transform* RightHand = nullptr;
-    engine::Transform* LeftHand = nullptr;
-    engine::Transform* RightFoot = nullptr;
-    engine::Transform* LeftFoot = nullptr;
-  };
+  // The same hand and foot targets as the player's rider.
+  using IKPointsClass = BikeAnimation::IKPointsClass;
 
   engine::Animator* SelfAnimator = nullptr;
   bool IKActive = false;
