@@ -66,18 +66,12 @@ bool App::Start() {
     return false;
   }
 
-  if (options_.headless && options_.dataDir.empty()) {
-    preferences_ = engine::PreferenceStore::InMemory();
-  } else {
-    const std::string dir = options_.dataDir.empty() ? engine::PreferenceStore::DefaultDirectory() : options_.dataDir;
-    engine::StoreResult opened;
-    preferences_ = engine::PreferenceStore::Open(dir, &opened);
-    if (!preferences_) {
-      // The game still runs; nothing it saves this time will last.
-      engine::Log::Error(opened.error + "; saves are kept in memory for this run");
-      preferences_ = engine::PreferenceStore::InMemory();
-    }
-  }
+  world_ = std::make_unique<engine::World>();
+  // The preference store first: it is torn down last, after every system that
+  // may still save at shutdown.
+  engine::PreferenceStoreOptions store;
+  if (!options_.headless || !options_.dataDir.empty()) store.directory = DataDirectory();
+  preferences_ = engine::PreferenceStore::Install(*world_, store);
 
   // Navigation meshes are baked once into the data folder; a run that keeps
   // its store in memory bakes them afresh instead of touching the disk.
@@ -90,7 +84,6 @@ bool App::Start() {
     if (!offscreen_) engine::Log::Error("no OpenGL context without a display; the screenshot will not be written");
   }
 
-  world_ = std::make_unique<engine::World>();
   input_ = world_->AddSystem(std::make_unique<engine::InputSystem>());
   if (options_.tiltDegrees) input_->SetTiltDegrees(*options_.tiltDegrees);
 
@@ -205,11 +198,10 @@ int App::Shutdown() {
     }
   }
   engine::Log::Info("Ran " + std::to_string(framesRun_) + " frames, " + engine::FormatNumber(secondsRun_, "F2") + " s");
+  preferences_ = nullptr;  // every write is already committed; the world closes the store
   world_.reset();
   renderer_ = nullptr;
   offscreen_.reset();  // after the world: the renderer's objects live in this context
-  if (engine::StoreResult flushed = preferences_->Flush(); !flushed) engine::Log::Error(flushed.error);
-  preferences_.reset();
   return exitCode_;
 }
 

@@ -1,7 +1,7 @@
 // App: one run of the game, from the command line's options to the exit code.
-// Start() opens the preference store (in --data-dir or the user's data folder;
-// a headless run without --data-dir keeps it in memory, so tests never touch
-// the user's saves), sets up the world and its systems (input; the window and
+// Start() sets up the world and its systems: the preference store first (in
+// --data-dir or the user's data folder; a headless run without --data-dir
+// keeps it in memory, so tests never touch the user's saves), input; the window and
 // its events unless headless; device services) and builds the chosen scene. Each Frame()
 // advances the clock (virtual: a fixed step; real: the wall time since the
 // last frame) and runs one world frame. Running() turns false when the game
@@ -58,8 +58,8 @@ class App {
   std::unique_ptr<engine::OffscreenContext> offscreen_;  // outlives the world
   engine::RenderSystem* renderer_ = nullptr;
   bool finishedEarly_ = false;  // --validate-maps, --sound-check: no frame loop
-  std::unique_ptr<engine::PreferenceStore> preferences_;
   std::unique_ptr<engine::World> world_;
+  engine::PreferenceStore* preferences_ = nullptr;  // a system of the world
   engine::InputSystem* input_ = nullptr;
   std::string error_;
   int exitCode_ = 0;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "persistence/NrbfFormat.h"
 
 namespace {
@@ -510,7 +511,8 @@ std::optional<SaveRoot> NrbfReader::Read(const uint8_t* data, size_t size, std::
   try {
     return Parser(data, size).Run();
   } catch (const Failure& failure) {
-    if (error) *error = failure.what();
+    // Names in the message are bytes from the stream.
+    if (error) *error = engine::Log::EscapeControls(failure.what());
   } catch (const std::bad_alloc&) {
     if (error) *error = "out of memory";
   }

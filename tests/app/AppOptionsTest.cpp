@@ -205,7 +205,8 @@ TEST(AppRun, SavesGoToTheDataDirAndSurviveTheRun) {
   {
     app::App game(o);
     ASSERT_TRUE(game.Start());
-    game.preferences().SetInt("DriveDistance", 12);
+    ASSERT_TRUE(game.preferences().SetInt("DriveDistance", 12));
+    EXPECT_EQ(game.world().GetSystem<engine::PreferenceStore>(), &game.preferences());
     while (game.Running()) game.Frame();
     EXPECT_EQ(game.Shutdown(), 0);
   }
@@ -229,7 +230,7 @@ TEST(AppRun, AnUnusableDataDirIsLoggedAndTheRunGoesOnInMemory) {
   app::App game(o);
   ASSERT_TRUE(game.Start());
   EXPECT_EQ(engine::Log::Count(engine::LogLevel::Error), errors + 1);
-  game.preferences().SetInt("k", 1);
+  ASSERT_TRUE(game.preferences().SetInt("k", 1));
   EXPECT_EQ(game.preferences().GetInt("k"), 1);
   game.Frame();
   EXPECT_EQ(game.Shutdown(), 0);

@@ -117,10 +117,10 @@ TEST_F(SaveToolTest, ExportAndImportAreAllOrNothing) {
   SaveCodec codec;
   {
     auto store = engine::PreferenceStore::Open(dir_.string());
-    store->SetString("SavedData_VehicleData", codec.EncryptData(std::vector<VehicleStore>{VehicleStore(3.5f)}));
-    store->SetFloat("DriveDistance", 3.5f);
-    store->SetInt("CameraAngle", 1);
-    store->SetString("Unrelated", "kept");
+    ASSERT_TRUE(store->SetString("SavedData_VehicleData", codec.EncryptData(std::vector<VehicleStore>{VehicleStore(3.5f)})));
+    ASSERT_TRUE(store->SetFloat("DriveDistance", 3.5f));
+    ASSERT_TRUE(store->SetInt("CameraAngle", 1));
+    ASSERT_TRUE(store->SetString("Unrelated", "kept"));
     ASSERT_TRUE(store->Flush());
   }
   const std::string dirArg = dir_.string();

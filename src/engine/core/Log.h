@@ -31,6 +31,10 @@ class Log {
   static void SetEchoToStderr(bool echo);
   // Counts of entries written since start (or since ClearRecent), per level.
   static size_t Count(LogLevel level);
+  // `text` with its control characters (newline, tab, DEL, the C0 range)
+  // written as \n, \t or \xHH, so a quoted byte from a file cannot break a
+  // line in two.
+  static std::string EscapeControls(const std::string& text);
 };
 
 }  // namespace engine

@@ -1,15 +1,16 @@
 // The SQLite backend of the preference store (private to engine/platform: the
 // game includes PreferenceStore.h only). Reads are served from an in-memory
-// copy loaded at open; writes are kept as pending changes and written by
-// Flush() in one committed transaction. The database runs in WAL mode with
-// synchronous=NORMAL: a killed process never loses a committed flush, and a
-// flush costs tens of microseconds instead of a full sync per write.
+// copy loaded at open and kept equal to the database: a write updates it only
+// once SQLite has taken the change, and a rollback restores it. The database
+// runs in WAL mode (or, where a WAL cannot live, a rollback journal) with
+// synchronous=FULL, so a commit that returned survives a power loss.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/platform/PreferenceStore.h"
 
@@ -21,44 +22,56 @@ namespace engine {
 class SqlitePreferenceStore final : public PreferenceStore {
  public:
   // Opens the database at `file` (":memory:" for a store that lives in memory
-  // only). A file SQLite reports as damaged is moved aside to
-  // "<file>.damaged-YYYYMMDD-HHMMSS[-N]" with its WAL, one line is logged and an
-  // empty database takes its place. Any other failure returns nullptr and the
-  // reason in *result.
-  static std::unique_ptr<SqlitePreferenceStore> OpenFile(const std::string& file, StoreResult* result);
+  // only). Only a regular file is opened. A file SQLite reports as damaged is
+  // moved aside to "<file>.damaged-YYYYMMDD-HHMMSS[-N]" with its WAL (when
+  // `options.moveDamagedAside`), one line is logged and an empty database
+  // takes its place. Any other failure returns nullptr and the reason.
+  static std::unique_ptr<SqlitePreferenceStore> OpenFile(const std::string& file, const PreferenceStoreOptions& options,
+                                                         StoreResult* result, std::string* movedAsideTo = nullptr);
 
-  // Flushes what is pending (logging a failure) and closes the database.
   ~SqlitePreferenceStore() override;
 
-  void SetInt(const std::string& key, int32_t value) override;
-  void SetFloat(const std::string& key, float value) override;
-  void SetString(const std::string& key, const std::string& value) override;
+  StoreResult SetInt(const std::string& key, int32_t value) override;
+  StoreResult SetFloat(const std::string& key, float value) override;
+  StoreResult SetString(const std::string& key, const std::string& value) override;
+  StoreResult DeleteKey(const std::string& key) override;
+  StoreResult DeleteAll() override;
+  StoreResult Begin() override;
+  StoreResult Commit() override;
+  void Rollback() override;
+  bool InTransaction() const override { return inTransaction_; }
+  StoreResult Flush() override;
   int32_t GetInt(const std::string& key, int32_t defaultValue) const override;
   float GetFloat(const std::string& key, float defaultValue) const override;
   std::string GetString(const std::string& key, const std::string& defaultValue) const override;
   std::optional<Value> Get(const std::string& key) const override;
   bool HasKey(const std::string& key) const override;
-  void DeleteKey(const std::string& key) override;
-  void DeleteAll() override;
-  StoreResult Flush() override;
+  std::vector<std::string> Keys() const override;
+  const std::vector<UnreadableRow>& UnreadableRows() const override { return unreadable_; }
   std::string Path() const override;
 
-  // How long a flush waits for another connection's lock before it fails.
+  // How long a write waits for another connection's lock before it fails.
   void SetBusyTimeout(int milliseconds);
 
  private:
   SqlitePreferenceStore(sqlite3* db, std::string path);
   StoreResult Prepare();
   StoreResult Load();
-  void Set(const std::string& key, Value value);
+  // One row written or deleted (nullopt), inside the open transaction or as
+  // its own commit.
+  StoreResult Write(const std::string& key, std::optional<Value> value);
+  StoreResult Step(const std::string& key, const std::optional<Value>& value);
+  StoreResult Failed(const std::string& step);
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* erase_ = nullptr;
   std::string path_;
   std::map<std::string, Value> values_;
-  std::map<std::string, std::optional<Value>> pending_;  // nullopt: delete the key
-  bool pendingDeleteAll_ = false;
+  std::vector<UnreadableRow> unreadable_;
+  bool inTransaction_ = false;
+  std::string transactionFailure_;  // set: the open transaction was rolled back
+  std::map<std::string, Value> before_;  // the values at Begin, for a rollback
 };
 
 }  // namespace engine

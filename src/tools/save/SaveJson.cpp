@@ -226,3 +226,62 @@ bool SaveJson::FromJson(const Json& json, SaveDataManager::SaveDataTypes block, 
   }
   return true;
 }
+
+bool SaveJson::CheckRanges(const SaveRoot& root, std::optional<size_t> vehicleCount, std::string* error) {
+  const std::string block = BlockKey(BlockOf(root));
+  auto count = [&](const std::string& path, int32_t value) {
+    if (value < 0) throw BadJson(path + " must not be negative (is " + std::to_string(value) + ")");
+  };
+  auto amount = [&](const std::string& path, float value) {
+    if (!std::isfinite(value) || value < 0.0f) throw BadJson(path + " must be a finite number, not negative");
+  };
+  try {
+    switch (root.index()) {
+      case 0: {
+        const auto& modes = std::get<0>(root);
+        for (size_t m = 0; m < modes.size(); ++m) {
+          const std::string at = block + "[" + std::to_string(m) + "]";
+          count(at + ".LastViewedPage", modes[m].LastViewedPage);
+          for (size_t i = 0; i < modes[m].Missions.size(); ++i) {
+            const MissionStore& mission = modes[m].Missions[i];
+            const std::string mat = at + ".Missions[" + std::to_string(i) + "]";
+            count(mat + ".TotalPasses", mission.TotalPasses);
+            count(mat + ".TotalFails", mission.TotalFails);
+            count(mat + ".TotalAttempts", mission.TotalAttempts);
+            if (mission.StarRating < 0 || mission.StarRating > 3) {
+              throw BadJson(mat + ".StarRating must be 0 to 3 (is " + std::to_string(mission.StarRating) + ")");
+            }
+          }
+        }
+        break;
+      }
+      case 1: break;  // the JSON reader already allows only the two control methods
+      case 2: {
+        const AnalyticsStore& a = std::get<2>(root);
+        const std::pair<const char*, int32_t> counts[] = {
+            {"TotalPlays", a.TotalPlays},       {"TotalLaunches", a.TotalLaunches}, {"TotalCompleted", a.TotalCompleted},
+            {"TotalFailed", a.TotalFailed},     {"TotalSkipped", a.TotalSkipped},   {"TotalRetries", a.TotalRetries},
+            {"TotalBikeSelectViews", a.TotalBikeSelectViews}, {"LastSelectedVehicleID", a.LastSelectedVehicleID}};
+        for (const auto& [name, value] : counts) count(block + "." + name, value);
+        amount(block + ".TotalPlayTime", a.TotalPlayTime);
+        amount(block + ".TotalIngamePlayTime", a.TotalIngamePlayTime);
+        if (vehicleCount && static_cast<size_t>(a.LastSelectedVehicleID) >= *vehicleCount) {
+          throw BadJson(block + ".LastSelectedVehicleID must be a bike of the " + std::to_string(*vehicleCount) +
+                        " in SavedData_VehicleData (is " + std::to_string(a.LastSelectedVehicleID) + ")");
+        }
+        break;
+      }
+      default: {
+        const auto& vehicles = std::get<3>(root);
+        for (size_t v = 0; v < vehicles.size(); ++v) {
+          amount(block + "[" + std::to_string(v) + "].MilesDriven", vehicles[v].MilesDriven);
+        }
+        break;
+      }
+    }
+  } catch (const BadJson& bad) {
+    *error = bad.what();
+    return false;
+  }
+  return true;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "persistence/SaveRoot.h"
@@ -15,6 +16,12 @@ class SaveJson {
   // and range. False and a one-line *error otherwise.
   static bool FromJson(const nlohmann::ordered_json& json, SaveDataManager::SaveDataTypes block, SaveRoot* root,
                        std::string* error);
+
+  // The game's ranges, for what an import may store: counts, pages and times
+  // not negative, star ratings 0 to 3, miles finite and not negative, and the
+  // last selected bike an index of the vehicle list when its size is known.
+  // False and *error naming the field's path ("SavedData_Modes[0].Missions[2].StarRating").
+  static bool CheckRanges(const SaveRoot& root, std::optional<size_t> vehicleCount, std::string* error);
 
   static nlohmann::ordered_json FloatToJson(float value);
   static bool FloatFromJson(const nlohmann::ordered_json& json, float* value);
