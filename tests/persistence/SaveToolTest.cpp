@@ -1,7 +1,14 @@
 // siren-rider-save: decode/encode through JSON with exact floats, export and
 // an all-or-nothing import, and its exit codes.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include <cmath>
 #include <filesystem>
@@ -158,6 +165,150 @@ TEST_F(SaveToolTest, ExportAndImportAreAllOrNothing) {
   EXPECT_EQ(store->GetString("Unrelated"), "kept");
   EXPECT_EQ(std::get<1>(codec.DecryptString(store->GetString("SavedData_Settings"), DefaultRoot(SaveDataManager::SaveDataTypes::SavedData_Settings))),
             SettingsStore(false, true, GameManager::ControlMethods::Tilt));
+}
+
+
+// Every bad path is one line and exit 1; reads stop at the block limit before
+// they start, so /dev/zero ends at once.
+TEST_F(SaveToolTest, BadPathsAreOneLineAndExitOne) {
+  fs::create_directories(dir_ / "folder");
+  fs::create_symlink(dir_ / "loop-a", dir_ / "loop-b");
+  fs::create_symlink(dir_ / "loop-b", dir_ / "loop-a");
+  const std::string tooLong = "/" + std::string(5000, 'x');
+  const std::vector<std::vector<std::string>> cases = {
+      {"decode", "SavedData_Modes", (dir_ / "folder").string()},
+      {"encode", "SavedData_Modes", (dir_ / "folder").string()},
+      {"import", "--data-dir", (dir_ / "data").string(), (dir_ / "folder").string()},
+      {"decode", "SavedData_Modes", "/dev/zero"},
+      {"decode", "SavedData_Modes", (dir_ / "loop-a").string()},
+      {"export", "--data-dir", (dir_ / "loop-a").string()},
+      {"export", "--data-dir", tooLong},
+      {"import", "--data-dir", tooLong, "/dev/null"},
+      {"export", "--data-dir", (dir_ / "loop-a" / "deeper").string()},
+  };
+  for (const auto& args : cases) {
+    Outcome o = Tool(args, "{}");
+    EXPECT_EQ(o.code, 1) << ::testing::PrintToString(args) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(o.err.rfind("siren-rider-save: ", 0), 0u) << o.err;
+  }
+  // Standard input is bounded too.
+  Outcome huge = Tool({"decode", "SavedData_Modes"}, std::string(SaveCodec::kMaxStoredTextBytes + 1, 'A'));
+  EXPECT_EQ(huge.code, 1);
+  EXPECT_NE(huge.err.find("limit"), std::string::npos) << huge.err;
+}
+
+// A store the tool cannot enter or read: run as an unprivileged user (root
+// ignores file modes), skipped when that is not possible.
+TEST_F(SaveToolTest, AFolderItCannotEnterIsOneLine) {
+  fs::create_directories(dir_ / "locked");
+  fs::permissions(dir_ / "locked", fs::perms::owner_all);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    if (access((dir_ / "locked").c_str(), X_OK) == 0) _exit(77);
+    Outcome o = Tool({"export", "--data-dir", (dir_ / "locked").string()});
+    const std::string line = std::to_string(o.code) + " " + o.err;
+    if (write(report[1], line.data(), line.size()) < 0) _exit(3);
+    _exit(0);
+  }
+  close(report[1]);
+  std::string line;
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(report[0], buffer, sizeof buffer)) > 0) line.append(buffer, static_cast<size_t>(n));
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_EQ(line.rfind("1 siren-rider-save: cannot use ", 0), 0u) << line;
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+}
+
+// A damaged store is reported and left as it is; nothing is moved aside by a read.
+TEST_F(SaveToolTest, ExportOfADamagedStoreSaysSoAndChangesNothing) {
+  fs::create_directories(dir_);
+  const std::string garbage = std::string(4096, 'x') + "not a database";
+  { std::ofstream(dir_ / "prefs.sqlite3", std::ios::binary) << garbage; }
+  Outcome o = Tool({"export", "--data-dir", dir_.string()});
+  EXPECT_EQ(o.code, 1);
+  EXPECT_TRUE(o.out.empty()) << o.out;
+  EXPECT_NE(o.err.find("damaged"), std::string::npos) << o.err;
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);
+  std::ifstream in(dir_ / "prefs.sqlite3", std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == garbage);
+}
+
+// Rows the tool cannot carry are named on stderr; set-aside texts travel
+// with the document and come back with an import.
+TEST_F(SaveToolTest, ExportNamesWhatItCannotCarryAndKeepsSetAsideTexts) {
+  {
+    auto store = engine::PreferenceStore::Open(dir_.string());
+    ASSERT_TRUE(store->SetInt("CameraAngle", 2));
+    ASSERT_TRUE(store->SetAside("SavedData_Modes", "bro%ken", 1700000000));
+    ASSERT_TRUE(store->SetString("Unrelated", "x"));
+  }
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "prefs.sqlite3").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO prefs VALUES ('Blob', x'00ff'), ('Wide', 5000000000)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  Outcome o = Tool({"export", "--data-dir", dir_.string()});
+  ASSERT_EQ(o.code, 0) << o.err;
+  const Json doc = Json::parse(o.out);
+  EXPECT_EQ(doc["SetAside"], Json::parse(R"({"SavedData_Modes.damaged.1700000000":"bro%ken"})"));
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  for (const char* named : {"\"Blob\" (a blob)", "\"Wide\" (an integer beyond 32 bits)", "\"Unrelated\""}) {
+    EXPECT_NE(o.err.find(named), std::string::npos) << o.err;
+  }
+  const fs::path other = dir_ / "other";
+  ASSERT_EQ(Tool({"import", "--data-dir", other.string()}, o.out).code, 0);
+  EXPECT_EQ(Json::parse(Tool({"export", "--data-dir", other.string()}).out), doc);
+}
+
+TEST_F(SaveToolTest, ImportRefusesValuesOutsideTheGamesRanges) {
+  const std::string mission = R"({"IsCompleted":false,"TotalPasses":0,"TotalFails":0,"TotalAttempts":1,"StarRating":%s})";
+  auto withStars = [&](const char* stars) {
+    std::string m = mission;
+    m.replace(m.find("%s"), 2, stars);
+    return R"({"SavedData_Modes":[{"LastViewedPage":0,"Missions":[)" + m + "," + m.substr(0, m.size()) + "]}]}";
+  };
+  Json analytics = Json::parse(Tool({"decode", "SavedData_Analytics"}, "").out);
+  analytics["LastSelectedVehicleID"] = 999;
+  const std::pair<std::string, std::string> cases[] = {
+      {withStars("-7"), "SavedData_Modes[0].Missions[0].StarRating"},
+      {withStars("4"), "SavedData_Modes[0].Missions[0].StarRating"},
+      {Json{{"SavedData_Analytics", analytics}, {"SavedData_VehicleData", Json::parse(R"([{"MilesDriven":1}])")}}.dump(),
+       "SavedData_Analytics.LastSelectedVehicleID"},
+      {R"({"SavedData_VehicleData":[{"MilesDriven":-1}]})", "SavedData_VehicleData[0].MilesDriven"},
+      {R"({"SavedData_VehicleData":[{"MilesDriven":"NaN"}]})", "SavedData_VehicleData[0].MilesDriven"},
+      {R"({"CameraAngle":-1})", "CameraAngle"},
+      {R"({"DriveDistance":"Infinity"})", "DriveDistance"},
+  };
+  for (const auto& [doc, path] : cases) {
+    Outcome o = Tool({"import", "--data-dir", dir_.string()}, doc);
+    EXPECT_EQ(o.code, 1) << doc;
+    EXPECT_NE(o.err.find(path), std::string::npos) << o.err;
+  }
+  EXPECT_EQ(Tool({"import", "--data-dir", dir_.string()}, withStars("3")).code, 0);
+}
+
+TEST_F(SaveToolTest, ErrorLinesEscapeControlCharacters) {
+  Outcome o = Tool({"import", "--data-dir", dir_.string()}, R"({"two\nlines\u0007":1})");
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  EXPECT_NE(o.err.find("two\\nlines\\x07"), std::string::npos) << o.err;
+  EXPECT_EQ(engine::Log::EscapeControls(std::string("a\tb\x7f\r", 5)), "a\\tb\\x7f\\r");
 }
 
 }  // namespace
