@@ -1,7 +1,6 @@
 // siren-rider-save: decode/encode through JSON with exact floats, export and
 // an all-or-nothing import, and its exit codes.
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include "persistence/SaveCodec.h"
 #include "tools/save/SaveJson.h"
 #include "tools/save/SaveTool.h"
+#include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
@@ -203,29 +203,15 @@ TEST_F(SaveToolTest, BadPathsAreOneLineAndExitOne) {
 TEST_F(SaveToolTest, AFolderItCannotEnterIsOneLine) {
   fs::create_directories(dir_ / "locked");
   fs::permissions(dir_ / "locked", fs::perms::owner_all);
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(report[0]);
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
-    if (access((dir_ / "locked").c_str(), X_OK) == 0) _exit(77);
-    Outcome o = Tool({"export", "--data-dir", (dir_ / "locked").string()});
-    const std::string line = std::to_string(o.code) + " " + o.err;
-    if (write(report[1], line.data(), line.size()) < 0) _exit(3);
-    _exit(0);
-  }
-  close(report[1]);
-  std::string line;
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(report[0], buffer, sizeof buffer)) > 0) line.append(buffer, static_cast<size_t>(n));
-  close(report[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop privileges here";
+  const testsupport::UnprivilegedRun run = testsupport::RunUnprivileged(
+      [&] { return access((dir_ / "locked").c_str(), X_OK) != 0; },
+      [&] {
+        Outcome o = Tool({"export", "--data-dir", (dir_ / "locked").string()});
+        return std::to_string(o.code) + " " + o.err;
+      });
+  if (run.skipped) GTEST_SKIP() << "cannot drop privileges here";
+  ASSERT_TRUE(run.finished);
+  const std::string& line = run.output;
   EXPECT_EQ(line.rfind("1 siren-rider-save: cannot use ", 0), 0u) << line;
   EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
 }

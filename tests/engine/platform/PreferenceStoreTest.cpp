@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include "engine/core/World.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/SqlitePreferenceStore.h"
+#include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;
 using engine::PreferenceStore;
@@ -458,43 +458,27 @@ TEST_F(PreferenceStoreTest, AReadOnlyFolderFailsEachWriteAndKeepsTheSavedValues)
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(dir_ / "prefs.sqlite3", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(report[0]);
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
-    if (access(dir_.c_str(), W_OK) == 0) _exit(77);
-    std::string lines;
-    {
-      engine::World world;
-      engine::PreferenceStoreOptions options;
-      options.directory = dir_.string();
-      PreferenceStore* store = PreferenceStore::Install(world, options);
-      lines += "saved=" + std::to_string(store->GetInt("Saved")) + "\n";
-      for (int attempt = 0; attempt < 2; ++attempt) {
-        StoreResult written = store->SetInt("Saved", 8);
-        lines += std::string("write=") + (written.ok ? "ok" : "failed") + "\n";
-        lines += "after=" + std::to_string(store->GetInt("Saved")) + "\n";
-      }
-    }
-    if (write(report[1], lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) _exit(3);
-    _exit(0);
-  }
-  close(report[1]);
-  std::string lines;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(report[0], buffer, sizeof buffer)) > 0) lines.append(buffer, static_cast<size_t>(n));
-  close(report[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
+  const testsupport::UnprivilegedRun run = testsupport::RunUnprivileged(
+      [&] { return access(dir_.c_str(), W_OK) != 0; },
+      [&] {
+        std::string lines;
+        engine::World world;
+        engine::PreferenceStoreOptions options;
+        options.directory = dir_.string();
+        PreferenceStore* store = PreferenceStore::Install(world, options);
+        lines += "saved=" + std::to_string(store->GetInt("Saved")) + "\n";
+        for (int attempt = 0; attempt < 2; ++attempt) {
+          StoreResult written = store->SetInt("Saved", 8);
+          lines += std::string("write=") + (written.ok ? "ok" : "failed") + "\n";
+          lines += "after=" + std::to_string(store->GetInt("Saved")) + "\n";
+        }
+        return lines;
+      });
   fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
   fs::permissions(dir_ / "prefs.sqlite3", fs::perms::owner_write, fs::perm_options::add);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot make a folder read-only here";
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  if (run.skipped) GTEST_SKIP() << "cannot make a folder read-only here";
+  ASSERT_TRUE(run.finished);
+  const std::string& lines = run.output;
   EXPECT_EQ(lines, "saved=7\nwrite=failed\nafter=7\nwrite=failed\nafter=7\n");
   EXPECT_EQ(OpenOk()->GetInt("Saved"), 7);
 }
