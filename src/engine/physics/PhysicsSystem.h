@@ -85,11 +85,15 @@ class PhysicsSystem : public EngineSystem {
   };
   Stats GetStats() const;
 
-  // ---- for the physics components ----
+ private:
+  // The Bullet side, for the physics components only.
+  friend class Collider;
+  friend class Joint;
+  friend class RigidBody;
+  friend class WheelCollider;
   physics_detail::BulletWorld& Backend() { return *backend_; }
   const physics_detail::BulletWorld& Backend() const { return *backend_; }
 
- private:
   // The physics components join while enabled (see Membership).
   template <class Host, class T>
   friend class Membership;

@@ -136,12 +136,6 @@ class WheelCollider : public Component {
   float extension_ = 0.0f;  // metres below the compressed position
   bool grounded_ = false;
   WheelHit hit_;
-  struct Solve {  // tyre impulses being settled within one step
-    bool active = false;
-    float gripLat = 0, gripLong = 0, maxLat = 0, maxLong = 0, accLat = 0, accLong = 0, kLat = 1, kLong = 1;
-    float accN = 0, accStop = 0, accBrake = 0, kN = 1, gammaN = 0, biasN = 0, penetration = 0;
-    Vec3 P, Pside, n, fwd, right, gPred;
-  } solve_;
   PhysicsMembership<WheelCollider> joined_;  // last: leaves before the rest goes
 };
 

@@ -52,16 +52,14 @@ Vec3 GroundVelocity(const BodyState* g, const Vec3& at) {
 }  // namespace
 
 void BulletWorld::SimulateWheels(float dt) {
-  for (WheelCollider* w : wheels_) {
-    w->solve_.active = false;
-    SimulateWheel(*w, dt);
-  }
+  wheelSolves_.assign(wheels_.size(), WheelSolve{});
+  for (size_t i = 0; i < wheels_.size(); ++i) SimulateWheel(*wheels_[i], wheelSolves_[i], dt);
   constexpr int kPasses = 8;
   for (int pass = 0; pass < kPasses; ++pass) {
-    for (WheelCollider* wp : wheels_) {
-      WheelCollider& w = *wp;
-      if (!w.solve_.active) continue;
-      auto& q = w.solve_;
+    for (size_t i = 0; i < wheels_.size(); ++i) {
+      WheelCollider& w = *wheels_[i];
+      WheelSolve& q = wheelSolves_[i];
+      if (!q.active) continue;
       BodyState& s = *w.body_->state_;
       btRigidBody& b = *s.body;
       const btVector3 comW = b.getCenterOfMassPosition();
@@ -144,15 +142,16 @@ void BulletWorld::SimulateWheels(float dt) {
       }
     }
   }
-  for (WheelCollider* wp : wheels_) {
-    WheelCollider& w = *wp;
-    if (!w.solve_.active) continue;
-    w.hit_.force = (w.solve_.accN + w.solve_.accStop) / dt;
+  for (size_t i = 0; i < wheels_.size(); ++i) {
+    WheelCollider& w = *wheels_[i];
+    const WheelSolve& q = wheelSolves_[i];
+    if (!q.active) continue;
+    w.hit_.force = (q.accN + q.accStop) / dt;
     w.spinDegrees_ = std::fmod(w.spinDegrees_ + w.angularVelocity_ * dt * kRad2Deg, 360.0f);
   }
 }
 
-void BulletWorld::SimulateWheel(WheelCollider& w, float dt) {
+void BulletWorld::SimulateWheel(WheelCollider& w, WheelSolve& q, float dt) {
   w.grounded_ = false;
   const float r = w.radius_, D = w.suspensionDistance_;
   const float inertia = 0.5f * w.mass_ * r * r;
@@ -247,7 +246,6 @@ void BulletWorld::SimulateWheel(WheelCollider& w, float dt) {
     auto grip = [](const WheelFrictionCurve& c, float slip) {
       return c.Evaluate(std::max(std::fabs(slip), c.extremumSlip));
     };
-    auto& q = w.solve_;
     q.gripLat = grip(w.sidewaysFriction_, slipS);
     q.gripLong = grip(w.forwardFriction_, slipF);
     q.accLat = q.accLong = q.accN = q.accStop = q.accBrake = 0.0f;

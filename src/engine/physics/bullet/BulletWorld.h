@@ -104,6 +104,15 @@ struct JointState {
   btTransform frameInA, frameInB;
 };
 
+// A wheel's tyre impulses being settled within one step (see BulletWheels.cpp
+// for the notation).
+struct WheelSolve {
+  bool active = false;
+  float gripLat = 0, gripLong = 0, maxLat = 0, maxLong = 0, accLat = 0, accLong = 0, kLat = 1, kLong = 1;
+  float accN = 0, accStop = 0, accBrake = 0, kN = 1, gammaN = 0, biasN = 0, penetration = 0;
+  Vec3 P, Pside, n, fwd, right, gPred;
+};
+
 class BulletWorld {
  public:
   BulletWorld();
@@ -185,7 +194,7 @@ class BulletWorld {
   void SyncBeforeStep(float dt);
   void SyncAfterStep(float dt);
   void SimulateWheels(float dt);
-  void SimulateWheel(WheelCollider& w, float dt);
+  void SimulateWheel(WheelCollider& w, WheelSolve& q, float dt);
   void DispatchEvents();
   void DropPairsOf(ColliderState* c);
   void ApplyLocalRotationFreeze(BodyState& s, float dt);
@@ -202,6 +211,7 @@ class BulletWorld {
   std::map<Collider*, std::unique_ptr<ColliderState>> colliders_;
   std::vector<ColliderState*> statics_;  // colliders with their own static object
   std::vector<WheelCollider*> wheels_;
+  std::vector<WheelSolve> wheelSolves_;  // one per wheel, in the same order; scratch of the step
   std::map<Joint*, std::unique_ptr<JointState>> joints_;
   std::map<PairKey, PairInfo> pairs_;
   bool structureDirty_ = true;
