@@ -56,7 +56,11 @@ class RigidBody : public Component {
   void SetUseGravity(bool on);
   bool IsKinematic() const { return kinematic_; }
   void SetKinematic(bool kinematic);
-  // Drawn poses between steps are interpolated from the last two steps.
+  // Drawn poses between steps are interpolated from the last two steps. A
+  // transform game code writes (every frame, or once as a teleport) is taken
+  // as the body's pose at once: the drawing goes on from there and the
+  // simulated body makes the same move at the next step. A kinematic body
+  // not moved by MovePosition/MoveRotation is drawn where its transform is.
   bool Interpolate() const { return interpolate_; }
   void SetInterpolate(bool on) { interpolate_ = on; }
   // Off: the body touches nothing. A kinematic body with collisions off is

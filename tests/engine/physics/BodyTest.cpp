@@ -298,6 +298,67 @@ TEST_F(BodyTest, MovingAnInterpolatedBodyMovesItOnce) {
   }
 }
 
+// Game code that writes an interpolated body's transform every frame (the
+// bike its lean, a traffic car its road alignment) must not freeze where the
+// body is drawn: each write is taken as the body's new pose and the drawing
+// goes on from there. A position written once is a teleport, and the body is
+// drawn on from its new place.
+class EveryFrameWriter : public Component {
+ public:
+  RigidBody* body = nullptr;
+  Vec3 kinematicVelocity;  // moved along this each fixed step when kinematic
+  bool teleport = false;   // once, after a second
+  float yaw = 0;
+  int frames = 0;
+  void FixedUpdate() override {
+    if (body->IsKinematic()) body->MovePosition(body->Position() + kinematicVelocity * world().time().fixedDeltaTime);
+  }
+  void Update() override {
+    yaw += 0.5f;
+    transform().SetRotation(Quat::AngleAxis(yaw, Vec3::Up()));
+    if (teleport && ++frames == 100) transform().SetPosition(transform().Position() + Vec3{50, 0, 0});
+  }
+};
+
+TEST_F(BodyTest, InterpolatedBodyWrittenEveryFrameIsDrawnWhereItIs) {
+  struct Case {
+    const char* name;
+    bool kinematic;
+    bool teleport;
+    double frame;  // s
+  } cases[] = {{"dynamic", false, false, 0.01},
+               {"dynamic, a frame per step", false, false, 0.02},
+               {"dynamic, teleported", false, true, 0.01},
+               {"kinematic", true, false, 0.01},
+               {"kinematic, teleported", true, true, 0.007}};
+  for (const Case& c : cases) {
+    GameObject* o = Box("I", {0, 10, 0});
+    auto& rb = *o->GetComponent<RigidBody>();
+    rb.SetUseGravity(false);
+    rb.SetKinematic(c.kinematic);
+    rb.SetInterpolate(true);
+    SetFrameTime(c.frame);
+    Step(2);
+    auto* writer = o->AddComponent<EveryFrameWriter>();
+    writer->body = &rb;
+    writer->kinematicVelocity = {0, 0, 10};
+    writer->teleport = c.teleport;
+    if (!c.kinematic) rb.SetVelocity({0, 0, 10});
+    StepSeconds(2.0);
+    const float expectedX = c.teleport ? 50.0f : 0.0f;
+    EXPECT_NEAR(rb.Position().z, 20.0f, 0.5f) << c.name;
+    EXPECT_NEAR(rb.Position().x, expectedX, 1e-3f) << c.name;
+    // drawn within a step of where it is
+    EXPECT_NEAR(o->transform().Position().z, rb.Position().z, 10 * 0.02f + 1e-3f) << c.name;
+    EXPECT_NEAR(o->transform().Position().x, expectedX, 1e-3f) << c.name;
+    EXPECT_NEAR(o->transform().Position().y, 10.0f, 1e-3f) << c.name;
+    // and turned as the code said, the simulated body too
+    EXPECT_LT(Quat::Angle(o->transform().Rotation(), Quat::AngleAxis(writer->yaw, Vec3::Up())), 0.01f) << c.name;
+    EXPECT_LT(Quat::Angle(rb.Rotation(), Quat::AngleAxis(writer->yaw, Vec3::Up())), 3.0f) << c.name;
+    world().DestroyImmediate(o);
+  }
+}
+
 // The bike moves its centre of mass at run time (riding, crashed, in the
 // air). The body must turn the same way whether the centre was set before
 // the body was built or moved afterwards: the inertia follows the shapes.

@@ -5,6 +5,7 @@
 // brake and coast torques, back-tyre slip). Ridden here by a scripted rider.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "PhysicsTestScene.h"
 
@@ -277,47 +278,69 @@ TEST_F(RideTest, BikeTurnsTheSameAtEveryStepLength) {
 
 // The rider's lean is not simulated: each frame the bike's own code rolls the
 // body towards the lean target through its transform (roll is frozen in the
-// body), and keeps its wheel colliders pointing straight down.
-TEST_F(RideTest, LeanSetThroughTheTransformHoldsWhileRiding) {
-  std::vector<float> speeds;
-  for (float lean : {0.0f, -15.0f}) {
-    Ground(3000);
-    PoliceBike bike = MakePoliceBike(world(), {0, 0.7f, 0});
-    bike.body->SetInterpolate(true);
-    SetFrameTime(0.01);  // two frames per step
-    StepSeconds(0.5);
-    for (WheelCollider* w : {bike.front, bike.back}) w->SetBrakeTorque(0);
-    for (int i = 0; i < 200; ++i) {
-      bike.body->SetVelocity({0, 0, 30 / kMph});
-      Step(1);
-    }
-    float maxRollError = 0;
-    int airborne = 0;
-    for (int i = 0; i < 300; ++i) {
-      const float dt = 0.01f;
-      Transform& t = bike.root->transform();
-      float roll = std::fmod(t.LocalEulerAngles().z + 540.0f, 360.0f) - 180.0f;
-      t.SetLocalRotation(t.LocalRotation() * Quat::Euler(0, 0, 5 * dt * (lean - roll)));
-      for (WheelCollider* w : {bike.front, bike.back}) {
-        Transform& wt = w->transform();
-        wt.SetRotation(Quat::FromToRotation(wt.Up(), Vec3::Up()) * wt.Rotation());
-      }
-      bike.back->SetMotorTorque(120);
-      Step(1);
-      roll = std::fmod(t.LocalEulerAngles().z + 540.0f, 360.0f) - 180.0f;
-      if (i > 150) maxRollError = std::max(maxRollError, std::fabs(roll - lean));
-      if (!bike.front->IsGrounded() || !bike.back->IsGrounded()) ++airborne;
-    }
-    EXPECT_LT(maxRollError, 1.0f) << lean;
-    EXPECT_EQ(airborne, 0) << lean;
-    EXPECT_LT(std::fabs(bike.body->Velocity().x), 1.0f) << lean;
-    EXPECT_LT(bike.root->transform().Position().y, 0.6f) << lean;
-    speeds.push_back(bike.body->Velocity().z);
-    world().DestroyImmediate(bike.root);
-    world().DestroyImmediate(world().Find("Ground"));
+// body), and keeps its wheel colliders pointing straight down. It does so
+// between frames here and, as the bike's controller does, in Update after the
+// frame's steps; either way the bike is drawn where it rides.
+class LeanWriter : public Component {
+ public:
+  std::function<void()> lean;
+  void Update() override {
+    if (lean) lean();
   }
-  ASSERT_GT(speeds[0], 4.0f);
-  EXPECT_NEAR(speeds[1], speeds[0], 0.05f * speeds[0]);  // leaning costs no speed
+};
+
+TEST_F(RideTest, LeanSetThroughTheTransformHoldsWhileRiding) {
+  for (bool inUpdate : {false, true}) {
+    std::vector<float> speeds;
+    for (float lean : {0.0f, -15.0f}) {
+      const std::string label = std::to_string(lean) + (inUpdate ? " in Update" : " between frames");
+      Ground(3000);
+      PoliceBike bike = MakePoliceBike(world(), {0, 0.7f, 0});
+      bike.body->SetInterpolate(true);
+      SetFrameTime(0.01);  // two frames per step
+      StepSeconds(0.5);
+      for (WheelCollider* w : {bike.front, bike.back}) w->SetBrakeTorque(0);
+      for (int i = 0; i < 200; ++i) {
+        bike.body->SetVelocity({0, 0, 30 / kMph});
+        Step(1);
+      }
+      Transform& t = bike.root->transform();
+      auto holdLean = [&] {
+        const float dt = 0.01f;
+        const float roll = std::fmod(t.LocalEulerAngles().z + 540.0f, 360.0f) - 180.0f;
+        t.SetLocalRotation(t.LocalRotation() * Quat::Euler(0, 0, 5 * dt * (lean - roll)));
+        for (WheelCollider* w : {bike.front, bike.back}) {
+          Transform& wt = w->transform();
+          wt.SetRotation(Quat::FromToRotation(wt.Up(), Vec3::Up()) * wt.Rotation());
+        }
+      };
+      auto* writer = bike.root->AddComponent<LeanWriter>();
+      if (inUpdate) writer->lean = holdLean;
+      float maxRollError = 0, maxDrawnLag = 0;
+      int airborne = 0;
+      for (int i = 0; i < 300; ++i) {
+        if (!inUpdate) holdLean();
+        bike.back->SetMotorTorque(120);
+        Step(1);
+        const float roll = std::fmod(t.LocalEulerAngles().z + 540.0f, 360.0f) - 180.0f;
+        if (i > 150) maxRollError = std::max(maxRollError, std::fabs(roll - lean));
+        // drawn where it rides: no further behind than one step of its motion
+        maxDrawnLag = std::max(maxDrawnLag, Vec3::Distance(t.Position(), bike.body->Position()) -
+                                                bike.body->Velocity().Length() * 0.02f);
+        if (!bike.front->IsGrounded() || !bike.back->IsGrounded()) ++airborne;
+      }
+      EXPECT_LT(maxRollError, 1.0f) << label;
+      EXPECT_LT(maxDrawnLag, 0.05f) << label;
+      EXPECT_EQ(airborne, 0) << label;
+      EXPECT_LT(std::fabs(bike.body->Velocity().x), 1.0f) << label;
+      EXPECT_LT(bike.root->transform().Position().y, 0.6f) << label;
+      speeds.push_back(bike.body->Velocity().z);
+      world().DestroyImmediate(bike.root);
+      world().DestroyImmediate(world().Find("Ground"));
+    }
+    ASSERT_GT(speeds[0], 4.0f);
+    EXPECT_NEAR(speeds[1], speeds[0], 0.05f * speeds[0]);  // leaning costs no speed
+  }
 }
 
 TEST_F(RideTest, BikeRidesOverBumpsAndAKerb) {

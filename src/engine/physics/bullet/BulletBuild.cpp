@@ -439,6 +439,10 @@ void BulletWorld::Teleport(BodyState& s, const Vec3& pos, const Quat& rot) {
   if (!s.owner->IsKinematic()) s.body->setInterpolationWorldTransform(pose);
   s.prevPos = s.curPos = pos;
   s.prevRot = s.curRot = rot;
+  // The pose given is whole: moves code made to the drawn pose are in it.
+  s.codeMovePos = {};
+  s.codeMoveRot = Quat::Identity();
+  s.hasCodeMove = false;
   if (s.inWorld) dynamics_->updateSingleAabb(s.body.get());
   s.body->activate(true);
 }

@@ -62,18 +62,21 @@ void BulletWorld::SyncBeforeStep(float dt) {
     Transform& t = rb.transform();
     const Vec3 tp = t.Position();
     const Quat tr = t.Rotation();
-    const bool moved = s.written && (!(tp == s.writtenPos) || !(tr == s.writtenRot));
+    const bool moved = s.hasCodeMove || (s.written && (!(tp == s.writtenPos) || !(tr == s.writtenRot)));
     Vec3 pos = ObjectPosOf(s);
     Quat rot = ObjectRotOf(s);
     if (moved) {
       // Apply what code did to the drawn pose to the simulated one (the same
-      // when the body is not interpolated).
-      pos = pos + (tp - s.writtenPos);
-      rot = Quat::Normalize(tr * Quat::Inverse(s.writtenRot) * rot);
-      // Taken in: an interpolated body is drawn again from here, and the
-      // move is not applied a second time at the next step.
+      // when the body is not interpolated), with what the drawing already
+      // took in since the last step.
+      pos = pos + s.codeMovePos + (tp - s.writtenPos);
+      rot = Quat::Normalize(tr * Quat::Inverse(s.writtenRot) * s.codeMoveRot * rot);
+      // Taken in: the move is not applied a second time at the next step.
       s.writtenPos = tp;
       s.writtenRot = tr;
+      s.codeMovePos = {};
+      s.codeMoveRot = Quat::Identity();
+      s.hasCodeMove = false;
     }
     if (rb.IsKinematic()) {
       s.movedThisStep = s.hasMovePos || s.hasMoveRot;
@@ -210,8 +213,27 @@ void BulletWorld::Interpolate(World& world) {
     BodyState& s = *sp;
     if (!s.owner->Interpolate()) continue;
     Transform& t = s.owner->transform();
-    // Code that moved the transform since the last step wins until then.
-    if (!(t.Position() == s.writtenPos) || !(t.Rotation() == s.writtenRot)) continue;
+    const bool moved = !(t.Position() == s.writtenPos) || !(t.Rotation() == s.writtenRot);
+    if (moved && s.owner->IsKinematic() && !s.movedThisStep) {
+      // A kinematic body that follows its transform is where it says (a
+      // ragdoll riding on the bike, moved by the bike's own drawing).
+      continue;
+    }
+    if (moved) {
+      // Game code moved the body (a lean, a road alignment, a teleport): that
+      // is its pose now. Both poses drawn between are moved alike, so the
+      // drawing goes on from there, and the next step moves the simulated
+      // body the same way.
+      const Vec3 dp = t.Position() - s.writtenPos;
+      const Quat dq = Quat::Normalize(t.Rotation() * Quat::Inverse(s.writtenRot));
+      s.prevPos = s.prevPos + dp;
+      s.curPos = s.curPos + dp;
+      s.prevRot = Quat::Normalize(dq * s.prevRot);
+      s.curRot = Quat::Normalize(dq * s.curRot);
+      s.codeMovePos = s.codeMovePos + dp;
+      s.codeMoveRot = Quat::Normalize(dq * s.codeMoveRot);
+      s.hasCodeMove = true;
+    }
     t.SetPositionAndRotation(Vec3::LerpUnclamped(s.prevPos, s.curPos, alpha), Quat::Slerp(s.prevRot, s.curRot, alpha));
     s.writtenPos = t.Position();
     s.writtenRot = t.Rotation();

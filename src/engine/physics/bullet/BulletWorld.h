@@ -74,8 +74,13 @@ struct BodyState {
   std::vector<ColliderState*> children;  // compound order
   std::vector<ColliderState*> triggers;  // triggers that follow the body
   Vec3 com;                              // local centre of mass in use
-  Vec3 writtenPos;
+  Vec3 writtenPos;  // the transform as the physics last wrote or took it in
   Quat writtenRot;
+  // An interpolated body's moves by game code taken in between steps: the
+  // simulated pose takes the same move at the next step.
+  Vec3 codeMovePos;
+  Quat codeMoveRot;  // world-space, applied before the body's rotation
+  bool hasCodeMove = false;
   Vec3 prevPos, curPos;
   Quat prevRot, curRot;
   bool hasMovePos = false, hasMoveRot = false;
