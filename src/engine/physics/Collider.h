@@ -3,9 +3,16 @@
 // on its own object or above it, and moves with that body as one compound;
 // with no body above it the collider is static geometry. A trigger collider
 // does not push anything: it reports OnTriggerEnter/OnTriggerExit to the
-// components on both sides instead. Disabling the component (or its object)
-// takes the shape out of the world; the colliders it touched get their exit
-// events at once. Sizes are in the object's local space and follow its scale.
+// components on both sides instead. A trigger meets every collider on a body
+// and every other trigger, with or without a body (a camera's water detector
+// moved by code meets the water volume); a bodyless trigger and bodyless
+// solid geometry never report each other. Disabling the component (or its
+// object) or destroying it takes the shape out of the world, and both sides
+// of every pair it was in get their exit events at once: the partner, and
+// the components on this collider's object and its body's object that are
+// still enabled (also while that object is being switched off), so counts
+// kept on either side stay balanced. Sizes are in the object's local space
+// and follow its scale.
 #pragma once
 
 #include <vector>

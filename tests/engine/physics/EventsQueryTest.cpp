@@ -102,6 +102,107 @@ TEST_F(EventsTest, DisablingAColliderInsideATriggerSendsTheExit) {
   EXPECT_EQ(rec->triggerExits, 2);
 }
 
+// A trigger that goes away (switched off, its object deactivated or
+// destroyed) ends its pairs on both sides: the counters kept by its own
+// components and by its body's object (a bike's world-contact count) stay
+// balanced across a vehicle switch or a clean-up, as do its partner's.
+TEST_F(EventsTest, BothSidesHearTheExitWhenEitherSideGoes) {
+  enum class Action { DisableCollider, DeactivateObject, DestroyCollider, DestroyObject };
+  struct Case {
+    const char* name;
+    const char* target;  // "Contact" (the bike's trigger), "Bike" or "Wall"
+    Action action;
+  } cases[] = {
+      {"trigger switched off", "Contact", Action::DisableCollider},
+      {"trigger's object deactivated", "Contact", Action::DeactivateObject},
+      {"bike deactivated", "Bike", Action::DeactivateObject},
+      {"trigger removed", "Contact", Action::DestroyCollider},
+      {"trigger's object destroyed", "Contact", Action::DestroyObject},
+      {"wall switched off", "Wall", Action::DisableCollider},
+      {"wall deactivated", "Wall", Action::DeactivateObject},
+      {"wall destroyed", "Wall", Action::DestroyObject},
+  };
+  for (const Case& c : cases) {
+    GameObject* wall = world().CreateObject("Wall");
+    wall->transform().SetPosition({0, 1, 0});
+    wall->AddComponent<BoxCollider>(Vec3{4, 2, 1});
+    GameObject* bike = Box("Bike", {0, 1, 0.5f}, {0.4f, 0.8f, 0.2f}, 200);
+    bike->GetComponent<RigidBody>()->SetKinematic(true);
+    GameObject* contact = world().CreateObject("Contact", &bike->transform());
+    auto* trigger = contact->AddComponent<BoxCollider>(Vec3{0.6f, 1.0f, 2.0f});
+    trigger->SetTrigger(true);
+    const Ref<Recorder> onWall(wall->AddComponent<Recorder>());
+    const Ref<Recorder> onBike(bike->AddComponent<Recorder>());
+    const Ref<Recorder> onContact(contact->AddComponent<Recorder>());
+    Step(2);
+    for (const Ref<Recorder>& r : {onWall, onBike, onContact}) ASSERT_EQ(r->triggerEnters, 1) << c.name;
+
+    GameObject* target = world().Find(c.target);
+    Collider* targetCollider = target == bike ? nullptr : target->GetComponent<BoxCollider>();
+    switch (c.action) {
+      case Action::DisableCollider: targetCollider->SetEnabled(false); break;
+      case Action::DeactivateObject: target->SetActive(false); break;
+      case Action::DestroyCollider: world().Destroy(targetCollider); Step(1); break;
+      case Action::DestroyObject: world().DestroyImmediate(target); break;
+    }
+    for (const Ref<Recorder>& r : {onWall, onBike, onContact})
+      if (r) EXPECT_EQ(r->triggerExits, 1) << c.name;
+    if (c.action == Action::DisableCollider || c.action == Action::DeactivateObject) {
+      // back on: in again, once, and out again at the end
+      if (c.action == Action::DisableCollider) targetCollider->SetEnabled(true);
+      else target->SetActive(true);
+      Step(2);
+      for (const Ref<Recorder>& r : {onWall, onBike, onContact}) {
+        EXPECT_EQ(r->triggerEnters, 2) << c.name;
+        EXPECT_EQ(r->triggerExits, 1) << c.name;
+      }
+    }
+    for (GameObject* o : {world().Find("Bike"), world().Find("Wall")})
+      if (o) world().DestroyImmediate(o);
+    Step(1);
+  }
+}
+
+// Two triggers without bodies meet (a camera's water detector moved by code
+// into the water volume): both hear it begin and end. A bodyless trigger and
+// static solid geometry still never report each other: the level would
+// report itself everywhere.
+TEST_F(EventsTest, TriggersWithoutBodiesReportEachOther) {
+  GameObject* water = TriggerBox(world(), "Water", {0, -2, 0}, {20, 4, 20}, 4);
+  auto* onWater = water->AddComponent<Recorder>();
+  GameObject* quay = world().CreateObject("Quay");  // static, solid
+  quay->transform().SetPosition({0, 5, 0});
+  quay->AddComponent<BoxCollider>(Vec3{20, 2, 20});
+  auto* onQuay = quay->AddComponent<Recorder>();
+  GameObject* camera = world().CreateObject("Camera");
+  camera->transform().SetPosition({0, 2, 0});
+  camera->AddComponent<SphereCollider>(0.2f)->SetTrigger(true);
+  auto* onCamera = camera->AddComponent<Recorder>();
+  Step(3);
+  EXPECT_EQ(onCamera->triggerEnters, 0);
+  const float heights[] = {1.0f, 0.1f, -0.5f, -1.0f, 1.0f, 2.0f, 5.0f, 2.0f, -1.0f};
+  std::vector<int> inside;
+  for (float y : heights) {
+    camera->transform().SetPosition({0, y, 0});
+    Step(2);
+    inside.push_back(onCamera->triggerEnters - onCamera->triggerExits);
+  }
+  EXPECT_EQ(inside, (std::vector<int>{0, 1, 1, 1, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(onWater->triggerEnters, 2);
+  EXPECT_EQ(onWater->triggerExits, 1);
+  ASSERT_FALSE(onCamera->triggerOthers.empty());
+  for (const std::string& n : onCamera->triggerOthers) EXPECT_EQ(n, "Water");  // never the quay
+  EXPECT_EQ(onQuay->triggerEnters, 0);
+  world().DestroyImmediate(camera);
+  EXPECT_EQ(onWater->triggerExits, 2);
+  // the same layer rules as every other pair
+  physics->IgnoreLayerCollision(4, 0);
+  GameObject* diver = TriggerBox(world(), "Diver", {0, -1, 0}, {1, 1, 1}, 0);
+  auto* onDiver = diver->AddComponent<Recorder>();
+  Step(3);
+  EXPECT_EQ(onDiver->triggerEnters, 0);
+}
+
 TEST_F(EventsTest, EventsReachTheBodyObjectOfAChildCollider) {
   Ground();
   GameObject* bike = world().CreateObject("Bike");

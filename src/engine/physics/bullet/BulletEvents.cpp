@@ -28,14 +28,30 @@ ColliderState* BulletWorld::ColliderOf(const btCollisionObject* obj, int childIn
 
 namespace {
 
+// The enabled components of an object. With `evenInactive`, also those of an
+// object being switched off right now: they heard the pair begin, so they
+// hear it end (their counters stay balanced across the deactivation).
 template <class F>
-void ForSides(Collider& self, F&& f) {
-  GameObject& own = self.gameObject();
-  if (!own.IsDestroyed()) own.ForEachEnabledComponent(f);
-  if (RigidBody* rb = self.AttachedRigidBody()) {
-    GameObject& bo = rb->gameObject();
-    if (&bo != &own && !bo.IsDestroyed()) bo.ForEachEnabledComponent(f);
+void ForEnabled(GameObject& o, bool evenInactive, F&& f) {
+  if (o.IsDestroyed()) return;
+  if (o.ActiveInHierarchy() || !evenInactive) {
+    o.ForEachEnabledComponent(f);
+    return;
   }
+  std::vector<Ref<Component>> listeners;
+  for (Component* c : o.GetComponents<Component>()) listeners.emplace_back(c);
+  for (const Ref<Component>& r : listeners)
+    if (Component* c = r.Get(); c && c->Enabled() && !c->IsDestroyed() && !o.IsDestroyed()) f(*c);
+}
+
+// The components on the collider's object and, if different, on its body's.
+template <class F>
+void ForSides(Collider& self, F&& f, bool evenInactive = false) {
+  GameObject& own = self.gameObject();
+  RigidBody* rb = self.AttachedRigidBody();
+  GameObject* bo = rb ? &rb->gameObject() : nullptr;
+  ForEnabled(own, evenInactive, f);
+  if (bo && bo != &own) ForEnabled(*bo, evenInactive, f);
 }
 
 Collision MakeCollision(Collider& other, const Vec3& relVel) {
@@ -67,16 +83,22 @@ void BulletWorld::DropPairsOf(ColliderState* c) {
     }
   }
   std::sort(notify.begin(), notify.end(), [](const Notice& a, const Notice& b) { return a.serial < b.serial; });
-  Collider& gone = *c->owner;
+  // Both sides hear each pair end: the partner, then the collider that goes
+  // (its own components and its body's keep counts too).
+  const Ref<Collider> goneRef(c->owner);
   for (const Notice& n : notify) {
-    const bool trigger = n.trigger;
     Collider* other = n.other.Get();
-    if (!other) continue;
-    if (trigger) {
-      ForSides(*other, [&](Component& comp) { comp.OnTriggerExit(gone); });
+    Collider* gone = goneRef.Get();
+    if (!other || !gone) continue;
+    if (n.trigger) {
+      ForSides(*other, [&](Component& comp) { comp.OnTriggerExit(*gone); }, true);
+      if ((other = n.other.Get()) && (gone = goneRef.Get()))
+        ForSides(*gone, [&](Component& comp) { comp.OnTriggerExit(*other); }, true);
     } else {
-      const Collision col = MakeCollision(gone, {});
-      ForSides(*other, [&](Component& comp) { comp.OnCollisionExit(col); });
+      const Collision forOther = MakeCollision(*gone, {});
+      const Collision forGone = MakeCollision(*other, {});
+      ForSides(*other, [&](Component& comp) { comp.OnCollisionExit(forOther); }, true);
+      if ((gone = goneRef.Get())) ForSides(*gone, [&](Component& comp) { comp.OnCollisionExit(forGone); }, true);
     }
   }
 }

@@ -18,6 +18,11 @@
 namespace engine::physics_detail {
 namespace {
 
+bool IsBodylessTrigger(const btCollisionObject* o) {
+  const ObjectTag* t = TagOf(o);
+  return t && t->collider && !t->collider->body && t->collider->owner->IsTrigger();
+}
+
 class FilteringDispatcher : public btCollisionDispatcher {
  public:
   FilteringDispatcher(btCollisionConfiguration* config, BulletWorld* world)
@@ -25,7 +30,9 @@ class FilteringDispatcher : public btCollisionDispatcher {
     setNearCallback(&FilteringDispatcher::Near);
   }
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
-    return btCollisionDispatcher::needsCollision(a, b) && world_->ObjectsTouch(a, b);
+    if (!world_->ObjectsTouch(a, b)) return false;
+    // Two bodyless triggers are both asleep to Bullet, which would skip them.
+    return btCollisionDispatcher::needsCollision(a, b) || (IsBodylessTrigger(a) && IsBodylessTrigger(b));
   }
   // Skips pairs the filter turned off since they met, and empties their
   // manifolds so stale points neither push nor report.
@@ -133,8 +140,8 @@ bool BulletWorld::ObjectsTouch(const btCollisionObject* a, const btCollisionObje
   if (!trigA && !trigB) {
     // Solid contacts need a simulated body on one side.
     if (!(ta->body && IsDynamic(ba)) && !(tb->body && IsDynamic(bb))) return false;
-  } else if (!ba && !bb) {
-    return false;  // static against static
+  } else if (!ba && !bb && !(trigA && trigB)) {
+    return false;  // static against static, unless both are triggers
   }
   const uint32_t la = LayerBitsOf(ta), lb = LayerBitsOf(tb);
   for (int i = 0; i < 32; ++i)
