@@ -12,8 +12,9 @@ namespace {
 
 using BodyTest = PhysicsFixture;
 
-// A pile of boxes and a driven car, run in a fresh world; returns a digest of
-// every pose. Junk allocations between runs move every object in memory.
+// A pile of boxes and a driven, steered car, run in a fresh world; returns a
+// digest of every body's pose and velocities and every wheel's spin. Junk
+// allocations between runs move every object in memory.
 std::vector<float> RunPile(int junk) {
   std::vector<std::unique_ptr<char[]>> spacer;
   for (int i = 0; i < junk; ++i) spacer.emplace_back(new char[static_cast<size_t>(64 + 32 * i)]);
@@ -23,21 +24,45 @@ std::vector<float> RunPile(int junk) {
   GameObject* g = w.CreateObject("Ground");
   g->transform().SetPosition({0, -0.5f, 0});
   g->AddComponent<BoxCollider>(Vec3{100, 1, 100});
-  std::vector<GameObject*> boxes;
+  std::vector<RigidBody*> bodies;
   for (int i = 0; i < 12; ++i) {
     GameObject* o = w.CreateObject("B");
     o->transform().SetPosition({(i % 3) * 0.9f, 0.5f + (i / 3) * 1.05f, (i % 2) * 0.3f});
     o->AddComponent<BoxCollider>();
-    o->AddComponent<RigidBody>();
-    boxes.push_back(o);
+    bodies.push_back(o->AddComponent<RigidBody>());
     spacer.emplace_back(new char[static_cast<size_t>(48 * (i + junk + 1))]);
   }
-  for (int i = 0; i < 150; ++i) w.Tick(0.02);
-  std::vector<float> digest;
-  for (GameObject* o : boxes) {
-    const Vec3 p = o->transform().Position();
-    digest.insert(digest.end(), {p.x, p.y, p.z});
+  GameObject* car = w.CreateObject("Car");
+  car->transform().SetPosition({-6, 0.6f, -4});
+  car->AddComponent<BoxCollider>(Vec3{1.8f, 0.6f, 4.0f})->SetCenter({0, 0.3f, 0});
+  RigidBody* carBody = car->AddComponent<RigidBody>();
+  carBody->SetMass(1200);
+  bodies.push_back(carBody);
+  std::vector<WheelCollider*> wheels;
+  for (int i = 0; i < 4; ++i) {
+    GameObject* wo = w.CreateObject("Wheel", &car->transform());
+    wo->transform().SetLocalPosition({i % 2 ? 0.8f : -0.8f, 0, i < 2 ? 1.4f : -1.4f});
+    auto* wc = wo->AddComponent<WheelCollider>();
+    wc->SetRadius(0.35f);
+    wc->SetSuspensionDistance(0.25f);
+    wheels.push_back(wc);
+    spacer.emplace_back(new char[static_cast<size_t>(40 * (i + 2 * junk + 1))]);
   }
+  for (int i = 0; i < 150; ++i) {
+    for (int k = 0; k < 4; ++k) {
+      wheels[k]->SetMotorTorque(k >= 2 ? 400.0f : 0.0f);
+      if (k < 2) wheels[k]->SetSteerAngle(i > 50 ? 20.0f : 0.0f);
+    }
+    w.Tick(0.02);
+  }
+  std::vector<float> digest;
+  for (RigidBody* rb : bodies) {
+    const Transform& t = rb->transform();
+    const Vec3 p = t.Position(), v = rb->Velocity(), av = rb->AngularVelocity();
+    const Quat q = t.Rotation();
+    digest.insert(digest.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z, av.x, av.y, av.z});
+  }
+  for (WheelCollider* wc : wheels) digest.push_back(wc->Rpm());
   return digest;
 }
 
@@ -46,6 +71,9 @@ TEST(PhysicsDeterminism, SameSceneSameResultWherever) {
   const std::vector<float> b = RunPile(7);
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]) << i;  // bit for bit
+  // the car really drove and turned
+  const size_t car = 12 * 13;
+  EXPECT_GT(std::hypot(a[car] + 6, a[car + 2] + 4), 3.0f);
 }
 
 TEST_F(BodyTest, DroppedBoxComesToRestOnThePlane) {
