@@ -29,6 +29,21 @@
 // Suspension. Spring and damper act as one implicit spring-damper along the
 // ground normal (never pulling the body down), stable at any step length; the
 // hard stop at full compression is rigid.
+//
+// Spin. The wheel turns as a solid disc of its mass and radius: inertia
+// ½·m·r² about the axle (SpinInertia()). Motor torque spins it up against
+// that inertia and the tyre's grip, so a heavy wheel (hundreds of kg) takes
+// seconds to spin up and a light one spins up within a step; a light driven
+// wheel under a strong motor overspins past the grip peak and slides.
+// Traction limit (off by default): with MaxSlipRatio() > 0 the motor torque
+// is cut, each step, to what keeps the forward slip at most that value on the
+// ground (the tyre surface at most 1 + limit times the ground speed above
+// 1 m/s; a limit of 0.4 is "no drive past 1.4x the ground speed"), in either
+// direction of the torque; the brake is never cut, nor is the spin in the
+// air. The tyre then pulls with its grip at that slip. The forward slip read
+// from GetGroundHit() is then the wheel's before the step's motor impulse.
+// Set it at or below the forward curve's extremum slip (0.2-0.5) for a
+// driven wheel that pulls at its best grip instead of spinning.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -97,6 +112,11 @@ class WheelCollider : public Component {
   void SetBrakeTorque(float t) { brakeTorque_ = t < 0 ? 0 : t; }
   float SteerAngle() const { return steerAngle_; }
   void SetSteerAngle(float degrees) { steerAngle_ = degrees; }
+  // The traction limit on the motor torque (see above); 0 is off.
+  float MaxSlipRatio() const { return maxSlipRatio_; }
+  void SetMaxSlipRatio(float slip) { maxSlipRatio_ = slip > 0 ? slip : 0; }
+  // ½·m·r², kg·m².
+  float SpinInertia() const { return 0.5f * mass_ * radius_ * radius_; }
 
   // Outputs of the last step.
   float Rpm() const;  // revolutions per minute, positive rolling forward
@@ -130,6 +150,7 @@ class WheelCollider : public Component {
   float motorTorque_ = 0.0f;
   float brakeTorque_ = 0.0f;
   float steerAngle_ = 0.0f;
+  float maxSlipRatio_ = 0.0f;
   // simulation state
   float angularVelocity_ = 0.0f;  // rad/s
   float spinDegrees_ = 0.0f;

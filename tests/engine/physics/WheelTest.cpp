@@ -1,6 +1,7 @@
 // The wheel model: a four-wheel car and a two-wheel bike on flat ground.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "PhysicsTestScene.h"
 
@@ -91,6 +92,65 @@ TEST_F(WheelTest, CarAcceleratesToSteadySpeedThenBrakesToAStop) {
   const Vec3 stopped = car.root->transform().Position();
   StepSeconds(2.0);
   EXPECT_LT((car.root->transform().Position() - stopped).Length(), 0.005f);
+}
+
+// A light driven wheel under a strong motor spins far past the tyre's grip
+// peak and slides; with the traction limit on it pulls at its best grip and
+// the car gets away faster, in both directions. Off, nothing changes.
+TEST_F(WheelTest, TractionLimitKeepsALightDrivenWheelFromSpinning) {
+  struct Case {
+    float limit;   // 0: off
+    float torque;  // N·m on each rear wheel; negative reverses
+  } cases[] = {{0, 3000}, {0.4f, 3000}, {0, -3000}, {0.4f, -3000}};
+  std::vector<float> speeds;
+  for (const Case& c : cases) {
+    Ground(1000);
+    Car car = MakeCar({0, 1.0f, 0});
+    for (WheelCollider* w : car.wheels) w->SetMass(8);
+    StepSeconds(1.0);
+    for (int i = 2; i < 4; ++i) {
+      car.wheels[i]->SetMaxSlipRatio(c.limit);
+      car.wheels[i]->SetMotorTorque(c.torque);
+    }
+    float maxSlip = 0;
+    for (int i = 0; i < 150; ++i) {  // 3 s
+      Step(1);
+      WheelHit hit;
+      if (i >= 10 && car.wheels[2]->GetGroundHit(hit)) maxSlip = std::max(maxSlip, std::fabs(hit.forwardSlip));
+    }
+    const std::string label = std::to_string(c.limit) + " " + std::to_string(c.torque);
+    if (c.limit > 0) EXPECT_LE(maxSlip, c.limit + 0.05f) << label;
+    else EXPECT_GT(maxSlip, 2.0f) << label;  // spinning
+    EXPECT_LT(std::fabs(car.root->transform().Position().x), 0.5f) << label;
+    speeds.push_back(std::fabs(car.body->Velocity().z));
+    world().DestroyImmediate(car.root);
+    world().DestroyImmediate(world().Find("Ground"));
+  }
+  EXPECT_GT(speeds[1], 1.3f * speeds[0]);
+  EXPECT_GT(speeds[3], 1.3f * speeds[2]);
+}
+
+// The wheel spins up as a disc of its mass and radius: in the air a torque T
+// for t seconds gives T·t / (½·m·r²), less a little air drag.
+TEST_F(WheelTest, SpinInertiaFollowsMassAndRadius) {
+  struct Case {
+    float mass, radius;
+  } cases[] = {{20, 0.3f}, {20, 0.6f}, {5, 0.3f}, {1000, 0.3f}};
+  for (const Case& c : cases) {
+    GameObject* o = Box("Held", {0, 50, 0});
+    o->GetComponent<RigidBody>()->SetKinematic(true);
+    GameObject* wo = world().CreateObject("Wheel", &o->transform());
+    auto* w = wo->AddComponent<WheelCollider>();
+    w->SetMass(c.mass);
+    w->SetRadius(c.radius);
+    w->SetMotorTorque(10);
+    StepSeconds(1.0);
+    const float inertia = 0.5f * c.mass * c.radius * c.radius;
+    EXPECT_FLOAT_EQ(w->SpinInertia(), inertia);
+    const float expectedRpm = 10.0f / inertia * 60.0f / (2 * kPi);
+    EXPECT_NEAR(w->Rpm(), expectedRpm, 0.06f * expectedRpm) << c.mass << " " << c.radius;
+    world().DestroyImmediate(o);
+  }
 }
 
 TEST_F(WheelTest, FixedSteerDrivesACircle) {

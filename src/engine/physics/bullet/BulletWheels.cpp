@@ -14,7 +14,11 @@
 //   kN, kLat, kLong  velocity change at the contact per unit impulse along
 //             n, right and fwd (kLong includes the wheel's own spin)
 //   acc*      impulses accumulated this step: N suspension, Stop hard stop,
-//             Lat / Long tyre, Brake brake (an angular impulse, N·m·s)
+//             Lat / Long tyre, Brake brake and Motor motor (angular
+//             impulses, N·m·s)
+//   motorLeft with the traction limit on, the motor's angular impulse for
+//             the step (torque·dt), given within the solve up to the limit
+//             slip; slipRef the slip's reference speed, max(|v|, 1 m/s)
 //   gammaN, biasN   the implicit spring-damper as a soft constraint
 //   gripLat / gripLong  friction coefficients from the curves at the step's
 //             slip; times the normal impulse they give maxLat / maxLong
@@ -76,7 +80,7 @@ void BulletWorld::SimulateWheels(float dt) {
         if (IsDynamic(g)) g->body->applyImpulse(ToBt(impulse * -1.0f), ToBt(at) - g->body->getCenterOfMassPosition());
       };
       const float r = w.radius_;
-      const float inertia = 0.5f * w.mass_ * r * r;
+      const float inertia = w.SpinInertia();
       // suspension (soft) and the hard stop at full compression (rigid)
       {
         const float vn = -Vec3::Dot(pointVel(q.P), q.n);
@@ -113,6 +117,13 @@ void BulletWorld::SimulateWheels(float dt) {
       // when either limit is passed, let the brake slow the spin and the
       // tyre couple spin and ground within their limits.
       const float cap = w.brakeTorque_ * dt;
+      if (q.motorLeft != 0.0f) {
+        // Traction limit: the motor gives what it has left of its impulse for
+        // the step; what spins the tyre past the limit slip is taken back
+        // below, once the tyre has taken its share.
+        w.angularVelocity_ += (q.motorLeft - q.accMotor) / inertia;
+        q.accMotor = q.motorLeft;
+      }
       const float vLong = Vec3::Dot(pointVel(q.P), q.fwd);
       const float kBody = q.kLong - r * r / inertia;
       bool held = false;
@@ -140,6 +151,13 @@ void BulletWorld::SimulateWheels(float dt) {
         push(q.fwd * jLong, q.P);
         w.angularVelocity_ -= jLong * r / inertia;
       }
+      if (q.motorLeft != 0.0f) {
+        const float sign = Sign(q.motorLeft);
+        const float edge = (Vec3::Dot(pointVel(q.P), q.fwd) + sign * w.maxSlipRatio_ * q.slipRef) / r;
+        const float back = std::min(std::max(0.0f, sign * (w.angularVelocity_ - edge) * inertia), sign * q.accMotor);
+        w.angularVelocity_ -= sign * back / inertia;
+        q.accMotor -= sign * back;
+      }
     }
   }
   for (size_t i = 0; i < wheels_.size(); ++i) {
@@ -154,7 +172,7 @@ void BulletWorld::SimulateWheels(float dt) {
 void BulletWorld::SimulateWheel(WheelCollider& w, WheelSolve& q, float dt) {
   w.grounded_ = false;
   const float r = w.radius_, D = w.suspensionDistance_;
-  const float inertia = 0.5f * w.mass_ * r * r;
+  const float inertia = w.SpinInertia();
   auto advanceSpin = [&] {
     w.spinDegrees_ = std::fmod(w.spinDegrees_ + w.angularVelocity_ * dt * kRad2Deg, 360.0f);
   };
@@ -238,7 +256,15 @@ void BulletWorld::SimulateWheel(WheelCollider& w, WheelSolve& q, float dt) {
       const float vLong = Vec3::Dot(vp, fwd);
       const float ref = std::max(std::fabs(vLong), 1.0f);
       slipS = Vec3::Dot(vp, right) / ref;
-      w.angularVelocity_ += w.motorTorque_ / inertia * dt;
+      q.slipRef = ref;
+      q.motorLeft = 0.0f;
+      if (w.maxSlipRatio_ > 0.0f && w.motorTorque_ != 0.0f) {
+        // Traction limit: the motor's impulse goes in within the solve, only
+        // as far as the limit slip (see SimulateWheels).
+        q.motorLeft = w.motorTorque_ * dt;
+      } else {
+        w.angularVelocity_ += w.motorTorque_ / inertia * dt;
+      }
       slipF = (w.angularVelocity_ * r - vLong) / ref;
     }
     // Below the peak the tyre sticks (up to the peak grip); past it, it

@@ -115,6 +115,7 @@ struct WheelSolve {
   bool active = false;
   float gripLat = 0, gripLong = 0, maxLat = 0, maxLong = 0, accLat = 0, accLong = 0, kLat = 1, kLong = 1;
   float accN = 0, accStop = 0, accBrake = 0, kN = 1, gammaN = 0, biasN = 0, penetration = 0;
+  float motorLeft = 0, accMotor = 0, slipRef = 1;  // traction limit: motor impulse to give, given
   Vec3 P, Pside, n, fwd, right, gPred;
 };
 
