@@ -183,21 +183,23 @@ void BulletWorld::AddColliderObject(ColliderState& c, int /*group*/) {
   c.inWorld = true;
 }
 
-std::vector<ColliderState*> BulletWorld::SortedColliders() const {
-  std::vector<ColliderState*> out;
-  out.reserve(colliders_.size());
-  for (const auto& [c, cs] : colliders_) out.push_back(cs.get());
-  std::sort(out.begin(), out.end(), [](const ColliderState* a, const ColliderState* b) { return a->serial < b->serial; });
+namespace {
+
+// The states of a registration map in registration order.
+template <class Map>
+auto InRegistrationOrder(const Map& registered) {
+  std::vector<decltype(registered.begin()->second.get())> out;
+  out.reserve(registered.size());
+  for (const auto& entry : registered) out.push_back(entry.second.get());
+  std::sort(out.begin(), out.end(), [](const auto* a, const auto* b) { return a->serial < b->serial; });
   return out;
 }
 
-std::vector<BodyState*> BulletWorld::SortedBodies() const {
-  std::vector<BodyState*> out;
-  out.reserve(bodies_.size());
-  for (const auto& [rb, bs] : bodies_) out.push_back(bs.get());
-  std::sort(out.begin(), out.end(), [](const BodyState* a, const BodyState* b) { return a->serial < b->serial; });
-  return out;
-}
+}  // namespace
+
+std::vector<ColliderState*> BulletWorld::SortedColliders() const { return InRegistrationOrder(colliders_); }
+
+std::vector<BodyState*> BulletWorld::SortedBodies() const { return InRegistrationOrder(bodies_); }
 
 void BulletWorld::Rebuild() {
   structureDirty_ = false;
