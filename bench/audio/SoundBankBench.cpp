@@ -39,7 +39,7 @@ void BM_CaptureSecondWith64Sources(benchmark::State& state) {
   engine::World world;
   engine::AudioOptions o;
   o.backend = engine::AudioBackendKind::Capture;
-  engine::InstallAudio(world, o);
+  engine::AudioSystem::Install(world, o);
   auto mixer = engine::AudioMixer::Create("Main");
   auto clip = content::SoundBank::Shared().Get("LowEngine");
   for (int i = 0; i < 64; ++i) {
@@ -61,7 +61,7 @@ void BM_FrameWithHitsPastTheVoiceLimit(benchmark::State& state) {
   engine::World world;
   engine::AudioOptions o;
   o.backend = engine::AudioBackendKind::Capture;
-  engine::InstallAudio(world, o);
+  engine::AudioSystem::Install(world, o);
   // Long enough that no voice frees itself while the benchmark runs.
   std::vector<float> tone(size_t(120 * 8000));
   for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.1f * float((i / 20) % 2) - 0.05f;

@@ -47,7 +47,7 @@ BENCHMARK(BM_EmptyFrame);
 
 void BM_EmptyFrameWithInput(benchmark::State& state) {
   engine::World world;
-  world.AddSystem(std::make_unique<engine::InputSystem>());
+  engine::InputSystem::Install(world);
   for (auto _ : state) world.Tick(kFrame);
   state.SetItemsProcessed(state.iterations());
 }

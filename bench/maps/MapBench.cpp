@@ -1,6 +1,8 @@
 // City generation, lane-network objects, geometry and whole map-scene load times.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "content/maps/CityGenerator.h"
 #include "content/maps/MapGeometryBuilder.h"
 #include "content/maps/MapScenes.h"
@@ -8,8 +10,6 @@
 #include "engine/core/World.h"
 #include "engine/nav/NavMeshBuilder.h"
 #include "engine/physics/PhysicsSystem.h"
-
-#include <memory>
 
 static void BM_GenerateCity(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(content::CityGenerator::Generate(static_cast<int>(state.range(0))));
@@ -36,7 +36,7 @@ BENCHMARK(BM_LoadMapScene)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 static void BM_LoadMapSceneWithPhysics(benchmark::State& state) {
   for (auto _ : state) {
     engine::World world;
-    world.AddSystem(std::make_unique<engine::PhysicsSystem>());
+    engine::PhysicsSystem::Install(world);
     world.Batch([&] { content::MapScenes::Build(world, static_cast<int>(state.range(0))); });
     world.Tick(1.0 / 60.0);
   }

@@ -42,7 +42,7 @@ GameObject* Vehicle(World& w, const char* name, const Vec3& pos, int wheels) {
 // one spot below the map, as far traffic is).
 void BM_CityStep(benchmark::State& state) {
   World world;
-  auto* physics = world.AddSystem(std::make_unique<PhysicsSystem>());
+  auto* physics = &PhysicsSystem::Install(world);
   // A 1.2 km road grid as one mesh.
   std::vector<Vec3> v;
   std::vector<int> idx;
@@ -91,7 +91,7 @@ void BM_CityStep(benchmark::State& state) {
     }
     physics->FixedStep(world, dt);
   }
-  state.counters["bodies"] = physics->GetStats().bodies;
+  state.counters["bodies"] = physics->stats().bodies;
 }
 BENCHMARK(BM_CityStep)->Args({0, 0})->Args({3000, 0})->Args({3000, 200})->Unit(benchmark::kMicrosecond);
 

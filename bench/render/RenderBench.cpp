@@ -37,7 +37,8 @@ bool PrepareBackend(benchmark::State& state, engine::RenderBackendKind kind) {
 void RunScene(benchmark::State& state, engine::RenderBackendKind kind) {
   if (!PrepareBackend(state, kind)) return;
   auto world = std::make_unique<engine::World>();
-  engine::RenderSystem* renderer = engine::RenderSystem::Install(*world, kind, kWidth, kHeight);
+  engine::RenderSystem* renderer = &engine::RenderSystem::Install(
+      *world, {.backend = kind, .framebufferWidth = kWidth, .framebufferHeight = kHeight});
   content::RenderTestScene::Register();
   world->BuildScene(content::RenderTestScene::kName);
   for (int i = 0; i < 10; ++i) world->Tick(1.0 / 60.0);
@@ -98,7 +99,8 @@ void BuildStreet(engine::World& w) {
 void RunStreet(benchmark::State& state, engine::RenderBackendKind kind) {
   if (!PrepareBackend(state, kind)) return;
   auto world = std::make_unique<engine::World>();
-  engine::RenderSystem* renderer = engine::RenderSystem::Install(*world, kind, kWidth, kHeight);
+  engine::RenderSystem* renderer = &engine::RenderSystem::Install(
+      *world, {.backend = kind, .framebufferWidth = kWidth, .framebufferHeight = kHeight});
   world->Batch([&] { BuildStreet(*world); });
   for (int i = 0; i < 5; ++i) world->Tick(1.0 / 60.0);
   renderer->WaitForDevice();
@@ -119,7 +121,8 @@ void BM_TrafficWave300Cars_GL(benchmark::State& state) {
   using namespace engine;
   if (!PrepareBackend(state, RenderBackendKind::OpenGL)) return;
   auto world = std::make_unique<World>();
-  RenderSystem* renderer = RenderSystem::Install(*world, RenderBackendKind::OpenGL, kWidth, kHeight);
+  RenderSystem* renderer = &RenderSystem::Install(
+      *world, {.backend = RenderBackendKind::OpenGL, .framebufferWidth = kWidth, .framebufferHeight = kHeight});
   GameObject* cam = world->CreateObject("Camera");
   cam->transform().SetPosition({0, 4, -10});
   cam->transform().SetRotation(Quat::Euler(6, 0, 0));

@@ -84,7 +84,7 @@ bool App::Start() {
     if (!offscreen_) engine::Log::Error("no OpenGL context without a display; the screenshot will not be written");
   }
 
-  input_ = world_->AddSystem(std::make_unique<engine::InputSystem>());
+  input_ = &engine::InputSystem::Install(*world_);
   if (options_.tiltDegrees) input_->SetTiltDegrees(*options_.tiltDegrees);
 
   engine::Window* window = nullptr;
@@ -100,8 +100,8 @@ bool App::Start() {
     world_->AddSystem(std::make_unique<engine::WindowSystem>(*world_, std::move(opened), input_));
   }
   world_->AddSystem(std::make_unique<engine::DeviceServices>(*world_, input_, window));
-  world_->AddSystem(std::make_unique<engine::PhysicsSystem>());
-  world_->AddSystem(std::make_unique<engine::NavigationSystem>());
+  engine::PhysicsSystem::Install(*world_);
+  engine::NavigationSystem::Install(*world_);
   InstallRenderer(window);
   InstallSound();
 
@@ -127,9 +127,10 @@ bool App::Start() {
 
 void App::InstallRenderer(engine::Window* window) {
   const bool draws = window != nullptr || offscreen_ != nullptr;
-  renderer_ = engine::RenderSystem::Install(*world_, draws ? engine::RenderBackendKind::OpenGL
-                                                            : engine::RenderBackendKind::Null,
-                                            kHeadlessWidth, kHeadlessHeight);
+  renderer_ = &engine::RenderSystem::Install(
+      *world_, {.backend = draws ? engine::RenderBackendKind::OpenGL : engine::RenderBackendKind::Null,
+                .framebufferWidth = kHeadlessWidth,
+                .framebufferHeight = kHeadlessHeight});
   if (window) {
     renderer_->SetFramebufferSizeSource([window](int& w, int& h) {
       const auto size = window->DrawableSize();
@@ -145,11 +146,11 @@ void App::InstallRenderer(engine::Window* window) {
 
 void App::InstallSound() {
   if (!options_.audioCapture.empty()) {
-    engine::InstallAudioCapture(*world_, options_.audioCapture);
+    engine::AudioSystem::Install(*world_, engine::AudioSystem::CaptureTo(options_.audioCapture));
   } else {
     engine::AudioOptions audio;
     audio.backend = options_.headless ? engine::AudioBackendKind::Null : engine::AudioBackendKind::Device;
-    engine::InstallAudio(*world_, audio);
+    engine::AudioSystem::Install(*world_, audio);
   }
   // Every sound is made once, here, so no frame of play ever waits for one.
   content::SoundBank::Shared().MakeAll();

@@ -15,7 +15,7 @@ namespace testing_support {
 
 class InputFixture : public SceneFixture {
  protected:
-  InputFixture() : input_(world().AddSystem(std::make_unique<engine::InputSystem>())) {}
+  InputFixture() : input_(&engine::InputSystem::Install(world())) {}
 
   engine::InputSystem& input() { return *input_; }
 

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   if (!context) return 1;
   for (int id : {0, 1}) {
     engine::World world;
-    auto* renderer = engine::RenderSystem::Install(world, engine::RenderBackendKind::OpenGL, 1280, 720);
+    auto* renderer = &engine::RenderSystem::Install(
+        world, {.backend = engine::RenderBackendKind::OpenGL, .framebufferWidth = 1280, .framebufferHeight = 720});
     renderer->settings().fog = false;
     engine::GameObject* cam = nullptr;
     world.Batch([&] { cam = content::MapViewer::Build(world, id); });

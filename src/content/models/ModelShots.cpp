@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "content/models/ModelKit.h"
 #include "content/models/PickupModels.h"
 #include "content/models/PoliceBikeModels.h"
 #include "content/models/PropModels.h"
@@ -17,7 +18,6 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/RenderSystem.h"
-#include "content/models/ModelKit.h"
 
 using namespace content;
 using engine::Vec3;
@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
   auto context = engine::OffscreenContext::Create(1280, 720);
   if (!context) return 1;
   engine::World world;
-  auto* renderer = engine::RenderSystem::Install(world, engine::RenderBackendKind::OpenGL, 1280, 720);
+  auto* renderer = &engine::RenderSystem::Install(
+      world, {.backend = engine::RenderBackendKind::OpenGL, .framebufferWidth = 1280, .framebufferHeight = 720});
   renderer->settings().fog = false;
   world.Batch([&] {
     engine::GameObject* ground = world.CreateObject("Ground");

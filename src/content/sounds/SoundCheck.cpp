@@ -15,7 +15,7 @@ namespace content {
 
 int RunSoundCheck(engine::World& world, std::ostream& out) {
   engine::AudioSystem* audio = world.GetSystem<engine::AudioSystem>();
-  if (!audio) audio = &engine::InstallAudio(world, engine::AudioOptions{});
+  if (!audio) audio = &engine::AudioSystem::Install(world, engine::AudioOptions{});
   SoundBank& bank = SoundBank::Shared();
   bank.MakeAll();
   out << "Sound check on " << audio->BackendName() << ": " << SoundBank::Catalogue().size() << " sounds, made in "

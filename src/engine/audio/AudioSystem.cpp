@@ -165,19 +165,16 @@ void AudioSystem::Render(World& world) {
   }
 }
 
-AudioSystem& InstallAudio(World& world, const AudioOptions& options) {
-  if (AudioSystem* existing = world.GetSystem<AudioSystem>()) {
-    Log::Warning("Audio: an audio system is already installed; keeping it");
-    return *existing;
-  }
-  return *world.AddSystem(std::make_unique<AudioSystem>(options));
+AudioSystem& AudioSystem::Install(World& world, const Options& options) {
+  if (world.GetSystem<AudioSystem>()) Log::Warning("Audio: an audio system is already installed; keeping it");
+  return world.InstallSystem<AudioSystem>([&] { return std::make_unique<AudioSystem>(options); });
 }
 
-AudioSystem& InstallAudioCapture(World& world, const std::string& wavPath) {
-  AudioOptions options;
+AudioSystem::Options AudioSystem::CaptureTo(const std::string& wavPath) {
+  Options options;
   options.backend = AudioBackendKind::Capture;
   options.capturePath = wavPath;
-  return InstallAudio(world, options);
+  return options;
 }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 // AudioSystem: the engine service that makes sources heard. Install one per
-// world, before the scenes are built (InstallAudio). Each frame, at the
+// world, before the scenes are built (AudioSystem::Install). Each frame, at the
 // render step, it gives every playing voice its final gain (source volume x
 // mixer groups x distance), pitch (source x groups) and direction from the
 // listener, then lets the backend advance by the frame's real time.
@@ -46,6 +46,15 @@ struct AudioOptions {
 
 class AudioSystem : public EngineSystem {
  public:
+  using Options = AudioOptions;
+  // The world's audio system: install it before the scenes are built. One
+  // already installed is kept (logged).
+  static AudioSystem& Install(World& world, const Options& options = {});
+  // `--audio-capture FILE.wav`: the capture backend, writing the mix to that
+  // file at 48 kHz as the frames run (the null backend, logged, if the file
+  // cannot be made: see CaptureFailed()).
+  static Options CaptureTo(const std::string& wavPath);
+
   explicit AudioSystem(const AudioOptions& options);
   ~AudioSystem() override;
 
@@ -71,7 +80,7 @@ class AudioSystem : public EngineSystem {
   size_t ActiveVoiceCount() const;
 
   void Render(World& world) override;
-  int Order() const override { return 100; }  // after the renderer
+  int Order() const override { return system_order::kAudio; }  // after the renderer
 
  private:
   friend class AudioSource;
@@ -97,12 +106,5 @@ class AudioSystem : public EngineSystem {
   Vec3 listenerPosition_{0, 0, 0};
   Quat listenerRotation_{};
 };
-
-// Adds the audio system to the world (or returns the one already there).
-AudioSystem& InstallAudio(World& world, const AudioOptions& options);
-// `--audio-capture FILE.wav`: the capture backend, writing the mix to that
-// file at 48 kHz as the frames run (the null backend, logged, if the file
-// cannot be made).
-AudioSystem& InstallAudioCapture(World& world, const std::string& wavPath);
 
 }  // namespace engine

@@ -70,8 +70,16 @@ class Component : public Object {
 
   // Which per-frame callbacks this component wants; the world skips the others.
   // Defaults to all; a component that only needs, say, LateUpdate can say so.
-  enum Phase : unsigned { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kAnimatorIK = 8, kAllPhases = 15 };
-  virtual unsigned Phases() const { return kFixedUpdate | kUpdate | kLateUpdate; }
+  // A new phase goes before kPhaseEnd, so "all" takes it in by construction.
+  enum Phase : unsigned {
+    kFixedUpdate = 1u << 0,
+    kUpdate = 1u << 1,
+    kLateUpdate = 1u << 2,
+    kAnimatorIK = 1u << 3,
+    kPhaseEnd,  // one past the last phase bit
+    kAllPhases = ((kPhaseEnd - 1) << 1) - 1,
+  };
+  virtual unsigned Phases() const { return kAllPhases; }
 
  private:
   friend class GameObject;

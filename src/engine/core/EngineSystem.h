@@ -3,6 +3,8 @@
 // points of the frame; each overrides only what it needs.
 #pragma once
 
+#include "engine/core/SystemOrder.h"
+
 namespace engine {
 
 class World;
@@ -21,8 +23,8 @@ class EngineSystem {
   virtual void Render(World& world) {}
   // 8. end of frame, after deferred destroys.
   virtual void EndFrame(World& world) {}
-  // Lower runs first among systems in the same step.
-  virtual int Order() const { return 0; }
+  // Lower runs first among systems in the same step (see SystemOrder.h).
+  virtual int Order() const { return system_order::kDefault; }
 };
 
 }  // namespace engine

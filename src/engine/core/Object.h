@@ -3,18 +3,20 @@
 // can hold on to scene things across frames the way the game expects.
 #pragma once
 
-#include <memory>
+#include <cstddef>
+
+#include "engine/core/LifeToken.h"
 
 namespace engine {
 
 class Object {
  public:
-  Object() : life_(std::make_shared<char>(0)) {}
+  Object() = default;
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
   virtual ~Object() = default;
 
-  std::weak_ptr<char> LifeToken() const { return life_; }
+  LifeToken lifeToken() const { return life_.token(); }
   bool IsDestroyed() const { return destroyRequested_; }
 
  protected:
@@ -22,7 +24,7 @@ class Object {
   friend class World;
 
  private:
-  std::shared_ptr<char> life_;
+  LifeSource life_;
 };
 
 // A weak reference to an object or component: null once the target is gone.
@@ -32,7 +34,7 @@ class Ref {
   Ref() = default;
   Ref(std::nullptr_t) {}
   Ref(T* target) : ptr_(target) {
-    if (target) life_ = target->LifeToken();
+    if (target) life_ = target->lifeToken();
   }
   T* Get() const { return ptr_ && !life_.expired() ? ptr_ : nullptr; }
   T* operator->() const { return Get(); }
@@ -43,7 +45,7 @@ class Ref {
 
  private:
   T* ptr_ = nullptr;
-  std::weak_ptr<char> life_;
+  LifeToken life_;
 };
 
 }  // namespace engine

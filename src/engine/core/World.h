@@ -122,6 +122,18 @@ class World {
   size_t RoutineCount() const;
 
   // ---- systems ----
+  // Every system joins a world through its own static `T::Install(world,
+  // options)` and is found with GetSystem<T>() (null when not installed).
+  // Install builds on InstallSystem: the system of that type already there,
+  // or the one `make` returns, added. Installing twice keeps the first (two
+  // renderers would draw every frame twice).
+  template <class T, class Make>
+  T& InstallSystem(Make&& make) {
+    if (T* existing = GetSystem<T>()) return *existing;
+    return *AddSystem<T>(make());
+  }
+  // Adds a system as it is (systems that own a resource made beforehand, such
+  // as the window, and tests' stand-ins).
   template <class T>
   T* AddSystem(std::unique_ptr<T> system) {
     T* raw = system.get();

@@ -14,6 +14,11 @@ bool ValidKey(int code) { return code > 0 && code < kKeyCodeCount; }
 bool IsJoystickCode(int code) { return code >= static_cast<int>(KeyCode::JoystickButton0) && code < kKeyCodeCount; }
 }  // namespace
 
+InputSystem& InputSystem::Install(World& world, const Options& options) {
+  return world.InstallSystem<InputSystem>(
+      [&] { return std::make_unique<InputSystem>(options.axes.empty() ? DefaultAxisBindings() : options.axes); });
+}
+
 InputSystem::InputSystem() : InputSystem(DefaultAxisBindings()) {}
 
 InputSystem::InputSystem(std::vector<AxisBinding> axes) { SetAxisTable(std::move(axes)); }

@@ -11,7 +11,7 @@
 // it is pressed in this frame's state and was not in the last one. Without any
 // device backend (headless runs) only the scripted calls feed it.
 //
-// It runs first in the frame (Order -1000): it asks the event pump (the
+// It runs first in the frame (system_order::kInput): it asks the event pump (the
 // window's, when there is one) for the frame's device events, then applies
 // them and updates the axes.
 #pragma once
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/core/EngineSystem.h"
+#include "engine/core/LifeToken.h"
 #include "engine/core/Math.h"
 #include "engine/input/AxisBinding.h"
 #include "engine/input/Gamepad.h"
@@ -34,13 +35,23 @@
 
 namespace engine {
 
+class World;
+
+struct InputOptions {
+  std::vector<AxisBinding> axes;  // empty: DefaultAxisBindings()
+};
+
 class InputSystem : public EngineSystem {
  public:
+  using Options = InputOptions;
+  // The world's input system (the one already installed, or a new one).
+  static InputSystem& Install(World& world, const Options& options = {});
+
   InputSystem();  // with DefaultAxisBindings()
   explicit InputSystem(std::vector<AxisBinding> axes);
 
   void BeginFrame(World& world) override;
-  int Order() const override { return -1000; }
+  int Order() const override { return system_order::kInput; }
 
   // ---- keys ----
   bool GetKey(KeyCode key) const;
@@ -120,7 +131,7 @@ class InputSystem : public EngineSystem {
   void SetRumbleHandler(RumbleHandler handler) { rumble_ = std::move(handler); }
   // Expires when this system is destroyed, so a backend that may outlive it
   // (systems die in the world's order) knows not to call back.
-  std::weak_ptr<void> AliveToken() const { return alive_; }
+  LifeToken lifeToken() const { return life_.token(); }
 
  private:
   enum class EventKind { KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, PointerCancel };
@@ -169,7 +180,7 @@ class InputSystem : public EngineSystem {
   Vec3 acceleration_{0.0f, 0.0f, -1.0f};
   std::function<void()> pump_;
   RumbleHandler rumble_;
-  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+  LifeSource life_;
 };
 
 }  // namespace engine

@@ -1,8 +1,13 @@
 #include "engine/nav/NavigationSystem.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 
 namespace engine {
+
+NavigationSystem& NavigationSystem::Install(World& world, const Options&) {
+  return world.InstallSystem<NavigationSystem>([] { return std::make_unique<NavigationSystem>(); });
+}
 
 NavMesh& NavigationSystem::Add(const std::string& mapName, std::unique_ptr<NavMesh> mesh) {
   if (!mesh) mesh = std::make_unique<NavMesh>();

@@ -14,8 +14,16 @@
 
 namespace engine {
 
+class World;
+
+struct NavigationOptions {};
+
 class NavigationSystem : public EngineSystem {
  public:
+  using Options = NavigationOptions;
+  // The world's navigation system (the one already installed, or a new one).
+  static NavigationSystem& Install(World& world, const Options& options = {});
+
   // Adds or replaces the mesh of a map and returns it.
   NavMesh& Add(const std::string& mapName, std::unique_ptr<NavMesh> mesh);
   void Remove(const std::string& mapName);

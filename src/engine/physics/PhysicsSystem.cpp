@@ -21,7 +21,11 @@ void PhysicsSystem::Delist(WheelCollider& wheel, PhysicsMembership<WheelCollider
 void PhysicsSystem::Enlist(Joint& joint, PhysicsMembership<Joint>&) { backend_->AddJoint(joint); }
 void PhysicsSystem::Delist(Joint& joint, PhysicsMembership<Joint>&) { backend_->RemoveJoint(joint); }
 
-PhysicsSystem* PhysicsSystem::Of(World& world) {
+PhysicsSystem& PhysicsSystem::Install(World& world, const Options&) {
+  return world.InstallSystem<PhysicsSystem>([] { return std::make_unique<PhysicsSystem>(); });
+}
+
+PhysicsSystem* physics_detail::SystemFor(World& world) {
   PhysicsSystem* s = world.GetSystem<PhysicsSystem>();
   if (!s) {
     static bool told = false;
@@ -95,8 +99,8 @@ std::vector<Collider*> PhysicsSystem::OverlapBox(const Vec3& center, const Vec3&
   return backend_->Overlap(box, ToBt(center, rotation), mask, HitTriggers(triggers));
 }
 
-PhysicsSystem::Stats PhysicsSystem::GetStats() const {
-  Stats s;
+const PhysicsSystem::Stats& PhysicsSystem::stats() const {
+  Stats& s = stats_;
   s.bodies = backend_->BodyCount();
   s.staticColliders = backend_->StaticCount();
   s.touchingPairs = backend_->PairCount();

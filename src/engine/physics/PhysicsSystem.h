@@ -1,5 +1,5 @@
-// PhysicsSystem: the physics world. Add one to the World
-// (world.AddSystem(std::make_unique<PhysicsSystem>())); rigid bodies,
+// PhysicsSystem: the physics world. Install one in the World
+// (PhysicsSystem::Install(world)); rigid bodies,
 // colliders, wheels and joints find it there. It steps once per fixed step
 // with the step length the frame loop passes (the game may change it at run
 // time), then delivers trigger and collision events to the components on both
@@ -31,17 +31,22 @@ namespace physics_detail {
 class BulletWorld;
 }
 
+class World;
+
+struct PhysicsOptions {};
+
 class PhysicsSystem : public EngineSystem {
  public:
+  using Options = PhysicsOptions;
+  // The world's physics system (the one already installed, or a new one).
+  static PhysicsSystem& Install(World& world, const Options& options = {});
+
   PhysicsSystem();
   ~PhysicsSystem() override;
 
-  // The world's system, or null (with one logged line) when none was added.
-  static PhysicsSystem* Of(World& world);
-
   void FixedStep(World& world, float stepSeconds) override;
   void Animate(World& world) override;
-  int Order() const override { return -50; }
+  int Order() const override { return system_order::kPhysics; }
 
   Vec3 Gravity() const;
   void SetGravity(const Vec3& g);
@@ -83,7 +88,7 @@ class PhysicsSystem : public EngineSystem {
     int touchingPairs = 0;
     long steps = 0;
   };
-  Stats GetStats() const;
+  const Stats& stats() const;
 
  private:
   // The Bullet side, for the physics components only.
@@ -110,8 +115,14 @@ class PhysicsSystem : public EngineSystem {
     return t == QueryTriggers::UseDefault ? queriesHitTriggers_ : t == QueryTriggers::Collide;
   }
   std::unique_ptr<physics_detail::BulletWorld> backend_;
+  mutable Stats stats_;  // brought up to date by stats()
   bool queriesHitTriggers_ = true;
 };
+namespace physics_detail {
+// For the physics components: world.GetSystem<PhysicsSystem>(), with one
+// logged line (once per program) when none was installed.
+PhysicsSystem* SystemFor(World& world);
+}  // namespace physics_detail
 
 // A physics component's place in its world's physics system.
 template <class T>
@@ -121,7 +132,7 @@ using PhysicsMembership = Membership<PhysicsSystem, T>;
 // returns it (null, with one logged line, when the world has none).
 template <class T>
 PhysicsSystem* JoinPhysics(T& component, PhysicsMembership<T>& place) {
-  PhysicsSystem* system = PhysicsSystem::Of(component.world());
+  PhysicsSystem* system = physics_detail::SystemFor(component.world());
   place.Join(system, component);
   return system;
 }

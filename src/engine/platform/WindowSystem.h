@@ -28,7 +28,7 @@ class WindowSystem : public EngineSystem {
   void Render(World& world) override;
   void EndFrame(World& world) override;
   // After the renderer and the UI.
-  int Order() const override { return 1000; }
+  int Order() const override { return system_order::kWindow; }
 
   Window& window() { return *window_; }
   // Clears the framebuffer after each present (on by default; a renderer that

@@ -133,22 +133,21 @@ RenderLists* RenderListsOf(World& world) {
 
 RenderLists& RenderSystem::Lists() { return impl_->lists; }
 
-RenderSystem* RenderSystem::Install(World& world, RenderBackendKind kind, int framebufferWidth,
-                                    int framebufferHeight) {
+RenderSystem& RenderSystem::Install(World& world, const Options& options) {
   if (RenderSystem* existing = world.GetSystem<RenderSystem>()) {
     // Two would draw every frame twice.
     Log::Warning("renderer: already installed in this world; keeping the first");
-    return existing;
+    return *existing;
   }
   std::unique_ptr<RenderBackend> backend;
-  if (kind == RenderBackendKind::OpenGL) {
+  if (options.backend == RenderBackendKind::OpenGL) {
     std::string why;
     backend = MakeGLRenderBackend(&why);
     if (!backend) Log::Error("renderer: OpenGL could not start (" + why + "); drawing nothing (null renderer)");
   }
   if (!backend) backend = MakeNullRenderBackend();
   auto system = std::make_unique<RenderSystem>(std::move(backend));
-  system->SetFramebufferSize(framebufferWidth, framebufferHeight);
+  system->SetFramebufferSize(options.framebufferWidth, options.framebufferHeight);
   RenderSystem* raw = world.AddSystem(std::move(system));
   world.AliasSystem<OverlaySink>(raw);
   // What was enabled before the system came joins now.
@@ -161,7 +160,7 @@ RenderSystem* RenderSystem::Install(World& world, RenderBackendKind kind, int fr
   join(&RenderLists::lights);
   join(&RenderLists::particles);
   join(&RenderLists::tints);
-  return raw;
+  return *raw;
 }
 
 RenderSystem::RenderSystem(std::unique_ptr<RenderBackend> backend) : impl_(std::make_unique<Impl>()) {

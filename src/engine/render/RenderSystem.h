@@ -11,8 +11,8 @@
 // 3), and the place screenshots come from.
 //
 // In a program: open the window (its context current), then
-//   auto* r = RenderSystem::Install(world, RenderBackendKind::OpenGL);
-//   r->SetFramebufferSizeSource([&](int& w, int& h) { /* drawable size */ });
+//   auto& r = RenderSystem::Install(world, {.backend = RenderBackendKind::OpenGL});
+//   r.SetFramebufferSizeSource([&](int& w, int& h) { /* drawable size */ });
 // before building the scene. Without a display, make an OffscreenContext
 // first (kept alive longer than the world); for runs that draw nothing, use
 // RenderBackendKind::Null. The world, and with it this system, must go
@@ -38,16 +38,22 @@ struct RenderLists;
 
 enum class RenderBackendKind { OpenGL, Null };
 
+struct RenderOptions {
+  RenderBackendKind backend = RenderBackendKind::Null;
+  int framebufferWidth = 1280;
+  int framebufferHeight = 720;
+};
+
 class RenderSystem final : public EngineSystem, public OverlaySink {
  public:
+  using Options = RenderOptions;
   // Creates the system, adds it to the world and registers it as the
   // world's OverlaySink. OpenGL needs a current OpenGL 3.3 context; if the
   // backend cannot start, one line is logged and the null backend is used.
   // A world has one: installing again returns the first. Cameras, renderers,
   // lights, particle systems and tints already enabled in the world are
   // drawn from the first frame as if enabled after it.
-  static RenderSystem* Install(World& world, RenderBackendKind kind, int framebufferWidth = 1280,
-                               int framebufferHeight = 720);
+  static RenderSystem& Install(World& world, const Options& options = {});
   // A system not yet in a world (Install makes and adds one); a null
   // backend means the null renderer.
   explicit RenderSystem(std::unique_ptr<RenderBackend> backend);
@@ -127,7 +133,7 @@ class RenderSystem final : public EngineSystem, public OverlaySink {
   void Render(World& world) override;
   // After the UI (which submits its overlay lists in its Render step), before
   // the window presents the frame.
-  int Order() const override { return 100; }
+  int Order() const override { return system_order::kRender; }
 
  // What the render module's components join (internal to the module).
   RenderLists& Lists();

@@ -44,14 +44,14 @@ bool HandlesDrag(GameObject& object) {
 }  // namespace
 
 void UiRoot::Awake() {
-  system_ = &UiSystem::Get(world());
+  system_ = &UiSystem::Install(world());
   system_->AddRoot(this);
   // The root's space is the UI space.
   transform().SetLocalPositionAndRotation({0, 0, 0}, Quat::Identity());
   transform().SetLocalScale({1, 1, 1});
 }
 
-UiSystem& UiRoot::System() const { return system_ ? *system_ : UiSystem::Get(world()); }
+UiSystem& UiRoot::System() const { return system_ ? *system_ : UiSystem::Install(world()); }
 
 void UiRoot::SetScreenSize(int width, int height) {
   screenWidth_ = std::max(1, width);

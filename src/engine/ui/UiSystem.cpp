@@ -14,12 +14,11 @@ static_assert(static_cast<int>(TouchPhase::Canceled) == static_cast<int>(Pointer
                   static_cast<int>(TouchPhase::Stationary) == static_cast<int>(PointerPhase::Stationary),
               "pointer phases mirror touch phases");
 
-UiSystem::UiSystem() : fonts_(atlas_), self_(std::make_shared<UiSystem*>(this)) { fonts_.Load(); }
+UiSystem::UiSystem() : fonts_(atlas_) { fonts_.Load(); }
 UiSystem::~UiSystem() = default;
 
-UiSystem& UiSystem::Get(World& world) {
-  if (UiSystem* s = world.GetSystem<UiSystem>()) return *s;
-  return *world.AddSystem(std::make_unique<UiSystem>());
+UiSystem& UiSystem::Install(World& world, const Options&) {
+  return world.InstallSystem<UiSystem>([] { return std::make_unique<UiSystem>(); });
 }
 
 void UiSystem::AddRoot(UiRoot* root) {
@@ -42,11 +41,9 @@ void UiSystem::ConnectToasts(World& world) {
   DeviceServices* services = world.GetSystem<DeviceServices>();
   if (!services) return;
   toastsConnected_ = true;
-  std::weak_ptr<UiSystem*> weak = self_;
-  services->SubscribeToasts([weak](const std::string& text) {
-    auto self = weak.lock();
-    if (!self) return;
-    const std::vector<UiRoot*> roots = (*self)->Roots();
+  services->SubscribeToasts([this, life = life_.token()](const std::string& text) {
+    if (life.expired()) return;
+    const std::vector<UiRoot*> roots = Roots();
     for (auto it = roots.rbegin(); it != roots.rend(); ++it)
       if ((*it)->IsActiveAndEnabled()) {
         (*it)->ShowToast(text);

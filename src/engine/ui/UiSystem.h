@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/EngineSystem.h"
+#include "engine/core/LifeToken.h"
 #include "engine/core/Object.h"
 #include "engine/ui/FontCache.h"
 #include "engine/ui/UiAtlas.h"
@@ -22,13 +23,17 @@ namespace engine {
 class UiRoot;
 class World;
 
+struct UiOptions {};
+
 class UiSystem : public EngineSystem {
  public:
+  using Options = UiOptions;
+  // The world's UI system (the one already installed, or a new one); the
+  // first UiRoot installs it.
+  static UiSystem& Install(World& world, const Options& options = {});
+
   UiSystem();
   ~UiSystem() override;
-
-  // The world's UI system, made on first use.
-  static UiSystem& Get(World& world);
 
   UiAtlas& Atlas() { return atlas_; }
   FontCache& Fonts() { return fonts_; }
@@ -45,7 +50,7 @@ class UiSystem : public EngineSystem {
   void BeginFrame(World& world) override;
   void Render(World& world) override;
   // After the input module has read the devices; renders before the renderer draws.
-  int Order() const override { return 90; }
+  int Order() const override { return system_order::kUi; }
 
  private:
   void ConnectToasts(World& world);
@@ -53,7 +58,7 @@ class UiSystem : public EngineSystem {
   UiAtlas atlas_;
   FontCache fonts_;
   std::vector<Ref<UiRoot>> roots_;
-  std::shared_ptr<UiSystem*> self_;  // toast handlers hold it weakly
+  LifeSource life_;  // toast handlers hold a token
   bool toastsConnected_ = false;
 };
 

@@ -97,7 +97,8 @@ TEST(MapViewerRender, StreetViewShowsRoadBelowAndSkyAbove) {
   auto context = engine::OffscreenContext::Create(160, 120);
   if (!context) GTEST_SKIP() << "no OpenGL context can be made here";
   engine::World world;
-  auto* renderer = engine::RenderSystem::Install(world, engine::RenderBackendKind::OpenGL, 160, 120);
+  auto* renderer = &engine::RenderSystem::Install(
+      world, {.backend = engine::RenderBackendKind::OpenGL, .framebufferWidth = 160, .framebufferHeight = 120});
   engine::GameObject* cam = nullptr;
   world.Batch([&] { cam = content::MapViewer::Build(world, 0); });
   cam->GetComponent<FreeCamera>()->tourWhenIdle = false;

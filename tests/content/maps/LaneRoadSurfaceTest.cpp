@@ -30,7 +30,7 @@ TEST_P(LaneRoadSurface, DownwardRoadRayHitsAlongEveryLaneAndUnderTheSpawn) {
   const int mapId = GetParam();
   const content::CityData city = content::CityGenerator::Generate(mapId);
   engine::World world;
-  auto* physics = world.AddSystem(std::make_unique<engine::PhysicsSystem>());
+  auto* physics = &engine::PhysicsSystem::Install(world);
   Data::MapTrafficData data = content::MapTrafficBuilder::Build(world, city, nullptr);
   const engine::Mesh drivable = content::MapGeometryBuilder::Drivable(city);
   engine::GameObject* roads = world.CreateObject("Roads");

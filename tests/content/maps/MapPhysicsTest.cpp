@@ -18,7 +18,7 @@ using engine::Vec3;
 
 TEST(MapPhysics, RoadRaysHitStreetsEverywhereIncludingAcrossTheEdges) {
   engine::World world;
-  auto* physics = world.AddSystem(std::make_unique<engine::PhysicsSystem>());
+  auto* physics = &engine::PhysicsSystem::Install(world);
   world.Batch([&] { content::MapScenes::Build(world, 0); });
   world.Tick(1.0 / 60.0);
   MapContents* contents = MapContents::Find(world, 0);

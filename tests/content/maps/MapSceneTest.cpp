@@ -66,7 +66,7 @@ TEST(MapScene, NavigationMeshIsBakedOnceThenLoadedFromTheCache) {
   int polygons[2] = {0, 0};
   for (int run = 0; run < 2; ++run) {
     engine::World world;
-    auto* nav = world.AddSystem(std::make_unique<engine::NavigationSystem>());
+    auto* nav = &engine::NavigationSystem::Install(world);
     world.Batch([&] { content::MapScenes::Build(world, 0, false); });
     MapContents* contents = MapContents::Find(world, 0);
     ASSERT_EQ(contents->NavMeshName, "Map0");

@@ -256,7 +256,7 @@ class BankCaptureTest : public testing_support::SceneFixture {
     engine::AudioOptions o;
     o.backend = engine::AudioBackendKind::Capture;
     o.keepCaptureInMemory = true;
-    audio_ = &engine::InstallAudio(world(), o);
+    audio_ = &engine::AudioSystem::Install(world(), o);
   }
   // Plays the siren for `seconds` and returns the dominant frequency of each 20 ms of what was heard.
   std::vector<double> SweepHeard(const char* name, double seconds) {
@@ -402,7 +402,7 @@ TEST_F(BankCaptureTest, TheSoundCheckPlaysEveryBankSoundInTurnHeadless) {
   engine::World w;
   engine::AudioOptions o;
   o.backend = engine::AudioBackendKind::Capture;
-  engine::InstallAudio(w, o);
+  engine::AudioSystem::Install(w, o);
   std::ostringstream out;
   EXPECT_EQ(RunSoundCheck(w, out), 0);
   const std::string text = out.str();

@@ -11,8 +11,8 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/audio/WavFile.h"
 #include "engine/audio/CaptureFixture.h"
+#include "engine/audio/WavFile.h"
 
 using namespace engine;
 using namespace audio_test;
@@ -239,7 +239,7 @@ TEST(AudioCaptureDeterminismTest, TheSameFramesRenderTheSameSamples) {
     AudioOptions o;
     o.backend = AudioBackendKind::Capture;
     o.keepCaptureInMemory = true;
-    AudioSystem& a = InstallAudio(w, o);
+    AudioSystem& a = AudioSystem::Install(w, o);
     auto* s = w.CreateObject("Tone")->AddComponent<AudioSource>(SineClip(523, 0.3));
     s->SetSpatialBlend(1.0f);
     s->transform().SetPosition(Vec3(-3, 0, 4));
@@ -262,7 +262,7 @@ TEST(AudioListenerTest, AListenerEnabledBeforeTheSystemIsFoundAndFollowed) {
   AudioOptions o;
   o.backend = AudioBackendKind::Capture;
   o.keepCaptureInMemory = true;
-  AudioSystem& a = InstallAudio(w, o);
+  AudioSystem& a = AudioSystem::Install(w, o);
   cam->transform().SetPosition(Vec3(100, 0, 0));
   auto* s = w.CreateObject("Horn")->AddComponent<AudioSource>(SineClip(440, 1.0));
   s->SetSpatialBlend(1.0f);
@@ -280,7 +280,7 @@ TEST_F(AudioCaptureTest, CaptureFileHoldsWhatWasRendered) {
   std::remove(path.c_str());
   {
     World w;
-    AudioSystem& a = InstallAudioCapture(w, path);
+    AudioSystem& a = AudioSystem::Install(w, AudioSystem::CaptureTo(path));
     auto* src = w.CreateObject("Tone")->AddComponent<AudioSource>(SineClip(440, 1.0));
     src->Play();
     for (int i = 0; i < 30; ++i) w.Tick(1.0 / 60.0);
@@ -303,7 +303,7 @@ TEST(AudioCaptureFileTest, AnUnwritableCaptureFileFallsBackToSilenceWithAClearLi
   Log::SetEchoToStderr(false);
   const size_t before = Log::Count(LogLevel::Warning) + Log::Count(LogLevel::Error);
   World w;
-  AudioSystem& a = InstallAudioCapture(w, "/nonexistent-dir/capture.wav");
+  AudioSystem& a = AudioSystem::Install(w, AudioSystem::CaptureTo("/nonexistent-dir/capture.wav"));
   EXPECT_EQ(a.Backend(), AudioBackendKind::Null);
   EXPECT_GE(Log::Count(LogLevel::Warning) + Log::Count(LogLevel::Error) - before, 1u);
   w.Tick(1.0 / 60.0);

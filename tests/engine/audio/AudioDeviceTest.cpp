@@ -21,7 +21,7 @@ const bool kNullDriver = [] { return setenv("ALSOFT_DRIVERS", "null", 1) == 0; }
 TEST(AudioDeviceTest, TheDefaultDevicePlaysSourcesInRealTime) {
   ASSERT_TRUE(kNullDriver);
   engine::World world;
-  engine::AudioSystem& audio = engine::InstallAudio(world, engine::AudioOptions{});
+  engine::AudioSystem& audio = engine::AudioSystem::Install(world, engine::AudioOptions{});
   ASSERT_EQ(audio.Backend(), engine::AudioBackendKind::Device) << audio.BackendName();
   EXPECT_TRUE(audio.IsRealtime());
 

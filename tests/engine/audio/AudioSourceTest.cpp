@@ -20,7 +20,7 @@ class AudioSourceTest : public testing_support::SceneFixture {
   AudioSourceTest() {
     AudioOptions o;
     o.backend = AudioBackendKind::Null;
-    audio_ = &InstallAudio(world(), o);
+    audio_ = &AudioSystem::Install(world(), o);
   }
   AudioSource& MakeSource(AudioClipPtr clip) {
     return *world().CreateObject("Source")->AddComponent<AudioSource>(std::move(clip));
@@ -196,7 +196,7 @@ TEST(AudioFallbackTest, WithNoDeviceTheGameRunsOnWithOneLogLine) {
   AudioOptions o;
   o.backend = AudioBackendKind::Device;
   o.deviceName = "no-such-sound-device-7f3a";
-  AudioSystem& audio = InstallAudio(world, o);
+  AudioSystem& audio = AudioSystem::Install(world, o);
   EXPECT_EQ(audio.Backend(), AudioBackendKind::Null);
   EXPECT_EQ(Log::Count(LogLevel::Warning) - warningsBefore, 1u);
   auto* s = world.CreateObject("Siren")->AddComponent<AudioSource>(SineClip(440, 0.5));

@@ -24,7 +24,7 @@ class CaptureFixture : public testing_support::SceneFixture {
     o.backend = engine::AudioBackendKind::Capture;
     o.keepCaptureInMemory = true;
     o.captureSampleRate = kRate;
-    audio_ = &engine::InstallAudio(world(), o);
+    audio_ = &engine::AudioSystem::Install(world(), o);
   }
   engine::AudioSource& MakeSource(const std::string& name, engine::AudioClipPtr clip) {
     return *world().CreateObject(name)->AddComponent<engine::AudioSource>(std::move(clip));

@@ -243,6 +243,27 @@ TEST(CoreTransform, ActiveInHierarchyFollowsParents) {
   EXPECT_TRUE(b->ActiveInHierarchy());
 }
 
+TEST(CoreWorld, EveryCallbackRunsWithTheDefaultPhases) {
+  // No Phases() override: "all" must include every phase, the IK pass too.
+  struct Plain : Component {
+    void FixedUpdate() override { ++fixed; }
+    void Update() override { ++updates; }
+    void LateUpdate() override { ++late; }
+    void OnAnimatorIK(int) override { ++ik; }
+    int fixed = 0, updates = 0, late = 0, ik = 0;
+  };
+  World w;
+  w.time().fixedDeltaTime = 0.02f;
+  auto* plain = w.CreateObject("plain")->AddComponent<Plain>();
+  for (int i = 0; i < 3; ++i) w.Tick(0.02);
+  EXPECT_EQ(plain->fixed, 3);
+  EXPECT_EQ(plain->updates, 3);
+  EXPECT_EQ(plain->late, 3);
+  EXPECT_EQ(plain->ik, 3);
+  EXPECT_EQ(plain->Phases(), unsigned(Component::kFixedUpdate | Component::kUpdate | Component::kLateUpdate |
+                                      Component::kAnimatorIK));
+}
+
 TEST(CoreWorld, QuitNoticeAndSystemsTornDownNewestFirst) {
   static std::vector<std::string> order;
   order.clear();

@@ -32,7 +32,7 @@ class SdlControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     world_ = std::make_unique<World>();
-    input_ = world_->AddSystem(std::make_unique<InputSystem>());
+    input_ = &InputSystem::Install(*world_);
     sdl_ = std::make_unique<SdlInput>(*input_);
     if (!sdl_->Ok()) GTEST_SKIP() << "SDL game controllers unavailable: " << SDL_GetError();
     sdl_->DriveInputPump();
@@ -210,7 +210,7 @@ TEST_F(SdlControllerTest, AnUnknownPadsHatIsItsDpad) {
 TEST_F(SdlControllerTest, KeyEventsReadTheSameAsScriptedKeys) {
   // One script, fed as SDL events to one input system and as calls to another.
   World scriptedWorld;
-  InputSystem* scripted = scriptedWorld.AddSystem(std::make_unique<InputSystem>());
+  InputSystem* scripted = &InputSystem::Install(scriptedWorld);
   struct Feed {
     SDL_Keycode sym;
     bool down;
@@ -270,7 +270,7 @@ TEST_F(SdlControllerTest, APadUnpluggedMidPressReleasesItsButtonAndStick) {
 
 TEST_F(SdlControllerTest, PadStateReadsTheSameAsScriptedPadState) {
   World scriptedWorld;
-  InputSystem* scripted = scriptedWorld.AddSystem(std::make_unique<InputSystem>(GamepadAxisBindings()));
+  InputSystem* scripted = &InputSystem::Install(scriptedWorld, {.axes = GamepadAxisBindings()});
   input_->SetAxisTable(GamepadAxisBindings());
   const int index = Attach("Virtual Test Pad");
   const int slot = scripted->ConnectJoystick("Virtual Test Pad");

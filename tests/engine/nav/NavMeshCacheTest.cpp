@@ -85,7 +85,7 @@ TEST(NavMeshCacheTest, FailedBakeReturnsNoMesh) {
 
 TEST(NavigationSystemTest, ActiveMapMeshAnswersQueriesAndNoMapFindsNothing) {
   engine::World world;
-  auto* nav = world.AddSystem(std::make_unique<engine::NavigationSystem>());
+  auto* nav = &engine::NavigationSystem::Install(world);
   ASSERT_EQ(world.GetSystem<engine::NavigationSystem>(), nav);
 
   NavPath path;

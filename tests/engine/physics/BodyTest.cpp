@@ -19,7 +19,7 @@ std::vector<float> RunPile(int junk) {
   std::vector<std::unique_ptr<char[]>> spacer;
   for (int i = 0; i < junk; ++i) spacer.emplace_back(new char[static_cast<size_t>(64 + 32 * i)]);
   World w;
-  w.AddSystem(std::make_unique<PhysicsSystem>());
+  PhysicsSystem::Install(w);
   w.time().fixedDeltaTime = 0.02f;
   GameObject* g = w.CreateObject("Ground");
   g->transform().SetPosition({0, -0.5f, 0});

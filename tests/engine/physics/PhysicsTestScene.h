@@ -9,8 +9,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
-#include "engine/physics/MeshCollider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/SphereCollider.h"
@@ -42,7 +42,7 @@ class Recorder : public Component {
 class PhysicsFixture : public testing_support::SceneFixture {
  protected:
   PhysicsFixture() {
-    physics = world().AddSystem(std::make_unique<PhysicsSystem>());
+    physics = &PhysicsSystem::Install(world());
     world().time().fixedDeltaTime = 0.02f;
     SetFrameTime(0.02);
   }

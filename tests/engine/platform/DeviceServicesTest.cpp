@@ -36,7 +36,7 @@ class PathScope {
 class DeviceServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    input_ = world_.AddSystem(std::make_unique<InputSystem>());
+    input_ = &InputSystem::Install(world_);
     services_ = world_.AddSystem(std::make_unique<DeviceServices>(world_, input_, nullptr));
     dir_ = fs::temp_directory_path() / ("sr-device-" + std::to_string(::getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -89,7 +89,7 @@ TEST_F(WindowTest, F11TogglesFullscreen) {
 
 TEST_F(WindowTest, TheWindowSystemFeedsInputAndQuitsOnClose) {
   World world;
-  auto* input = world.AddSystem(std::make_unique<InputSystem>());
+  auto* input = &InputSystem::Install(world);
   auto* system = world.AddSystem(std::make_unique<WindowSystem>(world, std::move(window_), input));
   system->SetPacing(false);
   world.Tick(1.0 / 60.0);  // drain what the window's opening queued
@@ -123,7 +123,7 @@ TEST_F(WindowTest, TheWindowSystemFeedsInputAndQuitsOnClose) {
 
 TEST_F(WindowTest, FingersBecomeTouchesAndLosingFocusLetsGoOfEverything) {
   World world;
-  auto* input = world.AddSystem(std::make_unique<InputSystem>());
+  auto* input = &InputSystem::Install(world);
   auto* system = world.AddSystem(std::make_unique<WindowSystem>(world, std::move(window_), input));
   system->SetPacing(false);
   world.Tick(1.0 / 60.0);

@@ -13,8 +13,6 @@
 #include "engine/render/RenderSystem.h"
 #include "support/SceneFixture.h"
 
-#include "RenderTestSupport.h"
-
 using namespace engine;
 using render_test::CountsVisibility;
 
@@ -30,7 +28,8 @@ class HidesWhenSeen : public Component {
 class HeadlessRenderTest : public testing_support::SceneFixture {
  protected:
   void SetUp() override {
-    renderer = RenderSystem::Install(world(), RenderBackendKind::Null, 320, 200);
+    renderer = &RenderSystem::Install(
+        world(), {.backend = RenderBackendKind::Null, .framebufferWidth = 320, .framebufferHeight = 200});
     GameObject* cam = world().CreateObject("Camera");
     camera = cam->AddComponent<Camera>();
   }
@@ -172,7 +171,7 @@ TEST(RenderSystemWorlds, EachWorldDrawsOnlyItsOwnThingsAsWorldsComeAndGo) {
     auto world = std::make_unique<World>();
     // Odd rounds build the scene before the renderer comes: it still draws it.
     const bool sceneFirst = round % 2 == 1;
-    RenderSystem* renderer = sceneFirst ? nullptr : RenderSystem::Install(*world, RenderBackendKind::Null);
+    RenderSystem* renderer = sceneFirst ? nullptr : &RenderSystem::Install(*world);
     world->CreateObject("Camera")->AddComponent<Camera>();
     for (int i = 0; i <= round; ++i) {
       GameObject* box = world->CreateObject("Box");
@@ -182,7 +181,7 @@ TEST(RenderSystemWorlds, EachWorldDrawsOnlyItsOwnThingsAsWorldsComeAndGo) {
     GameObject* off = world->CreateObject("Off");
     off->transform().SetPosition({0, 0, 12});
     off->AddComponent<MeshRenderer>(mesh, mat)->SetEnabled(false);
-    if (sceneFirst) renderer = RenderSystem::Install(*world, RenderBackendKind::Null);
+    if (sceneFirst) renderer = &RenderSystem::Install(*world);
     world->Tick(1.0 / 60);
     EXPECT_EQ(renderer->stats().cameras, 1) << round;
     EXPECT_EQ(renderer->stats().instances, round + 1) << round;
@@ -296,13 +295,13 @@ TEST(RenderSystemInstall, OpenGLWithoutAContextFallsBackToNullWithOneLine) {
   // This program never makes a GL context current.
   World world;
   Log::ClearRecent();
-  RenderSystem* r = RenderSystem::Install(world, RenderBackendKind::OpenGL);
+  RenderSystem* r = &RenderSystem::Install(world, {.backend = RenderBackendKind::OpenGL});
   EXPECT_STREQ(r->BackendKind(), "null");
   int errors = 0;
   for (const LogEntry& e : Log::Recent()) errors += e.level == LogLevel::Error;
   EXPECT_EQ(errors, 1);
   world.Tick(1.0 / 60);  // and frames still run
-  EXPECT_EQ(RenderSystem::Install(world, RenderBackendKind::Null), r);
+  EXPECT_EQ(&RenderSystem::Install(world, {.backend = RenderBackendKind::Null}), r);
 }
 
 TEST_F(HeadlessRenderTest, CameraProjectsLeftHandedWithItsFieldOfView) {

@@ -50,7 +50,9 @@ class GLSceneTest : public testing_support::SceneFixture {
 
   void SetUp() override {
     if (!SharedContext(kWidth, kHeight)) GTEST_SKIP() << "no OpenGL context can be made here";
-    renderer_ = engine::RenderSystem::Install(world(), engine::RenderBackendKind::OpenGL, kWidth, kHeight);
+    renderer_ = &engine::RenderSystem::Install(
+        world(),
+        {.backend = engine::RenderBackendKind::OpenGL, .framebufferWidth = kWidth, .framebufferHeight = kHeight});
     ASSERT_STREQ(renderer_->BackendKind(), "OpenGL");
   }
 

@@ -54,7 +54,8 @@ class SwitchesOffWhenSeen : public Component {
 class CameraUseTest : public testing_support::SceneFixture {
  protected:
   void SetUp() override {
-    renderer = RenderSystem::Install(world(), RenderBackendKind::Null, 320, 200);
+    renderer = &RenderSystem::Install(
+        world(), {.backend = RenderBackendKind::Null, .framebufferWidth = 320, .framebufferHeight = 200});
     camera = world().CreateObject("Camera")->AddComponent<Camera>();
   }
 

@@ -43,7 +43,8 @@ class UiPixelTest : public testing_support::SceneFixture {
   void SetUp() override {
     Log::SetEchoToStderr(false);
     if (!SharedContext()) GTEST_SKIP() << "no OpenGL context can be made here";
-    renderer_ = RenderSystem::Install(world(), RenderBackendKind::OpenGL, 1280, 720);
+    renderer_ = &RenderSystem::Install(
+        world(), {.backend = RenderBackendKind::OpenGL, .framebufferWidth = 1280, .framebufferHeight = 720});
     ASSERT_STREQ(renderer_->BackendKind(), "OpenGL");
     auto* cam = world().CreateObject("Camera")->AddComponent<Camera>();
     cam->clear = CameraClear::SolidColor;

@@ -8,7 +8,7 @@
 
 namespace engine {
 
-SdlInput::SdlInput(InputSystem& input) : input_(input), inputAlive_(input.AliveToken()) {
+SdlInput::SdlInput(InputSystem& input) : input_(input), inputLife_(input.lifeToken()) {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     Log::Warning(std::string("Game controllers are unavailable: ") + SDL_GetError());

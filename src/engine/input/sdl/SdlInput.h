@@ -36,7 +36,7 @@ class SdlInput {
 
   bool Ok() const { return ok_; }
   // False once the input system it feeds is gone (world teardown).
-  bool InputAlive() const { return !inputAlive_.expired(); }
+  bool InputAlive() const { return !inputLife_.expired(); }
 
   // Window size in points and framebuffer size in pixels, to map mouse and
   // touch coordinates to framebuffer pixels with the origin at the bottom-left.
@@ -67,7 +67,7 @@ class SdlInput {
   bool RumbleSlot(int slot, float strength, int milliseconds);
 
   InputSystem& input_;
-  std::weak_ptr<void> inputAlive_;
+  LifeToken inputLife_;
   bool ok_ = false;
   std::map<int, OpenController> open_;  // by joystick instance id
   std::map<long long, int> fingers_;    // SDL finger id -> our finger id
