@@ -14,6 +14,8 @@
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
 #include "engine/platform/PreferenceStore.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
 
 using app::AppOptions;
 using app::ParseAppOptions;
@@ -196,8 +198,8 @@ TEST(AppDemo, TitleShowsTheRoundedRate) {
 
 TEST(AppRun, SavesGoToTheDataDirAndSurviveTheRun) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("sr-app-data-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  testing_support::TempFolder temp("app-data");
+  const fs::path dir = temp.path() / "data";
   AppOptions o;
   o.headless = true;
   o.frames = 2;
@@ -217,24 +219,21 @@ TEST(AppRun, SavesGoToTheDataDirAndSurviveTheRun) {
     EXPECT_EQ(again.preferences().GetInt("DriveDistance"), 12);
     again.Shutdown();
   }
-  fs::remove_all(dir);
 }
 
 TEST(AppRun, AnUnusableDataDirIsLoggedAndTheRunGoesOnInMemory) {
-  engine::Log::SetEchoToStderr(false);
-  const size_t errors = engine::Log::Count(engine::LogLevel::Error);
+  testing_support::LogCapture log;
   AppOptions o;
   o.headless = true;
   o.frames = 1;
   o.dataDir = "/proc/no-such-place/siren-rider";
   app::App game(o);
   ASSERT_TRUE(game.Start());
-  EXPECT_EQ(engine::Log::Count(engine::LogLevel::Error), errors + 1);
+  EXPECT_EQ(log.Errors(), 1u) << log.Dump();
   ASSERT_TRUE(game.preferences().SetInt("k", 1));
   EXPECT_EQ(game.preferences().GetInt("k"), 1);
   game.Frame();
   EXPECT_EQ(game.Shutdown(), 0);
-  engine::Log::SetEchoToStderr(true);
 }
 
 TEST(AppRun, InterruptEndsTheRunCleanly) {

@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "persistence/NrbfReader.h"
 #include "persistence/NrbfWriter.h"
 #include "persistence/StreamBuffer.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -39,14 +41,14 @@ class MonoInteropTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!Have("mono") || !Have("mcs")) return;
-    dir_ = fs::temp_directory_path() / ("sr-mono-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
+    temp_ = std::make_unique<testing_support::TempFolder>("mono");
+    dir_ = temp_->path();
     // The assembly's name and version are the library name our writer records.
     compileLog_ = RunCommand("mcs -out:" + (dir_ / "SirenRider.exe").string() + " " SR_SOURCE_DIR
                       "/tests/persistence/mono/SaveInterop.cs");
   }
   static void TearDownTestSuite() {
-    if (!dir_.empty()) fs::remove_all(dir_);
+    temp_.reset();
   }
   void SetUp() override {
     if (dir_.empty()) GTEST_SKIP() << "mono and mcs are not installed";
@@ -57,9 +59,11 @@ class MonoInteropTest : public ::testing::Test {
     return RunCommand("mono " + (dir_ / "SirenRider.exe").string() + " " + in + " " + out.string());
   }
 
+  static std::unique_ptr<testing_support::TempFolder> temp_;
   static fs::path dir_;
   static std::string compileLog_;
 };
+std::unique_ptr<testing_support::TempFolder> MonoInteropTest::temp_;
 fs::path MonoInteropTest::dir_;
 std::string MonoInteropTest::compileLog_;
 

@@ -7,6 +7,7 @@
 #include "persistence/NrbfReader.h"
 #include "persistence/SaveCodec.h"
 #include "persistence/StoredText.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -14,10 +15,7 @@ using Types = SaveDataManager::SaveDataTypes;
 
 class SaveCodecTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    engine::Log::SetEchoToStderr(false);
-    engine::Log::ClearRecent();
-  }
+  testing_support::LogCapture log_;
   static std::vector<std::string> Errors() {
     std::vector<std::string> lines;
     for (const engine::LogEntry& e : engine::Log::Recent()) {

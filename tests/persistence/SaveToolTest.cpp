@@ -17,6 +17,8 @@
 #include "engine/core/Log.h"
 #include "engine/platform/PreferenceStore.h"
 #include "persistence/SaveCodec.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
 #include "tools/save/SaveJson.h"
 #include "tools/save/SaveTool.h"
 #include "support/Unprivileged.h"
@@ -40,13 +42,9 @@ Outcome Tool(std::vector<std::string> args, const std::string& input = "") {
 
 class SaveToolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    engine::Log::SetEchoToStderr(false);
-    dir_ = fs::temp_directory_path() / ("sr-savetool-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  testing_support::LogCapture log_;
+  testing_support::TempFolder temp_{"savetool"};
+  fs::path dir_ = temp_.path() / "data";  // made by the tool when it needs it
 };
 
 TEST_F(SaveToolTest, EveryBlockGoesThroughJsonAndBackExactly) {

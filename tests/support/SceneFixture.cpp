@@ -1,7 +1,5 @@
 #include "support/SceneFixture.h"
 
-#include <stdexcept>
-
 namespace testing_support {
 
 SceneFixture::SceneFixture() : world_(std::make_unique<engine::World>()) {}
@@ -21,11 +19,11 @@ void SceneFixture::Build(const std::function<void(engine::World&)>& build) {
   world_->Batch([&] { build(*world_); });
 }
 
-engine::GameObject& SceneFixture::FindOrFail(const std::string& nameOrPath) const {
+engine::GameObject* SceneFixture::FindOrFail(const std::string& nameOrPath) const {
   engine::GameObject* go = world_->Find(nameOrPath);
   if (!go) go = world_->FindIncludingInactive(nameOrPath);
-  if (!go) throw std::runtime_error("no object named \"" + nameOrPath + "\"");
-  return *go;
+  if (!go) ADD_FAILURE() << "no object named \"" << nameOrPath << "\"";
+  return go;
 }
 
 bool SceneFixture::StepUntil(const std::function<bool()>& done, int maxFrames) {

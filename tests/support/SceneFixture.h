@@ -31,12 +31,15 @@ class SceneFixture : public ::testing::Test {
   void Build(const std::function<void(engine::World&)>& build);
 
   engine::GameObject* Find(const std::string& nameOrPath) const { return world_->Find(nameOrPath); }
-  engine::GameObject& FindOrFail(const std::string& nameOrPath) const;
+  // Active or not; a missing object is a test failure (and null).
+  engine::GameObject* FindOrFail(const std::string& nameOrPath) const;
+  // The object's component; a missing object or component is a test failure (and null).
   template <class T>
-  T& Get(const std::string& objectName) const {
-    T* c = FindOrFail(objectName).GetComponent<T>();
-    if (!c) throw std::runtime_error("object \"" + objectName + "\" has no such component");
-    return *c;
+  T* Get(const std::string& objectName) const {
+    engine::GameObject* go = FindOrFail(objectName);
+    T* c = go ? go->GetComponent<T>() : nullptr;
+    if (go && !c) ADD_FAILURE() << "object \"" << objectName << "\" has no such component";
+    return c;
   }
 
   // Runs frames until `done` returns true or `maxFrames` pass; true if done.

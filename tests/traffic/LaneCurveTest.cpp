@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "support/LogCapture.h"
 #include "traffic/Bezier.h"
 #include "traffic/BezierCurve.h"
 #include "traffic/LaneBezierHandler.h"
@@ -29,11 +30,7 @@ bool LoggedLine(const std::string& text) {
 
 class LaneCurve : public ::testing::Test {
  protected:
-  LaneCurve() {
-    engine::Log::SetEchoToStderr(false);
-    engine::Log::ClearRecent();
-  }
-  ~LaneCurve() override { engine::Log::SetEchoToStderr(true); }
+  testing_support::LogCapture log_;
 
   // A lane object from `start` to `end` with the given control points (children).
   LaneBezierHandler& MakeLane(const Vec3& start, const Vec3& end, std::vector<Vec3> controls = {}) {
@@ -96,7 +93,7 @@ TEST(BezierFormulas, LengthLeavesOutTheLastStretch) {
 }
 
 TEST(BezierFormulas, AccuracyBelowTwoIsLoggedAndGivesZero) {
-  engine::Log::SetEchoToStderr(false);
+  testing_support::LogCapture logCapture;
   for (int accuracy : {1, 0, -5}) {
     engine::Log::ClearRecent();
     EXPECT_EQ(Bezier::GetLength(A, B, C, D, accuracy), 0.0f);
@@ -104,7 +101,6 @@ TEST(BezierFormulas, AccuracyBelowTwoIsLoggedAndGivesZero) {
     EXPECT_EQ(engine::Log::Count(engine::LogLevel::Error), 2u);
     EXPECT_TRUE(LoggedLine("GetLength accuracy must be higher than 1!"));
   }
-  engine::Log::SetEchoToStderr(true);
 }
 
 TEST_F(LaneCurve, EndPointsAreExactAndTheChordIsUnclamped) {

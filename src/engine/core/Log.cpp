@@ -41,6 +41,8 @@ void Log::ClearRecent() {
 
 void Log::SetEchoToStderr(bool echo) { State().echo = echo; }
 
+bool Log::EchoToStderr() { return State().echo; }
+
 size_t Log::Count(LogLevel level) { return State().counts[static_cast<int>(level)]; }
 
 std::string Log::EscapeControls(const std::string& text) {

@@ -29,6 +29,7 @@ class Log {
   static void ClearRecent();
   // Tests silence stderr; the ring still records.
   static void SetEchoToStderr(bool echo);
+  static bool EchoToStderr();
   // Counts of entries written since start (or since ClearRecent), per level.
   static size_t Count(LogLevel level);
   // `text` with its control characters (newline, tab, DEL, the C0 range)

@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "support/LogCapture.h"
 #include "traffic/LaneBezierHandler.h"
 
 using content::CityData;
@@ -143,7 +144,7 @@ TEST(Cities, GenerationIsDeterministic) {
 
 // Each corruption of a small copy of map 0's network must be reported.
 TEST(MapValidatorFaults, EachCorruptionIsReported) {
-  engine::Log::SetEchoToStderr(false);
+  testing_support::LogCapture logCapture;
   struct Case {
     const char* name;
     std::function<void(Data::MapTrafficData&, engine::World&)> corrupt;
@@ -215,7 +216,6 @@ TEST(MapValidatorFaults, EachCorruptionIsReported) {
     const auto report = MapValidator::Validate(data, 0, city.mapSize, c.cars);
     EXPECT_TRUE(HasFault(report, c.fault)) << Faults(report);
   }
-  engine::Log::SetEchoToStderr(true);
 }
 
 // What `siren-rider --validate-maps` runs: counts on stdout, 0 when sound.

@@ -15,6 +15,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
+#include "support/LogCapture.h"
 #include "support/SceneFixture.h"
 
 using namespace content;
@@ -149,11 +150,10 @@ TEST_F(SoundBankTest, TheHornSoundsTwoCarHornTonesAThirdApart) {
 }
 
 TEST_F(SoundBankTest, AnUnknownNameGivesNullAndOneLogLine) {
-  engine::Log::SetEchoToStderr(false);
+  testing_support::LogCapture logCapture;
   const size_t before = engine::Log::Count(engine::LogLevel::Error);
   EXPECT_EQ(SoundBank::Shared().Get("NoSuchSound"), nullptr);
   EXPECT_EQ(engine::Log::Count(engine::LogLevel::Error) - before, 1u);
-  engine::Log::SetEchoToStderr(true);
 }
 
 TEST_F(SoundBankTest, LoopsHaveNoClickAtTheSeam) {

@@ -13,6 +13,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/CaptureFixture.h"
 #include "engine/audio/WavFile.h"
+#include "support/LogCapture.h"
 
 using namespace engine;
 using namespace audio_test;
@@ -300,18 +301,17 @@ TEST_F(AudioCaptureTest, CaptureFileHoldsWhatWasRendered) {
 }
 
 TEST(AudioCaptureFileTest, AnUnwritableCaptureFileFallsBackToSilenceWithAClearLine) {
-  Log::SetEchoToStderr(false);
+  testing_support::LogCapture logCapture;
   const size_t before = Log::Count(LogLevel::Warning) + Log::Count(LogLevel::Error);
   World w;
   AudioSystem& a = AudioSystem::Install(w, AudioSystem::CaptureTo("/nonexistent-dir/capture.wav"));
   EXPECT_EQ(a.Backend(), AudioBackendKind::Null);
   EXPECT_GE(Log::Count(LogLevel::Warning) + Log::Count(LogLevel::Error) - before, 1u);
   w.Tick(1.0 / 60.0);
-  Log::SetEchoToStderr(true);
 }
 
 TEST(WavFileTest, ReaderRefusesWhatIsNotAWavAndReadsAShortenedCapture) {
-  Log::SetEchoToStderr(false);
+  testing_support::LogCapture logCapture;
   const std::string path = std::string(SR_BINARY_DIR) + "/audio_wav_test.wav";
   {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -332,7 +332,6 @@ TEST(WavFileTest, ReaderRefusesWhatIsNotAWavAndReadsAShortenedCapture) {
   ASSERT_EQ(wav->samples.size(), 1500u);
   EXPECT_NEAR(wav->samples[1499], 1499.0f / 2000.0f, 1e-4f);
   std::remove(path.c_str());
-  Log::SetEchoToStderr(true);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
+#include "support/LogCapture.h"
 #include "support/SceneFixture.h"
 
 using namespace engine;
@@ -172,9 +173,8 @@ TEST(AudioMixerTest, ExposedParametersSetTheirGroupsAndUnknownNamesAreRefused) {
   EXPECT_EQ(mixer->Master()->EffectiveGain(), 0.0f);
   EXPECT_TRUE(mixer->SetFloat("MasterPitch", 0.0f));  // a paused game's time scale
   EXPECT_FLOAT_EQ(mixer->Master()->Pitch(), AudioMixerGroup::kMinPitch);
-  Log::SetEchoToStderr(false);
+  testing_support::LogCapture logCapture;
   EXPECT_FALSE(mixer->SetFloat("NoSuchThing", 1.0f));
-  Log::SetEchoToStderr(true);
   EXPECT_FALSE(mixer->GetFloat("NoSuchThing", v));
 
   // Groups multiply down the tree.
@@ -190,7 +190,7 @@ TEST(AudioMixerTest, ExposedParametersSetTheirGroupsAndUnknownNamesAreRefused) {
 }
 
 TEST(AudioFallbackTest, WithNoDeviceTheGameRunsOnWithOneLogLine) {
-  Log::SetEchoToStderr(false);
+  testing_support::LogCapture logCapture;
   const size_t warningsBefore = Log::Count(LogLevel::Warning);
   World world;
   AudioOptions o;
@@ -205,28 +205,25 @@ TEST(AudioFallbackTest, WithNoDeviceTheGameRunsOnWithOneLogLine) {
   for (int i = 0; i < 40; ++i) world.Tick(1.0 / 60.0);
   EXPECT_FALSE(s->IsPlaying()) << "the clip still runs its course";
   EXPECT_EQ(Log::Count(LogLevel::Warning) - warningsBefore, 1u);
-  Log::SetEchoToStderr(true);
 }
 
 TEST(AudioFallbackTest, WithoutAnAudioSystemSourcesStaySilent) {
-  Log::SetEchoToStderr(false);
+  testing_support::LogCapture logCapture;
   World world;
   auto* s = world.CreateObject("Horn")->AddComponent<AudioSource>(SineClip(440, 0.5));
   s->Play();
   s->PlayOneShot(SineClip(440, 0.5));
   EXPECT_FALSE(s->IsPlaying());
   world.Tick(1.0 / 60.0);
-  Log::SetEchoToStderr(true);
 }
 
 TEST(AudioClipTest, BadClipsAreRefusedWithOneLine) {
-  Log::SetEchoToStderr(false);
+  testing_support::LogCapture logCapture;
   const size_t before = Log::Count(LogLevel::Error);
   EXPECT_EQ(AudioClip::FromFloat("three", std::vector<float>(30), 3, 44100), nullptr);
   EXPECT_EQ(AudioClip::FromFloat("slow", std::vector<float>(30), 1, 10), nullptr);
   EXPECT_EQ(AudioClip::FromInt16("odd", std::vector<int16_t>(31), 2, 44100), nullptr);
   EXPECT_EQ(Log::Count(LogLevel::Error) - before, 3u);
-  Log::SetEchoToStderr(true);
   auto stereo = AudioClip::FromInt16("ok", {16384, -16384, 0, 32767}, 2, 22050);
   ASSERT_NE(stereo, nullptr);
   EXPECT_EQ(stereo->Frames(), 2);

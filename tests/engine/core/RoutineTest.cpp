@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "support/LogCapture.h"
 #include "support/SceneFixture.h"
 
 using namespace engine;
@@ -181,9 +182,8 @@ TEST_F(CoreRoutines, StartOnInactiveObjectIsRefused) {
   Host& host = MakeHost();
   host.gameObject().SetActive(false);
   int counter = 0;
-  Log::SetEchoToStderr(false);
+  testing_support::LogCapture logCapture;
   RoutineHandle h = host.StartRoutine(Forever(counter));
-  Log::SetEchoToStderr(true);
   EXPECT_FALSE(h);
   EXPECT_EQ(counter, 0);
 }

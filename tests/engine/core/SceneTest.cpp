@@ -1,6 +1,8 @@
 // Additive scene loading by name, finishing over frames.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "support/LogCapture.h"
 #include "support/SceneFixture.h"
 
 using namespace engine;
@@ -44,10 +46,27 @@ TEST(CoreScenes, AdditiveLoadFinishesOverFramesAndUnloads) {
 
 TEST(CoreScenes, UnknownSceneFailsCleanly) {
   World w;
-  Log::SetEchoToStderr(false);
+  testing_support::LogCapture logCapture;
   auto op = w.LoadSceneAdditive("NoSuchMap");
-  Log::SetEchoToStderr(true);
   EXPECT_TRUE(op->isDone);
   EXPECT_TRUE(op->failed);
   EXPECT_FALSE(w.BuildScene("NoSuchMap"));
+}
+
+namespace {
+class FixtureLookups : public testing_support::SceneFixture {
+ public:
+  using SceneFixture::FindOrFail;
+  using SceneFixture::Get;
+};
+struct Marker : Component {};
+}  // namespace
+
+TEST_F(FixtureLookups, AMissingObjectOrComponentIsATestFailureNotAThrow) {
+  static FixtureLookups* self;
+  self = this;
+  world().CreateObject("plain");
+  EXPECT_NONFATAL_FAILURE(EXPECT_EQ(self->FindOrFail("nobody"), nullptr), "no object named \"nobody\"");
+  EXPECT_NONFATAL_FAILURE(EXPECT_EQ(self->Get<Marker>("plain"), nullptr), "object \"plain\" has no such component");
+  EXPECT_NE(FindOrFail("plain"), nullptr);
 }

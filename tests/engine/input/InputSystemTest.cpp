@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "support/InputFixture.h"
+#include "support/LogCapture.h"
 
 using namespace engine;
 using testing_support::InputFixture;
@@ -146,12 +147,11 @@ TEST_F(InputTest, TheLeftMouseButtonIsTouchZero) {
 }
 
 TEST_F(InputTest, GetTouchOutOfRangeIsLoggedAndHarmless) {
-  Log::SetEchoToStderr(false);
+  testing_support::LogCapture logCapture;
   const size_t errors = Log::Count(LogLevel::Error);
   const Touch t = input().GetTouch(0);
   EXPECT_EQ(t.fingerId, -1);
   EXPECT_EQ(Log::Count(LogLevel::Error), errors + 1);
-  Log::SetEchoToStderr(true);
 }
 
 TEST_F(InputTest, JoysticksPluggedAndUnpluggedKeepTheirSlots) {
@@ -272,12 +272,11 @@ TEST_F(InputTest, CustomTablesScriptedAxesAndNamedButtons) {
   input().ClearScriptedAxis("Throttle");
   EXPECT_EQ(input().GetAxis("Throttle"), 0.0f);
   // An unknown name reads 0 and is logged once.
-  Log::SetEchoToStderr(false);
+  testing_support::LogCapture logCapture;
   const size_t warnings = Log::Count(LogLevel::Warning);
   EXPECT_EQ(input().GetAxis("Nope"), 0.0f);
   EXPECT_FALSE(input().GetButton("Nope"));
   EXPECT_EQ(Log::Count(LogLevel::Warning), warnings + 1);
-  Log::SetEchoToStderr(true);
 }
 
 TEST_F(InputTest, AccelerationIsNeutralUntilTilted) {

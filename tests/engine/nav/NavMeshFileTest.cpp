@@ -7,6 +7,7 @@
 #include "NavTestCity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "support/LogCapture.h"
 
 using engine::Log;
 using engine::LogLevel;
@@ -205,14 +206,13 @@ TEST(NavMeshFileTest, EveryTruncationAndFlipIsRefused) {
   ASSERT_TRUE(small);
   const std::vector<uint8_t> good = small->ToBytes();
   NavMesh mesh;
-  Log::SetEchoToStderr(false);
+  testing_support::LogCapture logCapture;
   for (size_t cut = 0; cut < good.size(); cut += 7) EXPECT_FALSE(mesh.FromBytes(good.data(), cut, "cut")) << cut;
   for (size_t i = 0; i < good.size(); i += 3) {
     std::vector<uint8_t> bad = good;
     bad[i] ^= static_cast<uint8_t>(1u << (i % 8));
     EXPECT_FALSE(mesh.FromBytes(bad.data(), bad.size(), "flip")) << i;
   }
-  Log::SetEchoToStderr(true);
   EXPECT_TRUE(mesh.IsEmpty());
 }
 

@@ -15,6 +15,8 @@
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
 #include "engine/platform/DeviceServices.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -38,19 +40,13 @@ class DeviceServicesTest : public ::testing::Test {
   void SetUp() override {
     input_ = &InputSystem::Install(world_);
     services_ = world_.AddSystem(std::make_unique<DeviceServices>(world_, input_, nullptr));
-    dir_ = fs::temp_directory_path() / ("sr-device-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    Log::SetEchoToStderr(false);
   }
-  void TearDown() override {
-    Log::SetEchoToStderr(true);
-    fs::remove_all(dir_);
-  }
+  testing_support::LogCapture log_;
+  testing_support::TempFolder temp_{"device"};
+  fs::path dir_ = temp_.path();
   World world_;
   InputSystem* input_ = nullptr;
   DeviceServices* services_ = nullptr;
-  fs::path dir_;
 };
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "engine/core/World.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/SqlitePreferenceStore.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
 #include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;
@@ -32,14 +34,8 @@ namespace {
 
 class PreferenceStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    engine::Log::SetEchoToStderr(false);
-    engine::Log::ClearRecent();
-    dir_ = fs::temp_directory_path() / ("sr-prefs-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  testing_support::LogCapture log_;
+  testing_support::TempFolder temp_{"prefs"};
 
   std::unique_ptr<PreferenceStore> OpenOk() {
     StoreResult result;
@@ -59,7 +55,7 @@ class PreferenceStoreTest : public ::testing::Test {
     return found;
   }
 
-  fs::path dir_;
+  fs::path dir_ = temp_.path() / "data";  // made by the store when it opens
 };
 
 TEST_F(PreferenceStoreTest, TypedValuesSurviveReopenExactly) {

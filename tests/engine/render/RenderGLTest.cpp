@@ -32,7 +32,9 @@ TEST_F(GLSceneTest, RenderTestSceneShowsSkyAtTheTopAndIsNotBlank) {
   EXPECT_GT(distinct.size(), 50u);
 
   // The top row is sky: the gradient sampled along the top edge's view ray.
-  Camera& cam = Get<Camera>("Main Camera");
+  Camera* found = Get<Camera>("Main Camera");
+  ASSERT_TRUE(found);
+  Camera& cam = *found;
   const Mat4 inv = (cam.ProjectionMatrix(static_cast<float>(kWidth) / kHeight) * cam.ViewMatrix()).Inverse();
   for (int x : {0, kWidth / 2, kWidth - 1}) {
     const float ndcX = (x + 0.5f) / kWidth * 2 - 1, ndcY = 1 - 1.0f / kHeight;

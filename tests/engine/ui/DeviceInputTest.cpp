@@ -8,6 +8,7 @@
 #include "engine/ui/ToastPresenter.h"
 #include "engine/ui/UiRoot.h"
 #include "support/InputFixture.h"
+#include "support/LogCapture.h"
 
 using namespace engine;
 
@@ -15,8 +16,8 @@ namespace {
 
 class DeviceInputTest : public testing_support::InputFixture {
  protected:
+  testing_support::LogCapture log_;
   DeviceInputTest() {
-    Log::SetEchoToStderr(false);
     root = world().CreateObject("UI Root")->AddComponent<UiRoot>();
     root->SetScreenSize(1920, 1080);
   }

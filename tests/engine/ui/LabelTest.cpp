@@ -8,6 +8,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/UiAtlas.h"
 #include "engine/ui/UiSystem.h"
+#include "support/LogCapture.h"
 
 using namespace engine;
 
@@ -146,8 +147,7 @@ TEST_F(LabelTest, AbsurdSizesAndTextsAreSurvived) {
 }
 
 TEST(FontFallback, MissingFontsLogOneLineEachAndDrawBoxes) {
-  Log::SetEchoToStderr(false);
-  Log::ClearRecent();
+  testing_support::LogCapture logCapture;
   UiAtlas atlas;
   FontCache fonts(atlas);
   EXPECT_FALSE(fonts.Load("/nonexistent/Regular.ttf", "/nonexistent/Bold.ttf"));
@@ -170,7 +170,7 @@ TEST(FontFallback, MissingFontsLogOneLineEachAndDrawBoxes) {
 }
 
 TEST(FontCacheAtlas, AFullGlyphAreaIsEmptiedAtTheNextFrame) {
-  Log::SetEchoToStderr(false);
+  testing_support::LogCapture logCapture;
   UiAtlas atlas;
   FontCache fonts(atlas);
   fonts.Load();

@@ -8,14 +8,15 @@
 #include "engine/core/World.h"
 #include "engine/ui/UiRoot.h"
 #include "engine/ui/Widget.h"
+#include "support/LogCapture.h"
 #include "support/SceneFixture.h"
 
 namespace ui_test {
 
 class UiFixture : public testing_support::SceneFixture {
  protected:
+  testing_support::LogCapture log_;
   UiFixture() {
-    engine::Log::SetEchoToStderr(false);
     engine::GameObject* go = world().CreateObject("UI Root");
     root_ = go->AddComponent<engine::UiRoot>();
     root_->SetScreenSize(1280, 720);

@@ -16,6 +16,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/UiRoot.h"
+#include "support/LogCapture.h"
 #include "support/SceneFixture.h"
 
 using namespace engine;
@@ -40,8 +41,8 @@ struct Px {
 
 class UiPixelTest : public testing_support::SceneFixture {
  protected:
+  testing_support::LogCapture log_;
   void SetUp() override {
-    Log::SetEchoToStderr(false);
     if (!SharedContext()) GTEST_SKIP() << "no OpenGL context can be made here";
     renderer_ = &RenderSystem::Install(
         world(), {.backend = RenderBackendKind::OpenGL, .framebufferWidth = 1280, .framebufferHeight = 720});
