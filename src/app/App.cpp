@@ -74,8 +74,9 @@ bool App::Start() {
   preferences_ = engine::PreferenceStore::Install(*world_, store);
 
   // Navigation meshes are baked once into the data folder; a run that keeps
-  // its store in memory bakes them afresh instead of touching the disk.
-  if (!preferences_->Path().empty()) content::MapScenes::SetCacheDirectory(DataDirectory() + "/maps");
+  // its store in memory bakes them once per run into memory instead of
+  // touching the disk.
+  content::MapScenes::SetCacheDirectory(preferences_->Path().empty() ? std::string() : DataDirectory() + "/maps");
   if (options_.map) content::MapViewer::SetMap(*options_.map);
 
   // A headless run that must still draw (a screenshot) gets a context without a window.

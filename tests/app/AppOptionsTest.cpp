@@ -246,3 +246,4 @@ TEST(AppRun, InterruptEndsTheRunCleanly) {
   EXPECT_FALSE(game.Running());
   EXPECT_EQ(game.Shutdown(), 0);
 }
+

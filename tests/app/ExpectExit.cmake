@@ -1,7 +1,12 @@
 # Runs PROGRAM with ARGS (separated by |) and passes when it exits with EXPECTED and,
 # for a non-zero code, prints exactly one line on stderr. WINDOWED=1 runs it
-# with a window.
+# with a window. EXPECT_LINE: stderr must also hold this text.
 string(REPLACE "|" ";" arg_list "${ARGS}")
+# MAKE_DIR: a folder made (afresh) before the run, for faults in the data folder.
+if(MAKE_DIR)
+  file(REMOVE_RECURSE ${MAKE_DIR})
+  file(MAKE_DIRECTORY ${MAKE_DIR})
+endif()
 if(WINDOWED)
   # Mesa and X11 keep allocations until exit; without a display, SDL's
   # offscreen driver gives the window.
@@ -19,6 +24,12 @@ if(NOT EXPECTED STREQUAL "0")
   list(LENGTH lines count)
   if(NOT count EQUAL 1)
     message(FATAL_ERROR "expected one line on stderr, got: ${err}")
+  endif()
+endif()
+if(EXPECT_LINE)
+  string(FIND "${err}" "${EXPECT_LINE}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "stderr lacks \"${EXPECT_LINE}\": ${err}")
   endif()
 endif()
 message(STATUS "exit ${code}: ${err}")

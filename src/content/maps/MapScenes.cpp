@@ -51,12 +51,17 @@ void AddRenderer(engine::World& world, engine::Transform* parent, const std::str
 }
 
 void RegisterNavMesh(engine::World& world, const engine::Mesh& drivable, int mapId, MapContents& contents) {
+  const std::string name = "Map" + std::to_string(mapId);
   auto* nav = world.GetSystem<engine::NavigationSystem>();
-  if (!nav || CacheDir().empty()) return;
+  if (!nav) {
+    engine::Log::Warning(name + ": no navigation system in this world; AI vehicles will find no paths");
+    return;
+  }
   engine::NavGeometry roads;
   roads.AddMesh(drivable.positions, drivable.indices, engine::kNavAreaDrivable);
-  const std::string name = "Map" + std::to_string(mapId);
-  auto result = engine::NavMeshCache::LoadOrBake(CacheDir() + "/" + name + ".navmesh", roads, engine::NavBakeSettings{});
+  // No cache folder (a run without a data folder): the in-memory cache.
+  const std::string path = CacheDir().empty() ? std::string() : CacheDir() + "/" + name + ".navmesh";
+  auto result = engine::NavMeshCache::LoadOrBake(path, roads, engine::NavBakeSettings{});
   if (!result.mesh) {
     engine::Log::Error(name + ": the navigation mesh could not be baked; AI vehicles will find no paths");
     return;
@@ -99,8 +104,7 @@ engine::GameObject* MapScenes::Build(engine::World& world, int mapId, bool withG
     world.Instantiate(t, p.position, engine::Quat::Euler(0, p.yaw, 0), &props->transform());
   }
   if (!withGeometry) {
-    if (world.GetSystem<engine::NavigationSystem>() && !CacheDir().empty())
-      RegisterNavMesh(world, MapGeometryBuilder::Drivable(city), mapId, *contents);
+    RegisterNavMesh(world, MapGeometryBuilder::Drivable(city), mapId, *contents);
     return root;
   }
 

@@ -3,8 +3,9 @@
 // network's objects and records, the merged chunk meshes (with copies beyond
 // the edges near each seam so the wrap-around cannot be seen), the water,
 // the props and the free-ride spawn, and registers the map's navigation mesh
-// when a navigation system is present and a cache folder is set — baked once
-// into that folder, loaded from it afterwards.
+// when a navigation system is present — baked once into the cache folder and
+// loaded from it afterwards, or, with no folder set, baked once per run and
+// kept in memory.
 #pragma once
 
 #include <string>

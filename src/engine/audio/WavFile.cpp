@@ -3,11 +3,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/FileRead.h"
 #include "engine/core/Log.h"
 
 namespace engine {
 
 namespace {
+
+// A WAV the engine reads back is a capture: minutes of 48 kHz stereo floats.
+constexpr size_t kMaxWavFileBytes = size_t{1} << 30;
 
 void Put16(unsigned char* p, uint16_t v) {
   p[0] = v & 0xff;
@@ -107,16 +111,12 @@ bool WriteWav(const std::string& path, const std::vector<float>& samples, int ch
 }
 
 std::optional<WavData> ReadWav(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    Log::Error("WAV \"" + path + "\": cannot open");
+  FileBytes file = ReadRegularFile(path, kMaxWavFileBytes);
+  if (!file) {
+    Log::Error("WAV \"" + path + "\": cannot read (it " + file.why + ")");
     return std::nullopt;
   }
-  std::vector<unsigned char> bytes;
-  unsigned char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  std::fclose(f);
+  const std::vector<uint8_t>& bytes = file.bytes;
   auto fail = [&](const char* why) -> std::optional<WavData> {
     Log::Error("WAV \"" + path + "\": " + why);
     return std::nullopt;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <unordered_map>
 
+#include "engine/core/FileRead.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/nav/recast/NavMeshFile.h"
@@ -417,17 +418,12 @@ bool NavMesh::Save(const std::string& path) const {
 }
 
 bool NavMesh::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    Log::Error("Navigation mesh " + path + " could not be opened");
+  const FileBytes file = ReadRegularFile(path, kMaxFileBytes);
+  if (!file) {
+    Log::Error("Navigation mesh " + path + " could not be read: it " + file.why);
     return false;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    Log::Error("Navigation mesh " + path + " could not be read");
-    return false;
-  }
-  return FromBytes(bytes.data(), bytes.size(), path);
+  return FromBytes(file.bytes.data(), file.bytes.size(), path);
 }
 
 }  // namespace engine

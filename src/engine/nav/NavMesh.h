@@ -95,9 +95,11 @@ class NavMesh {
   // ---- files ----
   // Writes the mesh atomically (a temporary file renamed over `path`).
   bool Save(const std::string& path) const;
-  // Replaces this mesh with the file's. On any fault: one log line, false,
-  // and the mesh is unchanged.
+  // Replaces this mesh with the file's. On any fault (also a file that is
+  // not a regular file of at most kMaxFileBytes): one log line, false, and
+  // the mesh is unchanged.
   bool Load(const std::string& path);
+  static constexpr size_t kMaxFileBytes = size_t{64} << 20;
   std::vector<uint8_t> ToBytes() const;
   // `sourceName` names the data in error messages.
   bool FromBytes(const uint8_t* data, size_t size, const std::string& sourceName);

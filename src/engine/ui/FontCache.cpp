@@ -8,14 +8,21 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/FileRead.h"
 #include "engine/core/Log.h"
 #include "engine/ui/UiAtlas.h"
 
 namespace engine {
 
+namespace {
+// Desktop fonts are a few MB; a CJK collection tens.
+constexpr size_t kMaxFontFileBytes = size_t{64} << 20;
+}  // namespace
+
 struct FontCache::Impl {
   FT_Library library = nullptr;
   FT_Face faces[2] = {nullptr, nullptr};  // regular, bold
+  std::vector<uint8_t> files[2];          // the faces' bytes, which FreeType reads in place
   int currentSize[2] = {0, 0};
   bool synthBold = false;  // bold drawn from the regular face
 
@@ -52,12 +59,17 @@ bool FontCache::Load(const std::string& regularPath, const std::string& boldPath
                                 boldPath.empty() ? kBoldPath : boldPath};
   bool ok = true;
   for (int i = 0; i < 2; ++i) {
-    if (FT_New_Face(impl_->library, paths[i].c_str(), 0, &impl_->faces[i]) != 0) {
+    FileBytes file = ReadRegularFile(paths[i], kMaxFontFileBytes);
+    const bool opened = file && FT_New_Memory_Face(impl_->library, file.bytes.data(),
+                                                   static_cast<FT_Long>(file.bytes.size()), 0, &impl_->faces[i]) == 0;
+    if (!opened) {
       impl_->faces[i] = nullptr;
       ok = false;
-      Log::Error("UI text: cannot load font " + paths[i] +
+      Log::Error("UI text: cannot load font " + paths[i] + (file ? "" : " (it " + file.why + ")") +
                  (i == 0 ? "; drawing text as boxes" : "; making bold from the regular face"));
+      continue;
     }
+    impl_->files[i] = std::move(file.bytes);
   }
   if (!impl_->faces[1] && impl_->faces[0]) impl_->synthBold = true;
   return ok;

@@ -11,7 +11,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavigationSystem.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/render/MeshRenderer.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
 #include "world/GameLayers.h"
 #include "world/MapContents.h"
 #include "world/MapInit.h"
@@ -78,4 +81,36 @@ TEST(MapScene, NavigationMeshIsBakedOnceThenLoadedFromTheCache) {
   EXPECT_EQ(polygons[0], polygons[1]);
   content::MapScenes::SetCacheDirectory("");
   std::filesystem::remove_all(dir);
+}
+
+// Without a cache folder (a headless run with no data folder) the mesh is
+// still registered, baked into memory; a folder where the cache file belongs
+// costs one line and a rebake.
+TEST(MapScene, TheNavigationMeshIsRegisteredWithoutACacheFolderOrWithABrokenOne) {
+  testing_support::TempFolder temp("map-nav");
+  std::filesystem::create_directories(temp.path() / "Map0.navmesh");
+  for (const std::string& cacheDir : {std::string(), temp.str()}) {
+    SCOPED_TRACE(cacheDir.empty() ? "no cache folder" : "a folder in the cache file's place");
+    content::MapScenes::SetCacheDirectory(cacheDir);
+    testing_support::LogCapture log;
+    engine::World world;
+    engine::PhysicsSystem::Install(world);
+    auto& nav = engine::NavigationSystem::Install(world);
+    world.Batch([&] { content::MapScenes::Build(world, 0, false); });
+    ASSERT_NE(nav.Get("Map0"), nullptr);
+    EXPECT_GT(nav.Get("Map0")->PolygonCount(), 1000);
+    EXPECT_EQ(MapContents::Find(world, 0)->NavMeshName, "Map0");
+    EXPECT_EQ(log.Errors(), 0u) << log.Dump();
+    EXPECT_EQ(log.Warnings(), cacheDir.empty() ? 0u : 1u) << log.Dump();
+  }
+  content::MapScenes::SetCacheDirectory("");
+}
+
+TEST(MapScene, AMapInAWorldWithoutNavigationSaysSo) {
+  testing_support::LogCapture log;
+  engine::World world;
+  engine::PhysicsSystem::Install(world);
+  world.Batch([&] { content::MapScenes::Build(world, 0, false); });
+  EXPECT_EQ(log.Warnings(), 1u) << log.Dump();
+  EXPECT_TRUE(log.Contains("no navigation system")) << log.Dump();
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "NavTestCity.h"
@@ -8,6 +11,8 @@
 #include "engine/core/World.h"
 #include "engine/nav/NavMeshCache.h"
 #include "engine/nav/NavigationSystem.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
 
 using engine::Log;
 using engine::LogLevel;
@@ -110,4 +115,51 @@ TEST(NavigationSystemTest, ActiveMapMeshAnswersQueriesAndNoMapFindsNothing) {
   EXPECT_TRUE(nav->Active().IsEmpty());
   EXPECT_EQ(nav->Get("Map0"), nullptr);
   EXPECT_NE(nav->Get("Map1"), nullptr);
+}
+
+// A cache path that is no regular file of bounded size is one log line and a
+// fresh bake; it never aborts, blocks (a FIFO) or reads without end (/dev/zero).
+TEST(NavMeshCacheTest, ACacheThatIsNoRegularFileIsOneLineAndARebake) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    bool replaced;  // the new bake takes the path's place
+  };
+  const Case cases[] = {
+      {"folder", [](const std::string& p) { std::filesystem::create_directories(p); }, false},
+      {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, true},
+      {"link to /dev/zero", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }, true},
+      {"too large",
+       [](const std::string& p) {
+         std::ofstream(p) << "x";
+         std::filesystem::resize_file(p, engine::NavMesh::kMaxFileBytes + 1);  // sparse
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempFolder temp("navcache");
+    const std::string path = temp / "Map0.navmesh";
+    c.make(path);
+    testing_support::LogCapture log;
+    auto result = NavMeshCache::LoadOrBake(path, Roads(), Settings());
+    ASSERT_TRUE(result.mesh);
+    EXPECT_EQ(result.source, NavMeshCache::Source::Baked);
+    EXPECT_EQ(log.Errors() + log.Warnings(), 1u) << log.Dump();
+    EXPECT_TRUE(log.Contains(path)) << log.Dump();
+    EXPECT_EQ(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)), c.replaced);
+    if (c.replaced) EXPECT_EQ(NavMeshCache::LoadOrBake(path, Roads(), Settings()).source, NavMeshCache::Source::Cache);
+  }
+}
+
+TEST(NavMeshCacheTest, WithoutAPathTheMeshIsBakedOnceAndKeptInMemory) {
+  NavBakeSettings s = Settings();
+  s.agentRadius = 0.45f;  // a key no other test bakes
+  auto first = NavMeshCache::LoadOrBake("", Roads(), s);
+  ASSERT_TRUE(first.mesh);
+  EXPECT_EQ(first.source, NavMeshCache::Source::Baked);
+  auto second = NavMeshCache::LoadOrBake("", Roads(), s);
+  ASSERT_TRUE(second.mesh);
+  EXPECT_EQ(second.source, NavMeshCache::Source::Cache);
+  EXPECT_EQ(second.mesh->ToBytes(), first.mesh->ToBytes());
 }
