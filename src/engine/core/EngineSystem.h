@@ -7,6 +7,7 @@
 
 namespace engine {
 
+class StateHasher;
 class World;
 
 class EngineSystem {
@@ -23,6 +24,9 @@ class EngineSystem {
   virtual void Render(World& world) {}
   // 8. end of frame, after deferred destroys.
   virtual void EndFrame(World& world) {}
+  // Adds the system's own state to World::StateHash() (state the objects'
+  // poses do not show, such as velocities).
+  virtual void HashState(const World& world, StateHasher& hasher) const {}
   // Lower runs first among systems in the same step (see SystemOrder.h).
   virtual int Order() const { return system_order::kDefault; }
 };

@@ -19,11 +19,14 @@ class Random {
   // A float in [0, 1].
   float Value();
   uint64_t NextU64();
+  // The generator's whole state (for World::StateHash and replays).
+  const uint64_t* State() const { return state_; }
+  static constexpr int kStateWords = 4;
 
   static Random& Shared();
 
  private:
-  uint64_t state_[4];
+  uint64_t state_[kStateWords];
 };
 
 }  // namespace engine

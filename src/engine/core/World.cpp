@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/StateHash.h"
 
 namespace engine {
 
@@ -715,6 +717,34 @@ void World::Tick(double realSeconds) {
   FlushDestroys();
   CompactRunning();
   for (EngineSystem* s : systemOrder_) s->EndFrame(*this);
+}
+
+// ---- determinism ------------------------------------------------------------
+
+namespace {
+void HashObject(const GameObject& object, StateHasher& h) {
+  h.Add(std::string_view(object.Name()));
+  h.Add(object.ActiveSelf());
+  const Transform& t = object.transform();
+  h.Add(t.LocalPosition());
+  h.Add(t.LocalRotation());
+  h.Add(t.LocalScale());
+  h.Add(static_cast<uint64_t>(t.Children().size()));
+  for (const Transform* child : t.Children()) HashObject(child->gameObject(), h);
+}
+}  // namespace
+
+uint64_t World::StateHash() const {
+  StateHasher h;
+  h.Add(static_cast<int64_t>(time_.frameCount));
+  h.Add(static_cast<int64_t>(time_.fixedStepCount));
+  h.Add(time_.time);
+  h.Add(static_cast<uint64_t>(roots_.size()));
+  for (const GameObject* root : roots_) HashObject(*root, h);
+  const Random& random = Random::Shared();
+  for (int i = 0; i < Random::kStateWords; ++i) h.Add(random.State()[i]);
+  for (const EngineSystem* s : systemOrder_) s->HashState(*this, h);
+  return h.Value();
 }
 
 }  // namespace engine

@@ -153,6 +153,13 @@ class World {
     systemsByType_[std::type_index(typeid(Interface))] = system;
   }
 
+  // ---- determinism ----
+  // A hash of the world's state: every object (in hierarchy order) with its
+  // name, activity and pose, the frame and fixed-step counts and game time,
+  // Random::Shared()'s state, and each system's HashState. Two seeded
+  // headless runs of the same frames give the same value.
+  uint64_t StateHash() const;
+
   // Counters for benchmarks and tests.
   struct Stats {
     long updatesCalled = 0;

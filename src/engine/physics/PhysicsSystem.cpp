@@ -1,7 +1,9 @@
 #include "engine/physics/PhysicsSystem.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/StateHash.h"
 #include "engine/core/World.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/physics/bullet/BulletWorld.h"
 
 namespace engine {
@@ -33,6 +35,20 @@ PhysicsSystem* physics_detail::SystemFor(World& world) {
     told = true;
   }
   return s;
+}
+
+void PhysicsSystem::HashState(const World& world, StateHasher& h) const {
+  // Through the bodies' public state only, so the hash means the same
+  // whatever the backend keeps inside.
+  const std::vector<RigidBody*> bodies = world.FindObjectsOfType<RigidBody>(true);
+  h.Add(static_cast<uint64_t>(bodies.size()));
+  for (const RigidBody* body : bodies) {
+    h.Add(body->Position());
+    h.Add(body->Rotation());
+    h.Add(body->Velocity());
+    h.Add(body->AngularVelocity());
+    h.Add(body->IsSleeping());
+  }
 }
 
 void PhysicsSystem::FixedStep(World& world, float stepSeconds) { backend_->Step(world, stepSeconds); }

@@ -46,6 +46,8 @@ class PhysicsSystem : public EngineSystem {
 
   void FixedStep(World& world, float stepSeconds) override;
   void Animate(World& world) override;
+  // Every body's simulated pose, velocities and sleep state, in hierarchy order.
+  void HashState(const World& world, StateHasher& hasher) const override;
   int Order() const override { return system_order::kPhysics; }
 
   Vec3 Gravity() const;
