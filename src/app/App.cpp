@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 
 #include "app/FrameRateDemo.h"
@@ -157,6 +158,24 @@ void App::InstallSound() {
   content::SoundBank::Shared().MakeAll();
 }
 
+bool App::WriteScreenshot() {
+  // Without a context there was nothing to draw (logged at start).
+  if (!renderer_ || (options_.headless && !offscreen_)) return false;
+  if (!renderer_->SaveLastFrame(options_.screenshot)) return false;  // the renderer said why
+  // A writer that cannot see its own write errors leaves an empty or partial
+  // file; a screenshot is a regular file with something in it.
+  std::error_code ec;
+  const auto status = std::filesystem::status(options_.screenshot, ec);
+  const bool written = !ec && std::filesystem::is_regular_file(status) &&
+                       std::filesystem::file_size(options_.screenshot, ec) > 0 && !ec;
+  if (!written) {
+    engine::Log::Error("the screenshot " + options_.screenshot + " could not be written in full");
+    return false;
+  }
+  engine::Log::Info("Screenshot written to " + options_.screenshot);
+  return true;
+}
+
 std::string App::DataDirectory() const {
   return options_.dataDir.empty() ? engine::PreferenceStore::DefaultDirectory() : options_.dataDir;
 }
@@ -191,13 +210,12 @@ int App::Shutdown() {
   std::signal(SIGTERM, SIG_DFL);
   if (!world_) return exitCode_;
   world_->SendApplicationQuit();
-  if (!options_.screenshot.empty() && renderer_ && !finishedEarly_) {
-    if (renderer_->SaveLastFrame(options_.screenshot)) {
-      engine::Log::Info("Screenshot written to " + options_.screenshot);
-    } else {
-      engine::Log::Error("could not write the screenshot " + options_.screenshot);
-      if (exitCode_ == 0) exitCode_ = 1;
-    }
+  // A run whose output could not be written failed, whatever else went well;
+  // each fault was logged once where it happened.
+  if (!options_.screenshot.empty() && !finishedEarly_ && !WriteScreenshot() && exitCode_ == 0) exitCode_ = 1;
+  if (auto* audio = world_->GetSystem<engine::AudioSystem>()) {
+    audio->FlushCapture();
+    if (audio->CaptureFailed() && exitCode_ == 0) exitCode_ = 1;
   }
   engine::Log::Info("Ran " + std::to_string(framesRun_) + " frames, " + engine::FormatNumber(secondsRun_, "F2") + " s");
   preferences_ = nullptr;  // every write is already committed; the world closes the store

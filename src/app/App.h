@@ -52,6 +52,8 @@ class App {
   void RegisterScenes();
   void InstallRenderer(engine::Window* window);
   void InstallSound();
+  // Saves the last frame to --screenshot; false (logged once) when it could not be written.
+  bool WriteScreenshot();
   std::string DataDirectory() const;
 
   AppOptions options_;

@@ -13,7 +13,8 @@
 
 namespace engine {
 
-AudioSystem::AudioSystem(const AudioOptions& options) {
+AudioSystem::AudioSystem(const AudioOptions& options)
+    : captureToFile_(options.backend == AudioBackendKind::Capture && !options.capturePath.empty()) {
   std::string error;
   switch (options.backend) {
     case AudioBackendKind::Device:
@@ -55,6 +56,10 @@ const std::vector<float>& AudioSystem::CapturedSamples() const {
 
 int AudioSystem::CaptureSampleRate() const { return backend_->CaptureRate(); }
 void AudioSystem::FlushCapture() { backend_->Flush(); }
+
+bool AudioSystem::CaptureFailed() const {
+  return captureToFile_ && (kind_ != AudioBackendKind::Capture || backend_->CaptureFailed());
+}
 
 size_t AudioSystem::ActiveVoiceCount() const {
   size_t n = 0;

@@ -71,6 +71,9 @@ class AudioSystem : public EngineSystem {
   int CaptureSampleRate() const;
   // Capture: brings the WAV file's header up to date.
   void FlushCapture();
+  // A capture to a file was asked for and the file could not be made or
+  // written in full (each logged once where it happened).
+  bool CaptureFailed() const;
 
   // Sources with no group of their own are routed here (none by default).
   void SetDefaultOutput(AudioMixerGroupPtr group) { defaultOutput_ = std::move(group); }
@@ -99,6 +102,7 @@ class AudioSystem : public EngineSystem {
 
   std::unique_ptr<AudioBackend> backend_;
   AudioBackendKind kind_ = AudioBackendKind::Null;
+  bool captureToFile_ = false;  // asked for
   std::vector<AudioSource*> playing_;  // sources with at least one voice
   std::vector<Ref<AudioListener>> listeners_;
   AudioMixerGroupPtr defaultOutput_;

@@ -74,8 +74,7 @@ void WavWriter::Append(const float* samples, size_t count) {
     size_t n = count < 4096 ? count : 4096;
     for (size_t i = 0; i < n; ++i) chunk[i] = ToInt16(samples[i]);
     if (std::fwrite(chunk, sizeof(int16_t), n, file_) != n) {
-      Log::Error("Audio capture: writing \"" + path_ + "\" failed; the rest is not recorded");
-      failed_ = true;
+      Fail();
       return;
     }
     samplesWritten_ += static_cast<int64_t>(n);
@@ -92,13 +91,20 @@ void WavWriter::Flush() {
   std::fseek(file_, 0, SEEK_SET);
   std::fwrite(header, 1, sizeof header, file_);
   std::fseek(file_, end, SEEK_SET);
-  std::fflush(file_);
+  // Buffered writes fail here (a full disk), not in fwrite.
+  if (std::fflush(file_) != 0 || std::ferror(file_)) Fail();
+}
+
+void WavWriter::Fail() {
+  if (failed_) return;
+  Log::Error("Audio capture: writing \"" + path_ + "\" failed; the rest is not recorded");
+  failed_ = true;
 }
 
 void WavWriter::Close() {
   if (!file_) return;
   Flush();
-  std::fclose(file_);
+  if (std::fclose(file_) != 0) Fail();
   file_ = nullptr;
 }
 
@@ -107,7 +113,7 @@ bool WriteWav(const std::string& path, const std::vector<float>& samples, int ch
   if (!w.Open(path, channels, sampleRate)) return false;
   w.Append(samples.data(), samples.size());
   w.Close();
-  return true;
+  return !w.Failed();
 }
 
 std::optional<WavData> ReadWav(const std::string& path) {

@@ -39,8 +39,11 @@ class WavWriter {
   void Flush();
   void Close();
   int64_t FramesWritten() const { return samplesWritten_ / (channels_ ? channels_ : 1); }
+  // A write failed (logged once); nothing after it was recorded.
+  bool Failed() const { return failed_; }
 
  private:
+  void Fail();
   std::FILE* file_ = nullptr;
   std::string path_;
   int channels_ = 0;

@@ -35,6 +35,7 @@ class OpenALBackend : public AudioBackend {
   const std::vector<float>* Captured() const override { return loopback_ && keep_ ? &captured_ : nullptr; }
   int CaptureRate() const override { return loopback_ ? rate_ : 0; }
   void Flush() override { wav_.Flush(); }
+  bool CaptureFailed() const override { return wav_.Failed(); }
 
  private:
   OpenALBackend() = default;

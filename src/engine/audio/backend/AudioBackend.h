@@ -51,6 +51,8 @@ class AudioBackend {
   virtual const std::vector<float>* Captured() const { return nullptr; }
   virtual int CaptureRate() const { return 0; }
   virtual void Flush() {}
+  // The capture file could not be written in full.
+  virtual bool CaptureFailed() const { return false; }
 };
 
 }  // namespace engine
