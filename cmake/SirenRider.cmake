@@ -38,6 +38,21 @@ function(sr_folder_library name)
   target_link_libraries(${name} PUBLIC ${L_DEPS})
 endfunction()
 
+# sr_keep_libraries_loaded(TARGET)
+# In sanitizer builds, the program never unloads a shared library, so the
+# leak checker can name the frames of the OpenGL driver's own leaks (which
+# tests/lsan.supp suppresses). Nothing changes in other builds.
+function(sr_keep_libraries_loaded target)
+  if(SR_SANITIZE)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/sanitizer/KeepLibrariesLoaded.cpp)
+    target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=dlclose)
+  endif()
+endfunction()
+
+# The environment every test runs in: leak checking with the graphics
+# driver's own leaks suppressed.
+set(SR_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+
 # sr_test(NAME LABEL label SOURCES ... DEPS ...)
 # One GoogleTest program; every test in it carries the module label, so
 # `ctest -L physics` runs the physics tests only.
@@ -47,8 +62,9 @@ function(sr_test name)
   target_compile_options(${name} PRIVATE ${SR_WARNINGS})
   target_link_libraries(${name} PRIVATE ${T_DEPS} sr_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE SR_SOURCE_DIR="${PROJECT_SOURCE_DIR}" SR_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  sr_keep_libraries_loaded(${name})
   gtest_discover_tests(${name}
-    PROPERTIES LABELS ${T_LABEL}
+    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${SR_TEST_ENVIRONMENT}"
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
 endfunction()

@@ -7,10 +7,10 @@ if(MAKE_DIR)
   file(REMOVE_RECURSE ${MAKE_DIR})
   file(MAKE_DIRECTORY ${MAKE_DIR})
 endif()
+# Mesa and X11 keep allocations until exit: suppressed, ours still count.
+set(ENV{LSAN_OPTIONS} "suppressions=${SUPPRESSIONS}:print_suppressions=0")
 if(WINDOWED)
-  # Mesa and X11 keep allocations until exit; without a display, SDL's
-  # offscreen driver gives the window.
-  set(ENV{ASAN_OPTIONS} "detect_leaks=0")
+  # Without a display, SDL's offscreen driver gives the window.
   if(NOT DEFINED ENV{DISPLAY})
     set(ENV{SDL_VIDEODRIVER} "offscreen")
   endif()

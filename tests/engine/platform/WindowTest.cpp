@@ -14,9 +14,6 @@
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowSystem.h"
 
-// Mesa and X11 keep allocations until exit, which the leak checker reports.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 using namespace engine;
 
 namespace {
