@@ -35,22 +35,24 @@ bool EndsWithWav(const std::string& s) {
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
-}  // namespace
+using Setter = std::function<std::string(const std::string&)>;
 
-AppOptionsParse ParseAppOptions(const std::vector<std::string>& args) {
-  AppOptionsParse result;
-  AppOptions& o = result.options;
+// The one table of options: what the parser accepts and what the usage
+// test checks the --help text against.
+struct OptionTable {
+  std::map<std::string, bool*> flags;     // options without a value
+  std::map<std::string, Setter> valued;  // each checks its value and returns "" or what is wrong
+};
 
-  // Options without a value.
-  const std::map<std::string, bool*> flags = {
+OptionTable MakeTable(AppOptions& o) {
+  OptionTable table;
+  table.flags = {
       {"--help", &o.help},
       {"--headless", &o.headless},
       {"--sound-check", &o.soundCheck},
       {"--validate-maps", &o.validateMaps},
   };
-  // Options with a value: each checks it and returns "" or what is wrong.
-  using Setter = std::function<std::string(const std::string&)>;
-  const std::map<std::string, Setter> valued = {
+  table.valued = {
       {"--frames",
        [&](const std::string& v) -> std::string {
          long n = 0;
@@ -127,6 +129,16 @@ AppOptionsParse ParseAppOptions(const std::vector<std::string>& args) {
          return "";
        }},
   };
+  return table;
+}
+
+}  // namespace
+
+AppOptionsParse ParseAppOptions(const std::vector<std::string>& args) {
+  AppOptionsParse result;
+  const OptionTable table = MakeTable(result.options);
+  const auto& flags = table.flags;
+  const auto& valued = table.valued;
 
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -174,6 +186,15 @@ AppOptionsParse ParseAppOptions(int argc, const char* const* argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return ParseAppOptions(args);
+}
+
+std::vector<std::string> AppOptionNames() {
+  AppOptions unused;
+  const OptionTable table = MakeTable(unused);
+  std::vector<std::string> names;
+  for (const auto& [name, flag] : table.flags) names.push_back(name);
+  for (const auto& [name, setter] : table.valued) names.push_back(name);
+  return names;
 }
 
 std::string AppUsage() {

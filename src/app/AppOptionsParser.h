@@ -23,5 +23,7 @@ AppOptionsParse ParseAppOptions(int argc, const char* const* argv);
 
 // The --help text.
 std::string AppUsage();
+// Every option the parser accepts ("--frames", ...).
+std::vector<std::string> AppOptionNames();
 
 }  // namespace app

@@ -127,12 +127,13 @@ TEST(AppOptions, BadCommandLinesGiveOneLineErrors) {
   }
 }
 
-TEST(AppOptions, UsageListsEveryOption) {
+TEST(AppOptions, UsageListsEveryOptionTheParserAccepts) {
+  // Driven by the parser's own table, so an option added without a line in
+  // --help fails here.
   const std::string usage = app::AppUsage();
-  for (const char* option :
-       {"--headless", "--frames", "--seconds", "--frame-time", "--data-dir", "--seed", "--scene", "--screenshot",
-        "--graphics-tier", "--audio-capture", "--sound-check", "--map", "--validate-maps", "--tilt", "--help"})
-    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  const std::vector<std::string> names = app::AppOptionNames();
+  EXPECT_GE(names.size(), 15u);
+  for (const std::string& option : names) EXPECT_NE(usage.find("  " + option + " "), std::string::npos) << option;
 }
 
 TEST(AppRun, HeadlessRunStopsAtItsBudgetAndSeedsTheRandomSource) {

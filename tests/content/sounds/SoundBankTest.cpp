@@ -322,47 +322,19 @@ TEST_F(BankCaptureTest, TheYelpCoversTheSameRangeInFastCyclesAndTheStingerWarble
   EXPECT_NEAR(recipes::StingerHz(0.05), 1650, 1);
 }
 
-TEST_F(BankCaptureTest, PitchingTheEngineUpSpeedsUpItsBeatAndKeepsItSteady) {
-  // The game plays the engine loops at pitch 1 to 3 as the revs rise: the
-  // firing beat heard must follow the pitch, with no gaps as the loop goes round.
-  const double cycleSeconds = 0.048;  // LowEngine: two crank turns at pitch 1
-  for (float pitch : {1.0f, 2.0f, 3.0f}) {
-    SCOPED_TRACE(pitch);
-    auto* s = world().CreateObject("Engine")->AddComponent<engine::AudioSource>(SoundBank::Shared().Get("LowEngine"));
-    s->SetLoop(true);
-    s->SetPitch(pitch);
-    const size_t from = audio_->CapturedSamples().size() / 2 + 800;
-    s->Play();
-    StepSeconds(1.5);
-    world().DestroyImmediate(&s->gameObject());
-    std::vector<float> x = Channel(audio_->CapturedSamples(), from, SIZE_MAX, 0);
-    std::vector<float> env(x.size());
-    float e = 0;
-    for (size_t i = 0; i < x.size(); ++i) env[i] = e += 0.01f * (std::fabs(x[i]) - e);
-    const size_t cycle = size_t(std::lround(cycleSeconds / pitch * 48000));
-    size_t bestLag = 0;
-    double best = -1e9;
-    for (size_t lag = cycle * 2 / 3; lag <= cycle * 4 / 3; ++lag) {
-      double sum = 0;
-      for (size_t i = 0; i + lag < env.size(); i += 3) sum += double(env[i]) * env[i + lag];
-      if (sum > best) best = sum, bestLag = lag;
-    }
-    EXPECT_NEAR(double(bestLag), double(cycle), cycle * 0.03);
-    const size_t window = 4800;  // 0.1 s
-    const double rms = Rms(x);
-    for (size_t w = 0; w + window <= x.size(); w += window)
-      EXPECT_NEAR(Rms(x, w, w + window), rms, rms * 0.35) << "0.1 s window at " << w;
-  }
-}
-
 TEST_F(BankCaptureTest, EngineLoopsBeatAtMotorbikeRevsFromPitchOneToThree) {
-  // What is heard, played as the game plays it: the beat (two firings per two
-  // crank turns) gives the revs of a twin, the strongest partial its throat.
+  // What is heard, played as the game plays it (pitch 1 to 3 as the revs
+  // rise): the beat (two firings per two crank turns) follows the pitch and
+  // gives the revs of a twin, the strongest partial its throat; the loop the
+  // game holds longest keeps its beat steady as it goes round.
   const struct {
     const char* name;
-    double cycleSeconds;  // two crank turns at pitch 1
+    double cycleSeconds;    // two crank turns at pitch 1
     double minRpm, maxRpm;  // at pitch 1
-  } cases[] = {{"IdleEngine", 0.12, 800, 1500}, {"LowEngine", 0.048, 1500, 4500}, {"HighEngine", 0.04, 1500, 4500}};
+    bool steady;            // checked for an even beat and no gaps
+  } cases[] = {{"IdleEngine", 0.12, 800, 1500, false},
+               {"LowEngine", 0.048, 1500, 4500, true},
+               {"HighEngine", 0.04, 1500, 4500, false}};
   const int rate = audio_->CaptureSampleRate();
   for (const auto& c : cases) {
     for (float pitch : {1.0f, 2.0f, 3.0f}) {
@@ -372,27 +344,37 @@ TEST_F(BankCaptureTest, EngineLoopsBeatAtMotorbikeRevsFromPitchOneToThree) {
       s->SetPitch(pitch);
       const size_t from = audio_->CapturedSamples().size() / 2 + 800;
       s->Play();
-      StepSeconds(1.0);
+      StepSeconds(c.steady ? 1.5 : 1.0);
       world().DestroyImmediate(&s->gameObject());
       std::vector<float> x = Channel(audio_->CapturedSamples(), from, SIZE_MAX, 0);
       std::vector<float> env(x.size());
       float e = 0;
       for (size_t i = 0; i < x.size(); ++i) env[i] = e += 0.01f * (std::fabs(x[i]) - e);
       const size_t expected = size_t(std::lround(c.cycleSeconds / pitch * rate));
-      size_t bestLag = 0;
-      double best = -1e9;
-      for (size_t lag = expected / 2; lag <= expected * 3 / 2; ++lag) {
-        double sum = 0;
-        for (size_t i = 0; i + lag < env.size(); i += 3) sum += double(env[i]) * env[i + lag];
-        if (sum > best) best = sum, bestLag = lag;
-      }
-      const double rpm = 2 * 60.0 / (double(bestLag) / rate);
+      // The strongest envelope repeat among lags from lo to hi.
+      auto beat = [&](size_t lo, size_t hi) {
+        size_t bestLag = 0;
+        double best = -1e9;
+        for (size_t lag = lo; lag <= hi; ++lag) {
+          double sum = 0;
+          for (size_t i = 0; i + lag < env.size(); i += 3) sum += double(env[i]) * env[i + lag];
+          if (sum > best) best = sum, bestLag = lag;
+        }
+        return bestLag;
+      };
+      const double rpm = 2 * 60.0 / (double(beat(expected / 2, expected * 3 / 2)) / rate);
       EXPECT_GE(rpm, c.minRpm * pitch * 0.97);
       EXPECT_LE(rpm, c.maxRpm * pitch * 1.03);
       EXPECT_LE(rpm, 13500) << "no road bike revs higher";
       const double throat = DominantHz(x, 0, size_t(rate / 2), rate, 20, 3000);
       EXPECT_GE(throat, 40 * pitch);
       EXPECT_LE(throat, 600 * pitch);
+      if (!c.steady) continue;
+      EXPECT_NEAR(double(beat(expected * 2 / 3, expected * 4 / 3)), double(expected), expected * 0.03);
+      const size_t window = 4800;  // 0.1 s
+      const double rms = Rms(x);
+      for (size_t w = 0; w + window <= x.size(); w += window)
+        EXPECT_NEAR(Rms(x, w, w + window), rms, rms * 0.35) << "0.1 s window at " << w;
     }
   }
 }

@@ -2,6 +2,7 @@
 // ground slab, boxes, an event recorder and a four-wheel test car.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,56 @@ class Recorder : public Component {
   }
   void OnCollisionExit(const Collision&) override { ++collisionExits; }
 };
+
+// A two-wheeler: one body, roll frozen, a wheel ahead and one behind on the
+// centre line. The tests' bikes differ only in these numbers.
+struct TwoWheelerSpec {
+  const char* name;
+  float mass;
+  Vec3 box;  // the collider, centred at boxCenter
+  Vec3 boxCenter;
+  Vec3 centerOfMass;
+  float wheelZ;  // the front wheel at +wheelZ, the back one at -wheelZ
+  const char* frontName;
+  const char* backName;
+  float radius, spring, damper, wheelMass;
+  // Replaces the wheels' default friction curves when set.
+  std::function<void(WheelCollider&)> tyres;
+};
+
+struct TwoWheeler {
+  GameObject* root = nullptr;
+  RigidBody* body = nullptr;
+  WheelCollider* front = nullptr;
+  WheelCollider* back = nullptr;
+};
+
+inline TwoWheeler MakeTwoWheeler(World& w, const Vec3& pos, const TwoWheelerSpec& spec) {
+  TwoWheeler b;
+  b.root = w.CreateObject(spec.name);
+  b.root->transform().SetPosition(pos);
+  b.root->AddComponent<BoxCollider>(spec.box)->SetCenter(spec.boxCenter);
+  b.body = b.root->AddComponent<RigidBody>();
+  b.body->SetMass(spec.mass);
+  b.body->SetConstraints(kFreezeRotationZ);
+  b.body->SetCenterOfMass(spec.centerOfMass);
+  b.body->SetAngularDrag(10);
+  auto wheel = [&](const char* name, float z) {
+    GameObject* o = w.CreateObject(name, &b.root->transform());
+    o->transform().SetLocalPosition({0, 0, z});
+    auto* wc = o->AddComponent<WheelCollider>();
+    wc->SetRadius(spec.radius);
+    wc->SetSuspensionDistance(0.2f);
+    wc->SetSpring(spec.spring);
+    wc->SetDamper(spec.damper);
+    wc->SetMass(spec.wheelMass);
+    if (spec.tyres) spec.tyres(*wc);
+    return wc;
+  };
+  b.front = wheel(spec.frontName, spec.wheelZ);
+  b.back = wheel(spec.backName, -spec.wheelZ);
+  return b;
+}
 
 class PhysicsFixture : public testing_support::SceneFixture {
  protected:

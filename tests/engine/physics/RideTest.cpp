@@ -19,11 +19,7 @@ constexpr float kEfficiency[21] = {0.6f, 0.65f, 0.7f, 0.75f, 0.8f, 0.85f, 0.9f, 
                                    0.7f, 0.6f,  0.5f, 0.45f, 0.4f, 0.35f, 0.3f, 0.2f, 0.1f, 0.05f};
 constexpr float kGears[6] = {-10, 9, 6, 4.5f, 3, 2.5f};
 
-struct PoliceBike {
-  GameObject* root = nullptr;
-  RigidBody* body = nullptr;
-  WheelCollider* front = nullptr;
-  WheelCollider* back = nullptr;
+struct PoliceBike : TwoWheeler {
   float slip = 0, wantedRpm = 0, motorRpm = 0, motor = 0;
   int gear = 1;
   float shiftDelay = 0, clock = 0;
@@ -87,39 +83,35 @@ struct PoliceBike {
   }
 };
 
+// The police bike's numbers: soft springs, heavy wheels, its own tyres.
 PoliceBike MakePoliceBike(World& w, const Vec3& pos) {
   PoliceBike b;
-  b.root = w.CreateObject("PoliceBike");
-  b.root->transform().SetPosition(pos);
-  b.root->AddComponent<BoxCollider>(Vec3{0.4f, 0.6f, 1.8f})->SetCenter({0, 0.45f, 0});
-  b.body = b.root->AddComponent<RigidBody>();
-  b.body->SetMass(300);
-  b.body->SetConstraints(kFreezeRotationZ);
-  b.body->SetCenterOfMass({0, -0.6f, 0});
-  b.body->SetAngularDrag(10);
-  auto wheel = [&](const char* name, float z) {
-    GameObject* o = w.CreateObject(name, &b.root->transform());
-    o->transform().SetLocalPosition({0, 0, z});
-    auto* wc = o->AddComponent<WheelCollider>();
-    wc->SetSuspensionDistance(0.2f);
-    wc->SetSpring(3500);
-    wc->SetDamper(4000);
-    wc->SetRadius(0.3f);
-    wc->SetMass(1000);
-    // the extremum values stay at the wheel's defaults
-    auto curve = [](WheelFrictionCurve c, float asymptoteValue, float extremumSlip, float asymptoteSlip) {
-      c.asymptoteValue = asymptoteValue;
-      c.extremumSlip = extremumSlip;
-      c.asymptoteSlip = asymptoteSlip;
-      c.stiffness = 1;
-      return c;
-    };
-    wc->SetForwardFriction(curve(wc->ForwardFriction(), 0.5f, 0.4f, 0.8f));
-    wc->SetSidewaysFriction(curve(wc->SidewaysFriction(), 0.75f, 0.2f, 0.5f));
-    return wc;
-  };
-  b.front = wheel("Front WheelCollider", 0.8f);
-  b.back = wheel("Back WheelCollider", -0.8f);
+  static_cast<TwoWheeler&>(b) = MakeTwoWheeler(
+      w, pos,
+      {.name = "PoliceBike",
+       .mass = 300,
+       .box = {0.4f, 0.6f, 1.8f},
+       .boxCenter = {0, 0.45f, 0},
+       .centerOfMass = {0, -0.6f, 0},
+       .wheelZ = 0.8f,
+       .frontName = "Front WheelCollider",
+       .backName = "Back WheelCollider",
+       .radius = 0.3f,
+       .spring = 3500,
+       .damper = 4000,
+       .wheelMass = 1000,
+       .tyres = [](WheelCollider& wc) {
+         // the extremum values stay at the wheel's defaults
+         auto curve = [](WheelFrictionCurve c, float asymptoteValue, float extremumSlip, float asymptoteSlip) {
+           c.asymptoteValue = asymptoteValue;
+           c.extremumSlip = extremumSlip;
+           c.asymptoteSlip = asymptoteSlip;
+           c.stiffness = 1;
+           return c;
+         };
+         wc.SetForwardFriction(curve(wc.ForwardFriction(), 0.5f, 0.4f, 0.8f));
+         wc.SetSidewaysFriction(curve(wc.SidewaysFriction(), 0.75f, 0.2f, 0.5f));
+       }});
   return b;
 }
 

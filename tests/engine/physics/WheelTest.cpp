@@ -190,37 +190,23 @@ TEST_F(WheelTest, SlidingSidewaysShowsALargeSidewaysSlip) {
   EXPECT_NEAR(hit.sidewaysDir.x, 1.0f, 1e-3f);
 }
 
-struct Bike {
-  GameObject* root;
-  RigidBody* body;
-  WheelCollider* front;
-  WheelCollider* back;
-};
+using Bike = TwoWheeler;
 
+// A light bike on stiff springs and the wheels' default tyres.
 Bike MakeBike(World& w, const Vec3& pos) {
-  Bike b;
-  b.root = w.CreateObject("Bike");
-  b.root->transform().SetPosition(pos);
-  b.root->AddComponent<BoxCollider>(Vec3{0.3f, 0.5f, 1.6f})->SetCenter({0, 0.35f, 0});
-  b.body = b.root->AddComponent<RigidBody>();
-  b.body->SetMass(250);
-  b.body->SetConstraints(kFreezeRotationZ);
-  b.body->SetCenterOfMass({0, -0.2f, 0});
-  b.body->SetAngularDrag(10);
-  auto wheel = [&](const char* name, float z) {
-    GameObject* o = w.CreateObject(name, &b.root->transform());
-    o->transform().SetLocalPosition({0, 0, z});
-    auto* wc = o->AddComponent<WheelCollider>();
-    wc->SetRadius(0.33f);
-    wc->SetSuspensionDistance(0.2f);
-    wc->SetSpring(3500 * 10);
-    wc->SetDamper(4000);
-    wc->SetMass(15);
-    return wc;
-  };
-  b.front = wheel("Front", 0.75f);
-  b.back = wheel("Back", -0.75f);
-  return b;
+  return MakeTwoWheeler(w, pos,
+                        {.name = "Bike",
+                         .mass = 250,
+                         .box = {0.3f, 0.5f, 1.6f},
+                         .boxCenter = {0, 0.35f, 0},
+                         .centerOfMass = {0, -0.2f, 0},
+                         .wheelZ = 0.75f,
+                         .frontName = "Front",
+                         .backName = "Back",
+                         .radius = 0.33f,
+                         .spring = 3500 * 10,
+                         .damper = 4000,
+                         .wheelMass = 15});
 }
 
 TEST_F(WheelTest, TwoWheelBodyWithRollFrozenRidesStraightAndUpright) {

@@ -125,28 +125,6 @@ TEST_F(PlainSceneTest, VisibilityCallbacksFireOnChangesOnly) {
   EXPECT_TRUE(Near(Center(), Color::Black()));
 }
 
-TEST_F(PlainSceneTest, DynamicMeshIsUploadedAgainWhenChanged) {
-  auto mesh = std::make_shared<Mesh>(MeshBuilder::Plane(2, 2));
-  mesh->dynamic = true;
-  GameObject* o = world().CreateObject("Marks");
-  o->transform().SetPosition({0, 0, 5});
-  o->transform().SetRotation(Quat::Euler(-90, 0, 0));  // stand the plane up to face the camera
-  auto mat = Flat(Color::White());
-  mat->doubleSided = true;
-  o->AddComponent<MeshRenderer>(mesh, mat);
-  Frame();
-  EXPECT_TRUE(Near(Center(), Color::White())) << Center();
-
-  // Rewrite it off to one side, the way trails rewrite their buffers.
-  for (Vec3& p : mesh->positions) p.x += 3.0f;
-  mesh->MarkChanged();
-  Frame();
-  EXPECT_TRUE(Near(Center(), Color::Black())) << Center();
-  int x, y;
-  ScreenOf({3, 0, 5}, x, y);
-  EXPECT_TRUE(Near(Pixel(x, y), Color::White())) << Pixel(x, y);
-}
-
 TEST_F(PlainSceneTest, OverlayQuadsLandWhereSubmittedAndTexturesAreTopDown) {
   OverlayList list;
   auto quad = [&](float x0, float y0, float x1, float y1, uint32_t rgba, TextureId tex) {

@@ -233,24 +233,36 @@ TEST_F(GameUseTest, ManyCamerasDrawInDepthOrderWhateverOrderTheyWereMade) {
   EXPECT_TRUE(Near(Center(), cams[2]->backgroundColor)) << Center();
 }
 
-TEST_F(GameUseTest, ATrailHandedNewBuffersAndItsBoundsRecomputedShowsThem) {
-  // The skid marks' way: write the buffers in place, then recompute the
-  // bounds — no other call. The new contents must reach the screen.
-  auto mesh = std::make_shared<Mesh>("Skidmarks");
-  mesh->dynamic = true;
-  WriteTrail(*mesh, 2, -1, 10);
-  auto mat = Flat(Color::White());
-  mat->doubleSided = true;
-  world().CreateObject("Skidmarks")->AddComponent<MeshRenderer>(mesh, mat);
-  Frame();
-  ASSERT_TRUE(Near(Center(), Color::White())) << Center();
-  for (Vec3& p : mesh->positions) p.x += 5;
-  mesh->RecalculateBounds();
-  Frame();
-  EXPECT_TRUE(Near(Center(), Color::Black())) << Center();
-  int x, y;
-  ScreenOf({5, 0, 10}, x, y);
-  EXPECT_TRUE(Near(Pixel(x, y), Color::White())) << Pixel(x, y);
+TEST_F(GameUseTest, ADynamicMeshRewrittenInPlaceShowsItsNewContents) {
+  // Trails and skid marks write their buffers in place, then say so one of
+  // two ways; either way the new contents must reach the screen.
+  const struct {
+    const char* name;
+    void (*announce)(Mesh&);
+  } cases[] = {
+      {"marked changed", [](Mesh& m) { m.MarkChanged(); }},
+      {"bounds recomputed, no other call", [](Mesh& m) { m.RecalculateBounds(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto mesh = std::make_shared<Mesh>("Skidmarks");
+    mesh->dynamic = true;
+    WriteTrail(*mesh, 2, -1, 10);
+    auto mat = Flat(Color::White());
+    mat->doubleSided = true;
+    GameObject* marks = world().CreateObject("Skidmarks");
+    marks->AddComponent<MeshRenderer>(mesh, mat);
+    Frame();
+    ASSERT_TRUE(Near(Center(), Color::White())) << Center();
+    for (Vec3& p : mesh->positions) p.x += 5;
+    c.announce(*mesh);
+    Frame();
+    EXPECT_TRUE(Near(Center(), Color::Black())) << Center();
+    int x, y;
+    ScreenOf({5, 0, 10}, x, y);
+    EXPECT_TRUE(Near(Pixel(x, y), Color::White())) << Pixel(x, y);
+    world().DestroyImmediate(marks);
+  }
 }
 
 TEST_F(GameUseTest, CarsDespawnedWhileNoCameraDrawsAreStillGivenBack) {
