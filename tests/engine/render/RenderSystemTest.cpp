@@ -13,6 +13,8 @@
 #include "engine/render/RenderSystem.h"
 #include "support/SceneFixture.h"
 
+#include "RenderTestSupport.h"
+
 using namespace engine;
 using render_test::CountsVisibility;
 
