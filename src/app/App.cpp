@@ -72,7 +72,7 @@ bool App::Start() {
   // may still save at shutdown.
   engine::PreferenceStoreOptions store;
   if (!options_.headless || !options_.dataDir.empty()) store.directory = DataDirectory();
-  preferences_ = engine::PreferenceStore::Install(*world_, store);
+  preferences_ = &engine::PreferenceStore::Install(*world_, store);
 
   // Navigation meshes are baked once into the data folder; a run that keeps
   // its store in memory bakes them once per run into memory instead of

@@ -13,10 +13,10 @@
 
 namespace engine {
 
-PreferenceStore* PreferenceStore::Install(World& world, const PreferenceStoreOptions& options) {
+PreferenceStore& PreferenceStore::Install(World& world, const Options& options) {
   if (PreferenceStore* existing = world.GetSystem<PreferenceStore>()) {
     Log::Warning("Preference store: already installed in this world; keeping the first");
-    return existing;
+    return *existing;
   }
   std::unique_ptr<PreferenceStore> store;
   if (!options.directory.empty()) {
@@ -26,7 +26,7 @@ PreferenceStore* PreferenceStore::Install(World& world, const PreferenceStoreOpt
     if (!store) Log::Error(opened.error + "; saves are kept in memory for this run");
   }
   if (!store) store = InMemory();
-  return world.AddSystem(std::move(store));
+  return *world.AddSystem(std::move(store));
 }
 
 std::unique_ptr<PreferenceStore> PreferenceStore::Open(const PreferenceStoreOptions& options, StoreResult* result,

@@ -52,12 +52,13 @@ struct PreferenceStoreOptions {
 class PreferenceStore : public EngineSystem {
  public:
   using Value = std::variant<int32_t, float, std::string>;
+  using Options = PreferenceStoreOptions;
 
   // Opens the store and adds it to the world. A store that cannot be opened
   // (folder not writable, not a regular file, locked) logs one line and an
   // in-memory store takes its place, so the game runs; nothing on disk is
   // touched. A second Install keeps the first store.
-  static PreferenceStore* Install(World& world, const PreferenceStoreOptions& options);
+  static PreferenceStore& Install(World& world, const Options& options = {});
 
   // Opens (or creates) the store, creating the folder. On a damaged file:
   // moves it aside (when the options allow), logs one line, starts empty;

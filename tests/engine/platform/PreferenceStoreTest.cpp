@@ -382,7 +382,7 @@ TEST_F(PreferenceStoreTest, OnlyARegularFileIsOpened) {
     const size_t errors = engine::Log::Count(engine::LogLevel::Error);
     engine::PreferenceStoreOptions options;
     options.directory = dir_.string();
-    PreferenceStore* installed = PreferenceStore::Install(world, options);
+    PreferenceStore* installed = &PreferenceStore::Install(world, options);
     ASSERT_NE(installed, nullptr);
     EXPECT_EQ(world.GetSystem<PreferenceStore>(), installed);
     EXPECT_EQ(engine::Log::Count(engine::LogLevel::Error), errors + 1);
@@ -461,7 +461,7 @@ TEST_F(PreferenceStoreTest, AReadOnlyFolderFailsEachWriteAndKeepsTheSavedValues)
         engine::World world;
         engine::PreferenceStoreOptions options;
         options.directory = dir_.string();
-        PreferenceStore* store = PreferenceStore::Install(world, options);
+        PreferenceStore* store = &PreferenceStore::Install(world, options);
         lines += "saved=" + std::to_string(store->GetInt("Saved")) + "\n";
         for (int attempt = 0; attempt < 2; ++attempt) {
           StoreResult written = store->SetInt("Saved", 8);
