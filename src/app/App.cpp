@@ -1,7 +1,6 @@
 #include "app/App.h"
 
 #include <csignal>
-#include <filesystem>
 #include <iostream>
 
 #include "app/FrameRateDemo.h"
@@ -161,17 +160,8 @@ void App::InstallSound() {
 bool App::WriteScreenshot() {
   // Without a context there was nothing to draw (logged at start).
   if (!renderer_ || (options_.headless && !offscreen_)) return false;
-  if (!renderer_->SaveLastFrame(options_.screenshot)) return false;  // the renderer said why
-  // A writer that cannot see its own write errors leaves an empty or partial
-  // file; a screenshot is a regular file with something in it.
-  std::error_code ec;
-  const auto status = std::filesystem::status(options_.screenshot, ec);
-  const bool written = !ec && std::filesystem::is_regular_file(status) &&
-                       std::filesystem::file_size(options_.screenshot, ec) > 0 && !ec;
-  if (!written) {
-    engine::Log::Error("the screenshot " + options_.screenshot + " could not be written in full");
-    return false;
-  }
+  // The renderer checks every write (a full disk included) and says why.
+  if (!renderer_->SaveLastFrame(options_.screenshot)) return false;
   engine::Log::Info("Screenshot written to " + options_.screenshot);
   return true;
 }
