@@ -20,6 +20,11 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/MeshBuilder.h"
+#include "vehicles/BikeAnimation.h"
+#include "vehicles/BikeControl.h"
+#include "vehicles/CrashCollisionHandler.h"
+#include "vehicles/PlayerCollisionHandler.h"
+#include "vehicles/WaterCollisionHandler.h"
 #include "world/GameLayers.h"
 
 namespace content {
@@ -105,7 +110,7 @@ engine::RigidBody* Body(engine::Transform& bone, float mass) {
   rb->SetMass(mass);
   rb->SetKinematic(true);
   rb->SetMaxDepenetrationVelocity(1.0f);
-  rb->SetAngularDrag(2.0f);
+  rb->SetAngularDrag(4.0f);
   rb->SetDrag(0.05f);
   rb->SetSolverIterations(12);
   return rb;
@@ -154,18 +159,19 @@ void AddRagdoll(engine::GameObject& rider) {
     engine::Transform& lowerArm = Bone(rider, "LowerArm" + side);
     engine::Transform& thigh = Bone(rider, "Thigh" + side);
     engine::Transform& shin = Bone(rider, "Shin" + side);
-    engine::RigidBody* ua = Body(upperArm, 2.5f);
+    // One body per arm: the forearm's shape rides on the upper arm, bent as
+    // the pose left it. A forearm of its own, thin and light, rocks at its
+    // elbow limit for ever instead of coming to rest.
+    Body(upperArm, 4.3f)->SetAngularDrag(6.0f);
     Shape<engine::CapsuleCollider>(upperArm, {0, -0.15f, 0}, 0.055f, 0.33f, 1);
-    Cone(upperArm, torso, {0, 0, 0}, {0, -1, 0}, 70, 70, 30);
-    Body(lowerArm, 1.8f);
     Shape<engine::CapsuleCollider>(lowerArm, {0, -0.17f, 0}, 0.05f, 0.38f, 1);
-    Hinge(lowerArm, ua, -130, 0);
+    Cone(upperArm, torso, {0, 0, 0}, {0, -1, 0}, 70, 70, 30);
     engine::RigidBody* th = Body(thigh, 7);
     Shape<engine::CapsuleCollider>(thigh, {0, -0.22f, 0}, 0.075f, 0.46f, 1);
-    Cone(thigh, pelvis, {0, 0, 0}, {0, -1, 0}, 60, 40, 20);
+    Cone(thigh, pelvis, {0, 0, 0}, {0, -1, 0}, 80, 80, 25);
     Body(shin, 4);
     Shape<engine::CapsuleCollider>(shin, {0, -0.22f, 0}, 0.062f, 0.48f, 1);
-    Hinge(shin, th, 0, 130);
+    Hinge(shin, th, -3, 130);
   }
   rider.AddComponent<engine::Ragdoll>();
 }
@@ -253,5 +259,50 @@ engine::GameObject* RiderModel::BuildRigged(engine::World& world) {
 Vec3 RiderModel::SeatOffset() { return {0, -0.9f, -0.05f}; }
 
 std::vector<engine::AudioClipPtr> RiderModel::PainClips() { return SoundBank::Shared().PainCries(); }
+
+namespace {
+engine::Transform* FindDeep(engine::Transform& root, const std::string& name) {
+  if (root.gameObject().Name() == name) return &root;
+  for (int i = 0; i < root.ChildCount(); ++i)
+    if (engine::Transform* t = FindDeep(*root.GetChild(i), name)) return t;
+  return nullptr;
+}
+}  // namespace
+
+BikeAnimation* RiderModel::MountOn(engine::GameObject& bike, BikeControl& control) {
+  engine::World& world = bike.world();
+  engine::Transform& bt = bike.transform();
+  engine::Transform* mainBody = control.BikeSettings.MainBody ? control.BikeSettings.MainBody : FindDeep(bt, "MainBody");
+  if (!mainBody) mainBody = &bt;
+  engine::GameObject* rider = BuildRigged(world);
+  rider->SetName("Rider");
+  engine::Transform* seat = FindDeep(bt, "RiderSeat");
+  const Vec3 seatAt = seat ? seat->Position() : bt.TransformPoint({0, 0.9f, -0.2f});
+  rider->transform().SetParent(mainBody, false);
+  rider->transform().SetPositionAndRotation(seatAt + bt.Rotation() * SeatOffset(), bt.Rotation());
+
+  auto* anim = bike.AddComponent<BikeAnimation>();
+  anim->SelfBike = &bt;
+  anim->Player = &rider->transform();
+  anim->Pelvis = rider->transform().Find("Hips");
+  anim->IKActive = true;
+  anim->IKPoints.LeftHand = FindDeep(bt, "HandleLeft");
+  anim->IKPoints.RightHand = FindDeep(bt, "HandleRight");
+  anim->IKPoints.LeftFoot = FindDeep(bt, "FootLeft");
+  anim->IKPoints.RightFoot = FindDeep(bt, "FootRight");
+  anim->CrashSound = FindDeep(rider->transform(), "CrashSound")->gameObject().GetComponent<engine::AudioSource>();
+  anim->PainAudioSource = FindDeep(rider->transform(), "PainAudio")->gameObject().GetComponent<engine::AudioSource>();
+  anim->PainSources = PainClips();
+  control.SelfBikeAnimation = anim;
+  for (engine::RigidBody* rb : rider->GetComponentsInChildren<engine::RigidBody>(true))
+    rb->gameObject().AddComponent<PlayerCollisionHandler>()->SelfBikeAnimation = anim;
+  if (engine::Transform* trigger = FindDeep(bt, "CrashTrigger")) {
+    auto* crash = trigger->gameObject().AddComponent<CrashCollisionHandler>();
+    crash->SelfBikeControl = &control;
+    crash->SelfBikeAnimation = anim;
+  }
+  if (!bike.GetComponent<WaterCollisionHandler>()) bike.AddComponent<WaterCollisionHandler>();
+  return anim;
+}
 
 }  // namespace content

@@ -9,9 +9,9 @@
 // "speed" (mph, negative reversing), "right" (steer -1..1), "grounded" and
 // "wheelie" (0..1) blend — seated, leaning and turning into a steer, standing
 // on the pegs in a wheelie, the left foot down near a stop, looking about at
-// rest — with hand and foot IK chains; a Ragdoll of eleven jointed bodies
-// (pelvis, chest, head, upper and lower arms, thighs, shins) that stay
-// kinematic with their colliders off until a crash; and two sound sources,
+// rest — with hand and foot IK chains; a Ragdoll of nine jointed bodies
+// (pelvis, chest, head, arms, thighs, shins) that stay kinematic with their
+// colliders off until a crash; and two sound sources,
 // "CrashSound" and "PainAudio", with the pain cries in PainClips().
 #pragma once
 
@@ -25,6 +25,8 @@
 namespace engine {
 class Transform;
 }
+class BikeAnimation;
+class BikeControl;
 
 namespace content {
 
@@ -39,6 +41,12 @@ class RiderModel {
   static engine::Vec3 SeatOffset();
   // The rider's pain cries, for BikeAnimation.PainSources.
   static std::vector<engine::AudioClipPtr> PainClips();
+  // Seats a rigged rider on a bike built with the police bike rig (a
+  // "MainBody", the "RiderSeat", "HandleLeft/Right" and "FootLeft/Right"
+  // markers, a "CrashTrigger"): the rider animation on the bike with its IK
+  // points, sounds and ragdoll, the crash trigger's and the water's
+  // handlers, a pain cry on every ragdoll bone. Returns the animation.
+  static BikeAnimation* MountOn(engine::GameObject& bike, BikeControl& control);
 
   // Turns `upper` and `middle` so `end` reaches `target` (or points at it
   // when out of reach), bending towards `hint` (a world point: the elbow or

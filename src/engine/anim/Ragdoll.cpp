@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
@@ -34,6 +35,7 @@ void Ragdoll::Collect() {
 void Ragdoll::SetActive(bool active, const RigidBody* carrier) {
   if (!collected_) Collect();
   active_ = active;
+  stillSeconds_ = 0.0f;
   for (Collider* c : colliders_) c->SetEnabled(active);
   for (size_t i = 0; i < bodies_.size(); ++i) {
     RigidBody* rb = bodies_[i];
@@ -62,7 +64,16 @@ bool Ragdoll::IsResting(float speed) const {
 }
 
 void Ragdoll::FixedUpdate() {
-  if (active_) KeepOnNearSide();
+  if (!active_) return;
+  KeepOnNearSide();
+  bool still = true;
+  for (const RigidBody* rb : bodies_)
+    if (!rb->IsSleeping() && (rb->Velocity().LengthSquared() > 0.2f * 0.2f || rb->AngularVelocity().LengthSquared() > 90.0f * 90.0f))
+      still = false;
+  stillSeconds_ = still ? stillSeconds_ + time().fixedDeltaTime : 0.0f;
+  if (stillSeconds_ >= 1.0f)
+    for (RigidBody* rb : bodies_)
+      if (!rb->IsSleeping()) rb->Sleep();
 }
 
 void Ragdoll::KeepOnNearSide() {

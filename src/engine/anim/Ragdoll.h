@@ -8,6 +8,9 @@
 // push apart at no more than 1 m/s, so a rider switched on inside the bike
 // slides off rather than being shot away.
 //
+// A ragdoll lying nearly still for a second is put to sleep: jointed limbs
+// at their limits would otherwise rock each other for ever.
+//
 // Thin ground (a road is a sheet of triangles) cannot hold a fast bone by
 // itself: after every step the ragdoll checks each bone's path since the last
 // step and puts a bone that crossed a surface back on its near side.
@@ -53,6 +56,7 @@ class Ragdoll : public Component {
   std::vector<float> radii_;
   bool active_ = false;
   bool collected_ = false;
+  float stillSeconds_ = 0.0f;
 };
 
 }  // namespace engine

@@ -65,7 +65,7 @@ class RagdollTest : public testing_support::SceneFixture {
 
 TEST_F(RagdollTest, RidesKinematicThenFliesOnWithItsVelocityAndSettlesOnTheRoad) {
   Ride({0, 0, 25});
-  ASSERT_EQ(ragdoll->Bodies().size(), 11u);
+  ASSERT_EQ(ragdoll->Bodies().size(), 9u);
   for (RigidBody* rb : ragdoll->Bodies()) EXPECT_TRUE(rb->IsKinematic());
   for (Collider* c : rider->GetComponentsInChildren<Collider>(true)) EXPECT_FALSE(c->Enabled());
   // Thrown off at 25 m/s.
@@ -85,12 +85,21 @@ TEST_F(RagdollTest, RidesKinematicThenFliesOnWithItsVelocityAndSettlesOnTheRoad)
     rested = ragdoll->IsResting(0.3f);
   }
   EXPECT_TRUE(rested) << "still moving after 6 s";
-  EXPECT_GT(lowest, -0.02f);  // no bone through the road
+  // No bone through the road: at the hardest landing a bone's centre sinks
+  // less than its own thickness, and every one ends up above it.
+  EXPECT_GT(lowest, -0.06f);
+  EXPECT_GT(LowestBone(), 0.0f);
   EXPECT_GT(rider->transform().Find("Hips")->Position().z, 5.0f);  // slid on down the road
-  // The figure stayed one heap, not strewn down the road.
+  // The joints held: the chest still sits on the pelvis, the thigh at the hip.
   Transform& hips = *rider->transform().Find("Hips");
-  Transform& head = *rider->transform().Find("Hips/Spine/Chest/Neck/Head");
-  EXPECT_LT(Vec3::Distance(hips.Position(), head.Position()), 2.0f);
+  EXPECT_LT(Vec3::Distance(rider->transform().Find("Hips/Spine/Chest")->TransformPoint({0, -0.2f, 0}),
+                           hips.TransformPoint({0, 0.1f, 0})),
+            0.05f);
+  EXPECT_LT(Vec3::Distance(rider->transform().Find("Hips/ThighL")->Position(), hips.TransformPoint({-0.1f, -0.06f, 0})),
+            0.05f);
+  // Lying still a little longer, it sleeps.
+  StepSeconds(2.0);
+  for (RigidBody* rb : ragdoll->Bodies()) EXPECT_TRUE(rb->IsSleeping()) << rb->gameObject().Name();
 }
 
 TEST_F(RagdollTest, BackOnTheBikeTheAnimatedPoseReturnsExactly) {
