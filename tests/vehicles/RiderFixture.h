@@ -21,6 +21,7 @@
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RigidBody.h"
 #include "game/GameManager.h"
+#include "game/ScreenManager.h"
 #include "missions/MissionManager.h"
 #include "support/SceneFixture.h"
 #include "vehicles/BikeAnimation.h"
@@ -59,12 +60,15 @@ class RiderFixture : public testing_support::SceneFixture {
     MissionManager::Instance = missions.get();
     vehicles = std::make_unique<VehicleManager>();
     VehicleManager::Instance = vehicles.get();
+    screens = std::make_unique<ScreenManager>();
+    ScreenManager::Instance = screens.get();
   }
   ~RiderFixture() override {
     GameManager::Instance = nullptr;
     CameraManager::Instance = nullptr;
     MissionManager::Instance = nullptr;
     VehicleManager::Instance = nullptr;
+    ScreenManager::Instance = nullptr;
   }
 
   void Street() {
@@ -132,6 +136,7 @@ class RiderFixture : public testing_support::SceneFixture {
   std::unique_ptr<CameraManager> camera;
   std::unique_ptr<MissionManager> missions;
   std::unique_ptr<VehicleManager> vehicles;
+  std::unique_ptr<ScreenManager> screens;
   engine::GameObject* bike = nullptr;
   engine::RigidBody* body = nullptr;
   BikeControl* control = nullptr;
