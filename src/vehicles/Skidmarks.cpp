@@ -105,6 +105,10 @@ void Skidmarks::UpdateMesh() {
     n = MaxMarks;
   }
   const float M = static_cast<float>(MaxMarks);
+  engine::Mesh& m = *mesh_;
+  // The mesh holds the whole buffers from the first update on; later frames
+  // copy over only the quad slots they rewrote.
+  const bool full = m.positions.size() != CachedVertices.size();
   for (int k = 0; k < n; ++k) {
     const int id = LastSkidmarkUpdateUID;
     const int s = LastUpdatedSkidID;
@@ -128,16 +132,24 @@ void Skidmarks::UpdateMesh() {
       const float f = engine::Clamp01((static_cast<float>(curr->lastIndex) - oldest) / ((static_cast<float>(id) - M * 0.5f) - oldest));
       CachedColors[v + 0] = CachedColors[v + 1] = engine::Color(0, 0, 0, f * last->intensity);
       CachedColors[v + 2] = CachedColors[v + 3] = engine::Color(0, 0, 0, f * curr->intensity);
+      if (!full)
+        for (size_t i = v; i < v + 4; ++i) {
+          m.positions[i] = CachedVertices[i];
+          m.normals[i] = CachedNormals[i];
+          m.tangents[i] = CachedTangents[i];
+          m.colors[i] = CachedColors[i];
+        }
     }
     LastUpdatedSkidID = s + 1 >= MaxMarks ? 0 : s + 1;
     ++LastSkidmarkUpdateUID;
   }
-  engine::Mesh& m = *mesh_;
-  m.positions = CachedVertices;
-  m.normals = CachedNormals;
-  m.tangents = CachedTangents;
-  m.colors = CachedColors;
-  m.uvs = CachedUVs;
-  m.indices.assign(CachedTriangles.begin(), CachedTriangles.end());
+  if (full) {
+    m.positions = CachedVertices;
+    m.normals = CachedNormals;
+    m.tangents = CachedTangents;
+    m.colors = CachedColors;
+    m.uvs = CachedUVs;
+    m.indices.assign(CachedTriangles.begin(), CachedTriangles.end());
+  }
   m.RecalculateBounds();
 }
