@@ -6,6 +6,7 @@
 #include "RiderFixture.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/Collider.h"
+#include "vehicles/PlayerCollisionHandler.h"
 
 namespace rider_test {
 namespace {
@@ -173,6 +174,31 @@ TEST_F(BikeAnimationTest, APainCryPlaysOncePerImpact) {
   anim->PlayPainSound();
   EXPECT_TRUE(pain.IsPlaying());
   EXPECT_LT(pain.PlaybackTime(), 0.05f);
+}
+
+TEST_F(BikeAnimationTest, TheRagdollCriesOutAtHardImpactsOnly) {
+  engine::AudioSource& pain = *anim->PainAudioSource;
+  // A limb of the ragdoll: a box with the rider's collision handler.
+  auto drop = [&](float speed) {
+    engine::GameObject* limb = world().CreateObject("Limb");
+    limb->SetLayer(world::GameLayers::kPlayer);
+    limb->transform().SetPosition({5, 0.3f, 0});
+    limb->AddComponent<engine::BoxCollider>(Vec3{0.2f, 0.2f, 0.2f});
+    auto* rb = limb->AddComponent<engine::RigidBody>();
+    rb->SetUseGravity(false);
+    rb->SetVelocity({0, -speed, 0});
+    limb->AddComponent<PlayerCollisionHandler>()->SelfBikeAnimation = anim;
+    bool cried = false;
+    for (int i = 0; i < 25; ++i) {
+      Step(1);
+      cried = cried || pain.IsPlaying();
+    }
+    world().DestroyImmediate(limb);
+    pain.Stop();
+    return cried;
+  };
+  EXPECT_FALSE(drop(0.5f));  // settling onto the road
+  EXPECT_TRUE(drop(6.0f));   // thrown down
 }
 
 }  // namespace
