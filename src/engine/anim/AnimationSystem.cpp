@@ -8,9 +8,8 @@
 
 namespace engine {
 
-AnimationSystem* AnimationSystem::Install(World& world) {
-  if (auto* existing = world.GetSystem<AnimationSystem>()) return existing;
-  return world.AddSystem(std::make_unique<AnimationSystem>());
+AnimationSystem& AnimationSystem::Install(World& world, const Options&) {
+  return world.InstallSystem<AnimationSystem>([] { return std::make_unique<AnimationSystem>(); });
 }
 
 void AnimationSystem::Register(Animator& animator) {

@@ -7,19 +7,24 @@
 #include <vector>
 
 #include "engine/core/EngineSystem.h"
+#include "engine/core/SystemOrder.h"
 
 namespace engine {
 
 class Animator;
 class World;
 
+struct AnimationOptions {};
+
 class AnimationSystem : public EngineSystem {
  public:
-  static AnimationSystem* Install(World& world);
+  using Options = AnimationOptions;
+  // The world's animation system (the one already installed, or a new one).
+  static AnimationSystem& Install(World& world, const Options& options = {});
 
   void Animate(World& world) override;
-  // After the physics system's drawn-pose interpolation (-50).
-  int Order() const override { return 10; }
+  // After the physics system has drawn its interpolated poses.
+  int Order() const override { return system_order::kAnimation; }
 
   void Register(Animator& animator);
   void Unregister(Animator& animator);
