@@ -30,7 +30,7 @@ struct Riders {
   std::vector<BikeAnimation*> anims;
   explicit Riders(int count) {
     engine::Log::SetEchoToStderr(false);
-    world.AddSystem(std::make_unique<engine::PhysicsSystem>());
+    engine::PhysicsSystem::Install(world);
     engine::AnimationSystem::Install(world);
     world.Batch([&] {
       for (int i = 0; i < count; ++i) {

@@ -44,11 +44,11 @@ class RiderFixture : public testing_support::SceneFixture {
  protected:
   RiderFixture() {
     world::GameLayers::NameAll();
-    physics = world().AddSystem(std::make_unique<engine::PhysicsSystem>());
+    physics = &engine::PhysicsSystem::Install(world());
     engine::AnimationSystem::Install(world());
     engine::AudioOptions audio;
     audio.backend = engine::AudioBackendKind::Null;
-    engine::InstallAudio(world(), audio);
+    engine::AudioSystem::Install(world(), audio);
     world().time().fixedDeltaTime = 0.02f;
     SetFrameTime(0.02);
     game = std::make_unique<GameManager>();

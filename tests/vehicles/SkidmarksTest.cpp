@@ -124,7 +124,7 @@ TEST_F(SkidmarksTest, SlotsCycleAtMaxMarksTheRingKeepsWhatIsLinkedAndOldLinksFad
 // slides and leaves a trail under its contact point; rolling straight, the
 // trail ends.
 TEST_F(SkidmarksTest, ASlidingWheelLeavesATrailUnderItsContactThatEndsWithTheSlide) {
-  world().AddSystem(std::make_unique<engine::PhysicsSystem>());
+  engine::PhysicsSystem::Install(world());
   world().time().fixedDeltaTime = 0.02f;
   SetFrameTime(0.02);
   Skidmarks& s = Make();

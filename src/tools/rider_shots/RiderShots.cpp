@@ -65,12 +65,12 @@ void Shoot(Scene& s, const Vec3& at, const Vec3& lookAt, const std::string& path
 void Street(Scene& s) {
   engine::World& w = s.world;
   world::GameLayers::NameAll();
-  w.AddSystem(std::make_unique<engine::PhysicsSystem>());
+  engine::PhysicsSystem::Install(w);
   engine::AnimationSystem::Install(w);
   engine::AudioOptions audio;
   audio.backend = engine::AudioBackendKind::Null;
-  engine::InstallAudio(w, audio);
-  s.renderer = engine::RenderSystem::Install(w, engine::RenderBackendKind::OpenGL, 1280, 720);
+  engine::AudioSystem::Install(w, audio);
+  s.renderer = &engine::RenderSystem::Install(w, {engine::RenderBackendKind::OpenGL, 1280, 720});
   w.time().fixedDeltaTime = 0.02f;
   w.Batch([&] {
     engine::GameObject* road = w.CreateObject("Street");
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
   {
     // The showroom with the six bikes, the second highlighted.
     engine::World world;
-    auto* renderer = engine::RenderSystem::Install(world, engine::RenderBackendKind::OpenGL, 1280, 720);
+    auto* renderer = &engine::RenderSystem::Install(world, {engine::RenderBackendKind::OpenGL, 1280, 720});
     auto vehicles = std::make_unique<VehicleManager>();
     VehicleManager::Instance = vehicles.get();
     vehicles->Vehicles.resize(content::PoliceBikeModels::kStyleCount);

@@ -23,7 +23,7 @@ using namespace engine;
 class RagdollTest : public testing_support::SceneFixture {
  protected:
   RagdollTest() {
-    world().AddSystem(std::make_unique<PhysicsSystem>());
+    PhysicsSystem::Install(world());
     AnimationSystem::Install(world());
     world().time().fixedDeltaTime = 0.02f;
     SetFrameTime(0.02);
