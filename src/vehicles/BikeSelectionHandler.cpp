@@ -14,6 +14,7 @@
 #include "engine/ui/Label.h"
 #include "game/GameManager.h"
 #include "game/MessagePopupManager.h"
+#include "game/ScreenManager.h"
 #include "persistence/SaveDataManager.h"
 #include "vehicles/VehicleManager.h"
 
@@ -67,13 +68,23 @@ void BikeSelectionHandler::OnDestroy() {
   if (Instance == this) Instance = nullptr;
 }
 
-void BikeSelectionHandler::OnEnable() {
+bool BikeSelectionHandler::IsShown() const {
+  return !ScreenManager::Instance || ScreenManager::Instance->IsScreenActive(ScreenType::BikeSelect);
+}
+
+void BikeSelectionHandler::Show() {
+  shown_ = true;
   if (ShowroomCamera) ShowroomCamera->SetActive(true);
   ActiveSelectedID = VehicleManager::Instance ? VehicleManager::Instance->ActiveVehicleId : 0;
   ChangeSelection(0);
 }
 
+void BikeSelectionHandler::OnEnable() {
+  if (IsShown()) Show();
+}
+
 void BikeSelectionHandler::OnDisable() {
+  shown_ = false;
   if (ShowroomCamera) ShowroomCamera->SetActive(false);
 }
 
@@ -127,6 +138,10 @@ void BikeSelectionHandler::HandleMenuInput(float Navigation, bool Confirm) {
 }
 
 void BikeSelectionHandler::Update() {
+  const bool shown = IsShown();
+  if (shown && !shown_) Show();
+  if (!shown && shown_) OnDisable();
+  if (!shown) return;
   if (GameManager::Instance && GameManager::Instance->IsBackscreenOpen) return;
   const bool blocked = MessagePopupManager::Instance && MessagePopupManager::Instance->isBlockingControllerInputs;
   if (!blocked && InputManager::Instance)

@@ -48,10 +48,19 @@ class BikeSelectionHandler : public engine::Component {
   void OnDragStart();
   void OnDragEnd();
 
+  // The screen counts as shown while the screen manager has the bike
+  // selection screen up (always, in a scene without one). The handler lives
+  // on a manager object that stays on, so it follows the screen itself.
+  bool IsShown() const;
+
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;
   void OnDestroy() override;
   unsigned Phases() const override { return kUpdate; }
+
+ private:
+  void Show();
+  bool shown_ = false;
 };

@@ -10,6 +10,7 @@
 #include "engine/ui/UiRoot.h"
 #include "engine/ui/Widget.h"
 #include "game/GameManager.h"
+#include "game/ScreenManager.h"
 #include "persistence/SaveDataManager.h"
 #include "support/InputFixture.h"
 #include "vehicles/BikeSelectDragHandler.h"
@@ -211,6 +212,27 @@ TEST_F(BikeSelectionTest, ARowShorterThanTheCatalogueIsReportedAndStaysInRange) 
   handler->ChangeSelection(5);
   EXPECT_EQ(handler->ActiveSelectedID, 2);
   EXPECT_EQ(handler->BikeDescription->Text(), "Fact 2");
+}
+
+TEST_F(BikeSelectionTest, TheShowroomCameraIsOnOnlyWhileTheScreenIsUp) {
+  Open();
+  engine::GameObject* cam = world().CreateObject("ShowroomCamera");
+  handler->ShowroomCamera = cam;
+  // A screen manager without the bike selection screen up: off, and the
+  // per-frame browsing rests.
+  ScreenManager screens;
+  ScreenManager::Instance = &screens;
+  Step(1);
+  EXPECT_FALSE(cam->ActiveSelf());
+  const Vec3 camAt = handler->CameraTransform->LocalPosition();
+  handler->WantedCamPos = camAt + Vec3(2, 0, 0);
+  Step(10);
+  EXPECT_EQ(handler->CameraTransform->LocalPosition(), camAt);
+  // Without a screen manager (a showroom on its own) it counts as shown.
+  ScreenManager::Instance = nullptr;
+  Step(1);
+  EXPECT_TRUE(cam->ActiveSelf());
+  EXPECT_EQ(handler->ActiveSelectedID, vehicles->ActiveVehicleId);
 }
 
 TEST_F(BikeSelectionTest, ConfirmingMakesTheHighlightedBikeActive) {
