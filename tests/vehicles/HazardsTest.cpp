@@ -92,6 +92,54 @@ TEST_F(HazardsTest, TheCrashTriggerCountsTheWorldAndAsksAboutWallsOnly) {
   EXPECT_FALSE(control->BikeTouchingGround);
 }
 
+// Reads the bike's speed off its body every step, as the bike's own physics
+// step does first thing.
+class SpeedReading : public engine::Component {
+ public:
+  BikeControl* control = nullptr;
+  engine::RigidBody* body = nullptr;
+  void FixedUpdate() override {
+    control->Speed = body->Velocity().Length() * 2.23694f;
+    control->Grounded = true;
+  }
+  unsigned Phases() const override { return kFixedUpdate; }
+};
+
+TEST_F(HazardsTest, RidingIntoAWallThrowsTheRiderOffAndABinKnockedAsideDoesNot) {
+  struct Case {
+    const char* what;
+    const char* tag;
+    float mass;  // 0: a fixed wall
+    bool crashes;
+  };
+  const Case cases[] = {
+      {"a wall", "Untagged", 0, true},
+      {"a light bin", "Untagged", 25, false},
+      {"a soft barrier", "PlayerWontFallOff", 0, false},
+  };
+  float x = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::GameObject* obstacle = Block(c.tag, world::GameLayers::kProps, {x, 0.8f, 12}, false, {3, 1.6f, 0.6f});
+    if (c.mass > 0) {
+      auto* rb = obstacle->AddComponent<engine::RigidBody>();
+      rb->SetMass(c.mass);
+      rb->SetUseGravity(false);
+    }
+    Bike({x, 0.1f, 0});
+    body->SetUseGravity(false);
+    body->SetDrag(0);
+    auto* reading = bike->AddComponent<SpeedReading>();
+    reading->control = control;
+    reading->body = body;
+    Step(2);
+    body->SetVelocity({0, 0, 40 / 2.23694f});
+    for (int i = 0; i < 60 && !control->Crashed; ++i) Step(1);
+    EXPECT_EQ(control->Crashed, c.crashes);
+    x += 20;
+  }
+}
+
 TEST_F(HazardsTest, WaterSlowsTheBikeAtOnceAndEndsTheRideTheFrameAfter) {
   Bike({0, 0.5f, 0});
   body->SetUseGravity(false);
