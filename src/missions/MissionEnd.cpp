@@ -113,11 +113,17 @@ engine::Routine MissionManager::RunDown(float SpeedFactor) {
   rememberedStep_ = clock.fixedDeltaTime;
   writtenStep_ = -1.0f;
   const float speed = scale * SpeedFactor;
+  bool ownsStep = true;
   while (scale > 0.0f) {
     if (!IsGamePaused()) {
       scale = std::max(0.0f, scale - clock.unscaledDeltaTime * speed);
       clock.timeScale = scale;
-      clock.fixedDeltaTime = writtenStep_ = scale * rememberedStep_;
+      // A step someone else set meanwhile (a camera mode) is theirs from now on.
+      if (writtenStep_ >= 0.0f && clock.fixedDeltaTime != writtenStep_) ownsStep = false;
+      if (ownsStep)
+        clock.fixedDeltaTime = writtenStep_ = scale * rememberedStep_;
+      else
+        writtenStep_ = -1.0f;
     }
     co_await engine::NextFrame();
   }
