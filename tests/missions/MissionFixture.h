@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/UiRoot.h"
 #include "game/GameManager.h"
 #include "game/ScreenManager.h"
 #include "missions/MissionManager.h"
@@ -69,8 +70,10 @@ class MissionFixture : public testing_support::SceneFixture {
     Build([this](engine::World& w) {
       game = w.CreateObject("GameManager")->AddComponent<GameManager>();
       screens = w.CreateObject("ScreenManager")->AddComponent<ScreenManager>();
+      ui = w.CreateObject("UI")->AddComponent<engine::UiRoot>();
+      ui->SetScreenSize(1280, 720);
       for (int s = 0; s < static_cast<int>(ScreenType::Unknown); ++s) {
-        engine::GameObject* screen = w.CreateObject("Screen" + std::to_string(s));
+        engine::GameObject* screen = w.CreateObject("Screen" + std::to_string(s), &ui->transform());
         screen->SetActive(false);
         screens->ScreenObj.push_back(screen);
       }
@@ -114,6 +117,7 @@ class MissionFixture : public testing_support::SceneFixture {
   }
   const MissionStore& Store(int id) { return saves->PlayerModes[1].Missions[static_cast<size_t>(id)]; }
 
+  engine::UiRoot* ui = nullptr;
   GameManager* game = nullptr;
   ScreenManager* screens = nullptr;
   SaveDataManager* saves = nullptr;
