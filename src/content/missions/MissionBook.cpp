@@ -162,14 +162,17 @@ engine::Quat Facing(const engine::Vec3& from, const engine::Vec3& to) {
   return d.Length() > 0.0f ? engine::Quat::LookRotation(d.Normalized()) : engine::Quat::Identity();
 }
 
-// Waypoints every street corner and in between, no more than ~100 m apart.
-std::vector<engine::Vec3> RouteAlong(const std::vector<engine::Vec3>& junctions, const engine::Vec3& start) {
-  std::vector<engine::Vec3> route{start};
-  for (size_t k = 1; k < junctions.size(); ++k) {
-    const engine::Vec3 a = k == 1 ? start : junctions[k - 1], b = junctions[k];
-    const float length = engine::Vec3::Distance(a, b);
-    const int pieces = std::max(1, static_cast<int>(std::ceil(length / 100.0f)));
-    for (int p = 1; p <= pieces; ++p) route.push_back(StreetGrid::Along(a, b, length * p / pieces));
+// Waypoints along the streets walked, no more than ~100 m apart, from `gap`
+// metres into the first street.
+std::vector<engine::Vec3> RouteAlong(const StreetGrid::Walk& walk, float gap) {
+  std::vector<engine::Vec3> route;
+  for (size_t k = 0; k < walk.streets.size(); ++k) {
+    const auto& street = walk.streets[k];
+    const float length = StreetGrid::Length(street);
+    const float from = k == 0 ? gap : 0.0f;
+    if (k == 0) route.push_back(StreetGrid::Along(street, from));
+    const int pieces = std::max(1, static_cast<int>(std::ceil((length - from) / 100.0f)));
+    for (int p = 1; p <= pieces; ++p) route.push_back(StreetGrid::Along(street, from + (length - from) * p / pieces));
   }
   return route;
 }
@@ -194,11 +197,12 @@ PlacedMission Place(const Plan& plan, const StreetGrid& grid) {
   const auto& js = walk.junctions;
   const engine::Vec3 start = js.front();
   placed.spawnPosition = start;
-  placed.spawnRotation = Facing(js[0], js[1]);
+  placed.spawnRotation = Facing(js[0], StreetGrid::Along(walk.streets.front(), 20.0f));
   const float pace = plan.pace;
   switch (plan.type) {
     case Types::Collect: {
-      for (size_t k = 1; k < js.size(); ++k) m.ItemSpawnLocations.push_back((js[k - 1] + js[k]) * 0.5f);
+      for (const auto& street : walk.streets)
+        m.ItemSpawnLocations.push_back(StreetGrid::Along(street, StreetGrid::Length(street) * 0.5f));
       // A clean run rides the walk at about 20 m/s; a sloppy one needs half again.
       m.TimesForStarRewards = {walk.length / (13.0f * pace) + 25.0f, walk.length / (20.0f * pace) + 10.0f};
       break;
@@ -214,8 +218,7 @@ PlacedMission Place(const Plan& plan, const StreetGrid& grid) {
       // The suspect waits ahead on the first street: out of the spook zone
       // for tailing missions, close by for the others.
       const float gap = plan.type == Types::FollowFar ? 95.0f : 30.0f;
-      const engine::Vec3 suspectStart = StreetGrid::Along(js[0], js[1], gap);
-      placed.route = RouteAlong(js, suspectStart);
+      placed.route = RouteAlong(walk, gap);
       if (plan.type == Types::FollowFar) m.MiniBrief = kTailHint;
       if (plan.type == Types::FollowDestroy)
         m.TimesForStarRewards = {walk.length / (10.0f * pace) + 30.0f, walk.length / (16.0f * pace) + 10.0f};

@@ -31,19 +31,26 @@ class StreetGrid {
     bool valid = false;
     std::string error;                    // why not, when not valid
     std::vector<engine::Vec3> junctions;  // the start and every junction reached
-    float length = 0.0f;                  // metres along the streets
+    // The centreline of each street walked, from one junction to the next
+    // (curved streets bend; a straight one is its two ends).
+    std::vector<std::vector<engine::Vec3>> streets;
+    float length = 0.0f;  // metres along the streets
   };
   Walk Follow(int i, int j, const std::string& steps) const;
 
-  // The point `metres` along the straight street from `from` to `to`.
-  static engine::Vec3 Along(const engine::Vec3& from, const engine::Vec3& to, float metres);
+  // The point `metres` along a polyline (its end beyond it).
+  static engine::Vec3 Along(const std::vector<engine::Vec3>& line, float metres);
+  static float Length(const std::vector<engine::Vec3>& line);
 
  private:
   int Index(int i, int j) const { return j * grid_ + i; }
   const CityData& city_;
   int grid_ = 0;
   float spacing_ = 0.0f;
-  std::vector<bool> east_, north_;  // street from (i, j) to (i + 1, j) / (i, j + 1), inside the square
+  // The street from (i, j) to (i + 1, j) / (i, j + 1) inside the square, as
+  // its centreline from (i, j); empty when there is none.
+  std::vector<std::vector<engine::Vec3>> east_, north_;
+  const std::vector<engine::Vec3>* Street(int i, int j, char direction) const;
 };
 
 }  // namespace content
