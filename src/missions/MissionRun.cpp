@@ -245,6 +245,12 @@ void MissionManager::OnMissionStart() {
   IsMovementTutorialActive = false;
   endClaimed_ = false;
   if (MovementTutorialMessage) MovementTutorialMessage->SetActive(false);
+  // A new start while the last results were still counting down ends that count-down.
+  if (MissionEndState != MissionEndStates::None) {
+    for (engine::GameObject* overlay : MissionEndDisableOverlays)
+      if (overlay) overlay->SetActive(false);
+    MissionEndState = MissionEndStates::None;
+  }
 
   MissionData* mission = GetMissionData();
   if (!mission) {
