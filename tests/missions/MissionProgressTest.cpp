@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "MissionFixture.h"
+#include "engine/ui/Label.h"
+#include "missions/ModeSelectionHandler.h"
 
 namespace missions_test {
 namespace {
@@ -128,6 +130,45 @@ TEST_F(MissionProgress, TheStateReportNamesTheRunningMission) {
   EXPECT_EQ(json.find("\"elapsed\":0.000"), std::string::npos) << json;
   missions->OnMissionEnd();
   EXPECT_NE(missions->StateJson().find("\"ai\":null"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace missions_test
+
+namespace missions_test {
+namespace {
+
+TEST(ModeSelection, PlayTimeReadsInDaysHoursMinutesAndSeconds) {
+  EXPECT_EQ(ModeSelectionHandler::SecondsToFormattedTime(3725), "1h 2m 5s");
+  EXPECT_EQ(ModeSelectionHandler::SecondsToFormattedTime(86399), "23h 59m 59s");
+  EXPECT_EQ(ModeSelectionHandler::SecondsToFormattedTime(86400), "1d 0m 0s");
+  EXPECT_EQ(ModeSelectionHandler::SecondsToFormattedTime(59), "0m 59s");
+}
+
+TEST_F(MissionProgress, TheLevelSelectionShowsTheTotalsAndTicksThePlayTime) {
+  saves->PlayerModes[1].Missions[0].TotalAttempts = 1234;
+  saves->PlayerModes[1].Missions[1].StarRating = 3;
+  saves->PlayerAnalytics.TotalPlayTime = 3724.5f;  // halves go to the even second
+  vehicles->TotalDriveDistance = 1234.567f;
+  vehicles->topSpeedRecord = 88.0f;
+  engine::GameObject* page = world().CreateObject("LevelSelectStats");
+  page->SetActive(false);
+  auto* stats = page->AddComponent<ModeSelectionHandler>();
+  auto label = [&](const char* name) { return world().CreateObject(name)->AddComponent<engine::Label>(); };
+  stats->missionStatLabel = label("Missions");
+  stats->milesDrivenStatLabel = label("Miles");
+  stats->topSpeedStatLabel = label("Speed");
+  stats->timePlayedStatLabel = label("Time");
+  stats->starsEarnedStatLabel = label("Stars");
+  page->SetActive(true);
+  EXPECT_EQ(stats->missionStatLabel->Text(), "[b][FFEE00]1,234 missions[-][/b] :mission:");
+  EXPECT_EQ(stats->milesDrivenStatLabel->Text(), "[b][FFEE00]1,234.57 miles[-][/b] :distance:");
+  EXPECT_EQ(stats->topSpeedStatLabel->Text(), "[b][FFEE00]88.00 mph[-][/b] :speed:");
+  EXPECT_EQ(stats->timePlayedStatLabel->Text(), "[b][FFEE00]1h 2m 4s[-][/b] :time:");
+  EXPECT_EQ(stats->starsEarnedStatLabel->Text(), "[b][FFEE00]3[-][/b] :star:");
+  world().time().timeScale = 0.0f;  // real time: it ticks on in a paused game
+  StepSeconds(1.05);
+  EXPECT_EQ(stats->timePlayedStatLabel->Text(), "[b][FFEE00]1h 2m 5s[-][/b] :time:");
 }
 
 }  // namespace
