@@ -184,8 +184,10 @@ void BuildHud(engine::World& w, MissionManager& missions, Widget& area) {
 // The cover over the results screen's buttons for the first seconds, with
 // the bar that shows when they can be pressed.
 void BuildResultsCover(engine::World& w, MissionManager& missions, Widget& area, const std::string& name) {
+  // The blocker, the track and the bar are siblings: a widget anchored inside
+  // another anchored widget would move again when its parent is placed.
   GameObject* cover = Child(w, area.gameObject(), name + "Cover");
-  auto* block = cover->AddComponent<Widget>();
+  auto* block = Child(w, *cover, name + "Blocker")->AddComponent<Widget>();
   block->interactive = true;  // swallows presses until the results have been read
   block->SetDepth(40);
   block->SetColor(Color(0, 0, 0, 0.35f));
