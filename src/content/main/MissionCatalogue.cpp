@@ -18,11 +18,12 @@ namespace content {
 
 namespace {
 
-// The traffic templates of the large kinds (the van and the bus, in the
-// order the traffic set-up lists its templates), which would block the
-// narrow streets that chases and escorts ride through.
+// The traffic templates of the large kinds (the vans and the buses, at
+// their places in the traffic set-up's list of templates: two of each kind,
+// saloons and hatchbacks three), which would block the streets that chases
+// and escorts ride through.
 const std::vector<int32_t>& LargeTrafficTemplateIds() {
-  static const std::vector<int32_t> ids = {3, 5};
+  static const std::vector<int32_t> ids = {8, 9, 12, 13};
   return ids;
 }
 
