@@ -362,26 +362,28 @@ engine::Template MissionScreens::LevelPage() {
   };
 }
 
-engine::Template MissionScreens::PaginationDot() {
-  return [](engine::World& w) {
-    GameObject* root = w.CreateObject("PaginationDot");
-    auto* dot = root->AddComponent<Sprite>("dot", SpriteType::Simple);
-    dot->SetSize(12, 12);
-    dot->SetColor(Color(1, 1, 1, 0.7f));
-    dot->SetDepth(3);
+namespace {
+
+// A template of one simple sprite at the root.
+engine::Template SpriteTemplate(const char* name, const char* picture, Vec2 size, Color colour, int depth) {
+  return [=](engine::World& w) {
+    GameObject* root = w.CreateObject(name);
+    auto* sprite = root->AddComponent<Sprite>(picture, SpriteType::Simple);
+    sprite->SetSize(size.x, size.y);
+    sprite->SetColor(colour);
+    sprite->SetDepth(depth);
     return root;
   };
 }
 
+}  // namespace
+
+engine::Template MissionScreens::PaginationDot() {
+  return SpriteTemplate("PaginationDot", "dot", {12, 12}, Color(1, 1, 1, 0.7f), 3);
+}
+
 engine::Template MissionScreens::PaginationRing() {
-  return [](engine::World& w) {
-    GameObject* root = w.CreateObject("PaginationRing");
-    auto* ring = root->AddComponent<Sprite>("ring", SpriteType::Simple);
-    ring->SetSize(28, 28);
-    ring->SetColor(Color(1.0f, 0.92f, 0.02f, 1));
-    ring->SetDepth(4);
-    return root;
-  };
+  return SpriteTemplate("PaginationRing", "ring", {28, 28}, Color(1.0f, 0.92f, 0.02f, 1), 4);
 }
 
 void MissionScreens::Build(engine::World& world, MissionManager& missions, ScreenManager& screens) {
