@@ -123,6 +123,8 @@ engine::Routine ScreenManager::GenerateMissionSelectRoutine() {
     auto* ring = ringObject ? ringObject->GetComponentInChildren<engine::Sprite>(true) : nullptr;
     ModeStorage& mode = GeneratedModeData.back();
     mode.PaginationIndicator = ring;
+    // A mode without missions has no dots, so no ring either.
+    if (ring) ring->gameObject().SetActive(!mode.PaginationDots.empty());
     if (ring && !mode.PaginationDots.empty()) {
       engine::Sprite* first = mode.PaginationDots.front();
       ring->SetAnchor(engine::UiSide::Left, first, -0.571f, 0.0f);
