@@ -66,7 +66,10 @@ TEST(MissionCatalogue, TwentyFourMissionsOverBothCitiesWithEveryTypeAndReadableB
   for (int t = 0; t < 6; ++t) EXPECT_GE(types[static_cast<Types>(t)], 3) << t;
   EXPECT_GE(onMap1, 10);
   EXPECT_LE(onMap1, 14);
-  // Harder pages: the chases need more damage further on.
+  // Harder pages: longer rides page by page, and the chases need more damage further on.
+  float pageLength[4] = {};
+  for (size_t i = 0; i < missions.size(); ++i) pageLength[i / 6] += missions[i].walkLength;
+  for (int p = 1; p < 4; ++p) EXPECT_GT(pageLength[p], pageLength[p - 1]) << p;
   EXPECT_LT(missions[4].data.TargetDamage, missions[23].data.TargetDamage);
   // Mission 18 rides through the junction the traffic keeps clear for it.
   const PlacedMission& truck = missions[17];
