@@ -1,6 +1,7 @@
 // AccelerometerManager: reads the device's tilt, smooths it, applies a
 // calibration (the attitude at level entry becomes neutral) and writes the
-// steering axis while the tilt control method is selected.
+// steering axis while the tilt control method is selected. On the desktop
+// the reading is the input system's acceleration vector, which --tilt tilts.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -12,7 +13,8 @@ class AccelerometerManager : public engine::Component {
   static AccelerometerManager* Instance;
 
   float LerpSpeed = 20.0f;
-  engine::Vec3 RawSmoothedAngle;
+  // The smoothed gravity reading; it starts at the flat, screen-up rest.
+  engine::Vec3 RawSmoothedAngle{0.0f, 0.0f, -1.0f};
   engine::Mat4 CalibrationMatrix;
 
   void SetCalibrationAngle();
