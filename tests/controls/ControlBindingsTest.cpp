@@ -9,6 +9,8 @@
 #include "ControlsFixture.h"
 #include "engine/input/Gamepad.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/ui/UiRoot.h"
+#include "controls/ControlsPage.h"
 
 namespace {
 
@@ -126,6 +128,32 @@ TEST_F(BindingsTest, ADamagedValueLeavesTheDefaultsWithOneLogLineAndIsKept) {
         << text;
     EXPECT_EQ(store().GetString(ControlBindings::kPreferenceKey), text) << "nothing saved is lost";
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BindingsTest, TheControlsPageRebindsByKeyPressRefusesAClashAndResets) {
+  engine::UiRoot* ui = nullptr;
+  ControlsPage* page = nullptr;
+  BuildManagers([&](engine::World& w) {
+    ui = w.CreateObject("Options")->AddComponent<engine::UiRoot>();
+    page = ControlsPage::Build(w, &ui->transform());
+  });
+  Step();
+  ASSERT_TRUE(ui->ClickWidget("Bind_right_bumper_0"));
+  EXPECT_TRUE(page->IsListening());
+  TapKey(KeyCode::W);
+  EXPECT_EQ(page->Message(), "W is already used for Accelerate / Up");
+  EXPECT_TRUE(page->IsListening()) << "still waiting for a key that fits";
+  TapKey(KeyCode::N);
+  EXPECT_FALSE(page->IsListening());
+  EXPECT_EQ(Row(inputManager->ButtonMap, "right_bumper").KeyboardKeyName, (std::vector<KeyCode>{KeyCode::N}));
+  EXPECT_NE(store().GetString(ControlBindings::kPreferenceKey).find("right_bumper Keyboard N"), std::string::npos);
+  ASSERT_TRUE(ui->ClickWidget("ResetBindingsButton"));
+  EXPECT_EQ(Row(inputManager->ButtonMap, "right_bumper").KeyboardKeyName, (std::vector<KeyCode>{KeyCode::Space}));
+  EXPECT_EQ(page->Message(), "Controls reset to defaults");
 }
 
 }  // namespace
