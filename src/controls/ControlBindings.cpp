@@ -100,11 +100,16 @@ bool StoreString(Store& store, const std::string& key, const std::string& value,
   }
 }
 
+// How a button is read in a column: a DS3 pad reads its input type from the Sony column.
+Type TypeIn(const ButtonMapping& m, Column column) {
+  return TypeIn(m, column);
+}
+
 // The button holding `key` in `column`, other than (button, slot); "" if none.
 std::string Holder(const std::vector<ButtonMapping>& map, Column column, KeyCode key, const std::string& button,
                    int slot) {
   for (const ButtonMapping& m : map) {
-    if (m.InputTypeOf(column == Column::Sony_DS3 ? Column::Sony : column) != Type::Key) continue;
+    if (TypeIn(m, column) != Type::Key) continue;
     const std::vector<KeyCode>& keys = m.KeysOf(column);
     for (size_t i = 0; i < keys.size(); ++i)
       if (keys[i] == key && !(m.RefName == button && static_cast<int>(i) == slot)) return m.RefName;
@@ -208,7 +213,7 @@ bool ControlBindings::Parse(const std::string& text, std::vector<ButtonMapping>&
       const std::vector<KeyCode>& keys = m.KeysOf(column);
       for (size_t i = 0; i < keys.size(); ++i) {
         const std::string other = Holder(result, column, keys[i], m.RefName, static_cast<int>(i));
-        if (!other.empty() && m.InputTypeOf(column == Column::Sony_DS3 ? Column::Sony : column) == Type::Key)
+        if (!other.empty() && TypeIn(m, column) == Type::Key)
           return fail(engine::KeyName(keys[i]) + " is bound to both " + m.RefName + " and " + other);
       }
     }
@@ -248,7 +253,7 @@ bool ControlBindings::AcceptsKey(Column column, KeyCode key) {
 ControlBindings::Result ControlBindings::Rebind(std::vector<ButtonMapping>& map, const std::string& button,
                                                 Column column, int slot, KeyCode key) {
   ButtonMapping* m = Find(map, button);
-  if (!m || m->InputTypeOf(column == Column::Sony_DS3 ? Column::Sony : column) != Type::Key)
+  if (!m || TypeIn(*m, column) != Type::Key)
     return {false, ActionName(button) + " cannot be rebound here"};
   if (IsReserved(key)) return {false, DisplayName(key) + " is reserved and cannot be bound"};
   if (!AcceptsKey(column, key))
@@ -271,7 +276,7 @@ ControlBindings::Result ControlBindings::Rebind(std::vector<ButtonMapping>& map,
 std::vector<std::string> ControlBindings::RebindableButtons(const std::vector<ButtonMapping>& map, Column column) {
   std::vector<std::string> out;
   for (const ButtonMapping& m : map)
-    if (m.InputTypeOf(column == Column::Sony_DS3 ? Column::Sony : column) == Type::Key) out.push_back(m.RefName);
+    if (TypeIn(m, column) == Type::Key) out.push_back(m.RefName);
   return out;
 }
 

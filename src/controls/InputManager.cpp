@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "controls/ControlBindings.h"
 #include "engine/core/Log.h"
@@ -56,45 +57,37 @@ const char* InputManager::ColumnName(ButtonMapColumn Column) {
 
 // ---- ButtonMapping columns ----
 
-InputManager::InputType& ButtonMapping::InputTypeOf(InputManager::ButtonMapColumn c) {
-  switch (c) {
-    case Column::Xbox: return XboxInputType;
-    case Column::Sony: return SonyInputType;
-    case Column::Sony_DS3: return Sony_DS3InputType;
-    case Column::Amazon: return AmazonInputType;
-    case Column::Default: return DefaultInputType;
-    default: return KeyboardInputType;
-  }
+namespace {
+
+// The three fields of each column, in the order of ButtonMapColumn.
+struct ColumnFields {
+  InputManager::InputType ButtonMapping::*type;
+  std::vector<engine::KeyCode> ButtonMapping::*keys;
+  std::vector<std::string> ButtonMapping::*axes;
+};
+constexpr ColumnFields kColumnFields[] = {
+    {&ButtonMapping::KeyboardInputType, &ButtonMapping::KeyboardKeyName, &ButtonMapping::KeyboardAxisName},
+    {&ButtonMapping::XboxInputType, &ButtonMapping::XboxKeyName, &ButtonMapping::XboxAxisName},
+    {&ButtonMapping::SonyInputType, &ButtonMapping::SonyKeyName, &ButtonMapping::SonyAxisName},
+    {&ButtonMapping::Sony_DS3InputType, &ButtonMapping::Sony_DS3KeyName, &ButtonMapping::Sony_DS3AxisName},
+    {&ButtonMapping::AmazonInputType, &ButtonMapping::AmazonKeyName, &ButtonMapping::AmazonAxisName},
+    {&ButtonMapping::DefaultInputType, &ButtonMapping::DefaultKeyName, &ButtonMapping::DefaultAxisName},
+};
+static_assert(std::size(kColumnFields) == static_cast<size_t>(Column::Count));
+
+const ColumnFields& FieldsOf(Column c) {
+  const auto i = static_cast<size_t>(c);
+  return kColumnFields[i < std::size(kColumnFields) ? i : 0];
 }
-InputManager::InputType ButtonMapping::InputTypeOf(InputManager::ButtonMapColumn c) const {
-  return const_cast<ButtonMapping*>(this)->InputTypeOf(c);
-}
-std::vector<engine::KeyCode>& ButtonMapping::KeysOf(InputManager::ButtonMapColumn c) {
-  switch (c) {
-    case Column::Xbox: return XboxKeyName;
-    case Column::Sony: return SonyKeyName;
-    case Column::Sony_DS3: return Sony_DS3KeyName;
-    case Column::Amazon: return AmazonKeyName;
-    case Column::Default: return DefaultKeyName;
-    default: return KeyboardKeyName;
-  }
-}
-const std::vector<engine::KeyCode>& ButtonMapping::KeysOf(InputManager::ButtonMapColumn c) const {
-  return const_cast<ButtonMapping*>(this)->KeysOf(c);
-}
-std::vector<std::string>& ButtonMapping::AxesOf(InputManager::ButtonMapColumn c) {
-  switch (c) {
-    case Column::Xbox: return XboxAxisName;
-    case Column::Sony: return SonyAxisName;
-    case Column::Sony_DS3: return Sony_DS3AxisName;
-    case Column::Amazon: return AmazonAxisName;
-    case Column::Default: return DefaultAxisName;
-    default: return KeyboardAxisName;
-  }
-}
-const std::vector<std::string>& ButtonMapping::AxesOf(InputManager::ButtonMapColumn c) const {
-  return const_cast<ButtonMapping*>(this)->AxesOf(c);
-}
+
+}  // namespace
+
+InputManager::InputType& ButtonMapping::InputTypeOf(Column c) { return this->*FieldsOf(c).type; }
+InputManager::InputType ButtonMapping::InputTypeOf(Column c) const { return this->*FieldsOf(c).type; }
+std::vector<engine::KeyCode>& ButtonMapping::KeysOf(Column c) { return this->*FieldsOf(c).keys; }
+const std::vector<engine::KeyCode>& ButtonMapping::KeysOf(Column c) const { return this->*FieldsOf(c).keys; }
+std::vector<std::string>& ButtonMapping::AxesOf(Column c) { return this->*FieldsOf(c).axes; }
+const std::vector<std::string>& ButtonMapping::AxesOf(Column c) const { return this->*FieldsOf(c).axes; }
 
 // ---- lifecycle ----
 

@@ -163,9 +163,8 @@ void BuildControls(engine::World& world, const MainSceneManagers& managers) {
   CameraManager* cams = managers.Camera;
   cams->MainCamera = camera;
   cams->SkyboxTransform = &MakeSky(world, camera->sky)->transform();
-  // The rider and bike are drawn in every view; the first-person view sits
-  // inside the rider's head, so it leaves out nothing the bike's mount does
-  // not already keep clear.
+  // The first-person view sits in the rider's head, so it leaves out the
+  // rider's own layer; the third-person views draw everything.
   cams->ThirdPersonLayerMask = engine::kAllLayers;
   cams->FirstPersonLayerMask = engine::kAllLayers & ~engine::Layers::Bit(world::GameLayers::kPlayer);
   cams->ObstacleLayerMask = engine::Layers::Bit(world::GameLayers::kBuildings) |
