@@ -102,7 +102,7 @@ bool StoreString(Store& store, const std::string& key, const std::string& value,
 
 // How a button is read in a column: a DS3 pad reads its input type from the Sony column.
 Type TypeIn(const ButtonMapping& m, Column column) {
-  return TypeIn(m, column);
+  return m.InputTypeOf(column == Column::Sony_DS3 ? Column::Sony : column);
 }
 
 // The button holding `key` in `column`, other than (button, slot); "" if none.

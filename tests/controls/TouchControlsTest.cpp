@@ -10,6 +10,7 @@
 #include "controls/AccelerometerManager.h"
 #include "controls/CameraManager.h"
 #include "controls/TouchJoystick.h"
+#include "controls/VehicleAccelButtonHandler.h"
 #include "engine/ui/UiRoot.h"
 #include "engine/ui/Widget.h"
 
@@ -20,8 +21,9 @@ using engine::Vec2;
 
 class TouchControlsTest : public ControlsFixture {
  protected:
-  void BuildControls() {
+  void BuildControls(const std::function<void(engine::World&)>& screens = nullptr) {
     BuildManagers([&](engine::World& w) {
+      if (screens) screens(w);
       content::MainSceneManagers m;
       m.Game = game;
       m.Input = inputManager;
@@ -30,7 +32,7 @@ class TouchControlsTest : public ControlsFixture {
       content::BuildControls(w, m);
       content::AttachTouchControls(w, m);
     });
-    root = FindOrFail("TouchControls").GetComponent<engine::UiRoot>();
+    root = FindOrFail("ControlsOverlay").GetComponent<engine::UiRoot>();
     Step();
   }
   // The pixel at the centre of a named widget.
@@ -119,6 +121,18 @@ TEST_F(TouchControlsTest, TiltSteersInGameAndCalibrationMakesTheHoldNeutral) {
   game->SetControlMethod(GameManager::ControlMethods::Joystick);
   Step(5);
   EXPECT_FLOAT_EQ(inputManager->GetHorizontalTurn(), 0.0f);
+}
+
+TEST_F(TouchControlsTest, AContainerTheScreenFilledItselfKeepsItsOwnControls) {
+  BuildControls([](engine::World& w) {
+    engine::GameObject* hud = w.CreateObject("HUD");
+    engine::GameObject* buttons = w.CreateObject("ButtonControlsContainer", &hud->transform());
+    w.CreateObject("ThrottleButton", &buttons->transform())->AddComponent<VehicleAccelButtonHandler>();
+    w.CreateObject("TiltControlsContainer", &hud->transform());
+  });
+  EXPECT_EQ(world().FindObjectsOfType<VehicleAccelButtonHandler>(true).size(), 3u) << "theirs, plus the two tilt buttons";
+  EXPECT_EQ(TouchJoystick::Instance, nullptr);
+  EXPECT_EQ(game->ButtonControlsContainer, world().FindIncludingInactive("ButtonControlsContainer"));
 }
 
 TEST_F(TouchControlsTest, FaceDownTheSmoothedReadingFoldsOver) {

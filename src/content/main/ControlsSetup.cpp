@@ -4,9 +4,11 @@
 //
 // The touch controls go into the Ingame screen's containers
 // "ButtonControlsContainer" (joystick method) and "TiltControlsContainer"
-// (tilt method), found by name once the screens are built. When no screen
-// provides them, the controls keep containers of their own under the
-// "TouchControls" UI root, so the game can still be ridden by touch.
+// (tilt method), found by name once the screens are built. A container the
+// screen has already filled with its own drive controls is left as it is.
+// When no screen provides them, the controls keep containers of their own
+// under the "ControlsOverlay" UI root (which also holds the underwater
+// overlay), so the game can still be ridden by touch.
 #include <cmath>
 #include <memory>
 
@@ -138,8 +140,8 @@ GameObject* MakeUnderwaterOverlay(engine::World& world, GameObject* parent) {
 
 // The UI root the controls use when no screen is there to hold them.
 GameObject* ControlsRoot(engine::World& world) {
-  if (GameObject* root = world.FindIncludingInactive("TouchControls")) return root;
-  GameObject* root = world.CreateObject("TouchControls");
+  if (GameObject* root = world.FindIncludingInactive("ControlsOverlay")) return root;
+  GameObject* root = world.CreateObject("ControlsOverlay");
   root->AddComponent<engine::UiRoot>()->sortOrder = 5;
   return root;
 }
@@ -182,8 +184,12 @@ void AttachTouchControls(engine::World& world, const MainSceneManagers& managers
     tilt = world.CreateObject("TiltControlsContainer", &root->transform());
     tilt->SetActive(false);
   }
-  BuildButtonControls(world, buttons);
-  BuildTiltControls(world, tilt);
+  auto authored = [](GameObject* container) {
+    return container->GetComponentInChildren<VehicleAccelButtonHandler>(true) ||
+           container->GetComponentInChildren<TouchJoystick>(true);
+  };
+  if (!authored(buttons)) BuildButtonControls(world, buttons);
+  if (!authored(tilt)) BuildTiltControls(world, tilt);
   if (GameManager* game = managers.Game) {
     if (!game->ButtonControlsContainer) game->ButtonControlsContainer = buttons;
     if (!game->TiltControlsContainer) game->TiltControlsContainer = tilt;
