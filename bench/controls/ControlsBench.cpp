@@ -23,7 +23,7 @@ using namespace engine;
 static void BM_InputPass(benchmark::State& state) {
   Log::SetEchoToStderr(false);
   World world;
-  auto* input = world.AddSystem(std::make_unique<InputSystem>());
+  InputSystem* input = &InputSystem::Install(world);
   InputManager* manager = nullptr;
   world.Batch([&] {
     manager = world.CreateObject("InputManager")->AddComponent<InputManager>();
@@ -49,7 +49,7 @@ BENCHMARK(BM_InputPass)->Unit(benchmark::kMicrosecond);
 static void BM_CameraStep(benchmark::State& state) {
   Log::SetEchoToStderr(false);
   World world;
-  world.AddSystem(std::make_unique<PhysicsSystem>());
+  PhysicsSystem::Install(world);
   CameraManager* cams = nullptr;
   GameObject* target = nullptr;
   world.Batch([&] {

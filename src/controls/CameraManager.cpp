@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 #include "audio/SoundManager.h"
 #include "engine/core/GameObject.h"
@@ -29,17 +28,6 @@ constexpr float kDefaultFov = 60.0f;
 // of the sphere that stands for the camera's near plane.
 constexpr float kPullInRadius = 0.3f;
 constexpr float kPullInMargin = 0.1f;
-
-// Writes through either shape of the store's setters (void, or a result to check).
-template <class Store>
-void StoreInt(Store& store, const char* key, int value) {
-  if constexpr (std::is_void_v<decltype(store.SetInt(key, value))>) {
-    store.SetInt(key, value);
-  } else {
-    if (auto result = store.SetInt(key, value); !result)
-      engine::Log::Error(std::string("Camera: the angle could not be saved: ") + result.error);
-  }
-}
 
 }  // namespace
 
@@ -144,7 +132,8 @@ void CameraManager::ApplyAngleView() {
 void CameraManager::SaveAngle() {
   engine::PreferenceStore* store = world().GetSystem<engine::PreferenceStore>();
   if (!store) return;
-  StoreInt(*store, kAnglePreference, CameraAngle);
+  if (engine::StoreResult r = store->SetInt(kAnglePreference, CameraAngle); !r)
+    engine::Log::Error("Camera: the angle could not be saved: " + r.error);
 }
 
 void CameraManager::SetCameraFOV(float Amount) {

@@ -4,7 +4,6 @@
 #include <limits>
 #include <map>
 #include <sstream>
-#include <type_traits>
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -85,19 +84,6 @@ std::vector<std::string> Split(const std::string& text, char sep) {
   std::istringstream in(text);
   while (std::getline(in, part, sep)) out.push_back(part);
   return out;
-}
-
-// Writes through either shape of the store's setters (void, or a result to check).
-template <class Store>
-bool StoreString(Store& store, const std::string& key, const std::string& value, std::string* error) {
-  if constexpr (std::is_void_v<decltype(store.SetString(key, value))>) {
-    store.SetString(key, value);
-    return true;
-  } else {
-    auto result = store.SetString(key, value);
-    if (!result) *error = result.error;
-    return static_cast<bool>(result);
-  }
 }
 
 // How a button is read in a column: a DS3 pad reads its input type from the Sony column.
@@ -233,15 +219,11 @@ void ControlBindings::Load(engine::World& world, std::vector<ButtonMapping>& map
 bool ControlBindings::Save(engine::World& world, const std::vector<ButtonMapping>& map) {
   engine::PreferenceStore* store = world.GetSystem<engine::PreferenceStore>();
   if (!store) return false;
-  std::string why;
-  bool ok = StoreString(*store, kPreferenceKey, Serialize(map), &why);
-  if (ok) {
-    auto flushed = store->Flush();
-    ok = static_cast<bool>(flushed);
-    if (!ok) why = flushed.error;
+  if (engine::StoreResult r = store->SetString(kPreferenceKey, Serialize(map)); !r) {
+    engine::Log::Error("Control bindings: could not be saved: " + r.error);
+    return false;
   }
-  if (!ok) engine::Log::Error("Control bindings: could not be saved: " + why);
-  return ok;
+  return true;
 }
 
 bool ControlBindings::AcceptsKey(Column column, KeyCode key) {

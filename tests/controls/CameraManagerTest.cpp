@@ -29,8 +29,8 @@ class CameraTest : public ControlsFixture {
  protected:
   CameraTest() : store_(engine::PreferenceStore::InMemory()) {
     world().AliasSystem<engine::PreferenceStore>(store_.get());
-    render_ = engine::RenderSystem::Install(world(), engine::RenderBackendKind::Null);
-    world().AddSystem(std::make_unique<engine::PhysicsSystem>());
+    render_ = &engine::RenderSystem::Install(world());
+    engine::PhysicsSystem::Install(world());
   }
   void BuildCamera(int tier = 3) {
     render_->SetGraphicsTier(tier);

@@ -50,9 +50,9 @@ class CameraShotsTest : public testing_support::SceneFixture {
   void SetUp() override {
     engine::Log::SetEchoToStderr(false);
     if (!SharedContext()) GTEST_SKIP() << "no OpenGL context can be made here";
-    world().AddSystem(std::make_unique<engine::InputSystem>());
-    world().AddSystem(std::make_unique<engine::PhysicsSystem>());
-    renderer_ = engine::RenderSystem::Install(world(), engine::RenderBackendKind::OpenGL, 1280, 720);
+    engine::InputSystem::Install(world());
+    engine::PhysicsSystem::Install(world());
+    renderer_ = &engine::RenderSystem::Install(world(), {.backend = engine::RenderBackendKind::OpenGL});
     Build([&](engine::World& w) {
       engine::GameObject* map = content::MapScenes::Build(w, 0);
       spawn_ = map->GetComponent<MapContents>()->FreeplaySpawn;

@@ -94,7 +94,7 @@ TEST_F(BindingsTest, ARebindingSurvivesARestart) {
   store_.reset();
   OpenStore();
   engine::World next;
-  auto* input = next.AddSystem(std::make_unique<engine::InputSystem>());
+  engine::InputSystem* input = &engine::InputSystem::Install(next);
   next.AliasSystem<engine::PreferenceStore>(store_.get());
   InputManager* manager = nullptr;
   next.Batch([&] {

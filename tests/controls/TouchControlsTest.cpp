@@ -32,13 +32,13 @@ class TouchControlsTest : public ControlsFixture {
       content::BuildControls(w, m);
       content::AttachTouchControls(w, m);
     });
-    root = FindOrFail("ControlsOverlay").GetComponent<engine::UiRoot>();
+    root = FindOrFail("ControlsOverlay")->GetComponent<engine::UiRoot>();
     Step();
   }
   // The pixel at the centre of a named widget.
   Vec2 CentreOf(const std::string& name) {
     root->UpdateLayout();
-    return root->UiToPixels(FindOrFail(name).GetComponent<engine::Widget>()->WorldRect().Center());
+    return root->UiToPixels(FindOrFail(name)->GetComponent<engine::Widget>()->WorldRect().Center());
   }
   void MouseTo(Vec2 px) {
     input().MouseMove(px);
