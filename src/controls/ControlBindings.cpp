@@ -131,8 +131,14 @@ std::vector<engine::AxisBinding> ControlBindings::AxisTable() {
   using engine::AxisBinding;
   using engine::GamepadAxis;
   constexpr float kAtOnce = std::numeric_limits<float>::infinity();
+  // "Horizontal" and "Vertical" keep the arrows and WASD for code that reads
+  // the raw axes (the car kit). They rise smoothly but drop to 0 the moment
+  // the key is let go: the keyboard column adds them to its d-pad keys, and
+  // a value that ebbed away frame by frame would read as new menu moves.
   std::vector<AxisBinding> table = {
+      AxisBinding::Keys("Horizontal", {KeyCode::LeftArrow, KeyCode::A}, {KeyCode::RightArrow, KeyCode::D}, kAtOnce),
       AxisBinding::Joystick("Horizontal", GamepadAxis::LeftX),
+      AxisBinding::Keys("Vertical", {KeyCode::DownArrow, KeyCode::S}, {KeyCode::UpArrow, KeyCode::W}, kAtOnce),
       AxisBinding::Joystick("Vertical", GamepadAxis::LeftY, /*invert=*/true),
       AxisBinding::Keys("Lean", {KeyCode::Z}, {KeyCode::X}, kAtOnce, kAtOnce),
       // Written only by the on-screen controls; rows without keys read 0.

@@ -32,9 +32,10 @@ class ControlBindings {
   // column also lists keyboard keys, for keyboards that report themselves
   // as a joystick.
   static std::vector<ButtonMapping> DefaultButtonMap();
-  // The engine axes the table names: the left stick as "Horizontal" and
-  // "Vertical" (the touch joystick adds its values to them), "Lean" on Z/X,
-  // the touch axes (written only by on-screen controls) and every pad axis.
+  // The engine axes the table names: "Horizontal" and "Vertical" (arrows,
+  // WASD and the left stick; the touch joystick adds its values to them),
+  // "Lean" on Z/X, the touch axes (written only by on-screen controls) and
+  // every pad axis.
   static std::vector<engine::AxisBinding> AxisTable();
 
   // ---- the player's bindings ----

@@ -122,6 +122,19 @@ TEST_F(ControlsFixture, WithoutAControllerTheKeyboardColumnDrives) {
     Step();
     EXPECT_FLOAT_EQ(read(c.input), 0.0f) << engine::KeyName(c.key) << " released";
   }
+  // Menus: a held arrow moves once, and letting go moves nothing.
+  input().PressKey(KeyCode::LeftArrow);
+  Step();
+  EXPECT_FLOAT_EQ(inputManager->GetMenuNavigation(), -1.0f);
+  for (int i = 0; i < 20; ++i) {
+    Step();
+    EXPECT_FLOAT_EQ(inputManager->GetMenuNavigation(), 0.0f) << "held, frame " << i;
+  }
+  input().ReleaseKey(KeyCode::LeftArrow);
+  for (int i = 0; i < 20; ++i) {
+    Step();
+    EXPECT_FLOAT_EQ(inputManager->GetMenuNavigation(), 0.0f) << "released, frame " << i;
+  }
   input().PressKey(KeyCode::Q);
   input().PressKey(KeyCode::C);
   Step();

@@ -45,7 +45,7 @@ constexpr float kSkyRadius = 900.0f;  // inside the camera's far plane
 
 // A dome seen from inside, coloured by the camera's gradient, that moves with the camera.
 GameObject* MakeSky(engine::World& world, const engine::SkyGradient& gradient) {
-  auto mesh = std::make_shared<engine::Mesh>(engine::MeshBuilder::Sphere(kSkyRadius, 32, 16));
+  auto mesh = std::make_shared<engine::Mesh>(engine::MeshBuilder::Sphere(kSkyRadius, 32, 32));
   mesh->colors.resize(mesh->positions.size());
   for (size_t i = 0; i < mesh->positions.size(); ++i)
     mesh->colors[i] = gradient.Sample(mesh->positions[i].y / kSkyRadius);
@@ -84,14 +84,18 @@ void PinToCorner(engine::Widget* w, float x, float y) {
     w->SetScreenAnchor(UiSide::Top, 1.0f, y + halfH);
 }
 
-void AddDriveButton(engine::World& world, GameObject* parent, const char* name, const char* picture,
+// A round button with an arrow turned `degrees` from pointing up.
+void AddDriveButton(engine::World& world, GameObject* parent, const char* name, float degrees,
                     VehicleAccelButtonHandler::Type type, float x, float y) {
-  engine::Sprite* s = AddSprite(world, name, parent, picture, 110.0f, engine::Color{1, 1, 1, 0.55f});
+  engine::Sprite* s = AddSprite(world, name, parent, "circle", 110.0f, engine::Color{1, 1, 1, 0.35f});
   s->interactive = true;
   s->SetDepth(20);
   PinToCorner(s, x, y);
   s->gameObject().AddComponent<engine::Button>();
   s->gameObject().AddComponent<VehicleAccelButtonHandler>()->ButtonType = type;
+  engine::Sprite* icon = AddSprite(world, "Icon", &s->gameObject(), "arrow", 56.0f, engine::Color{1, 1, 1, 0.85f});
+  icon->SetDepth(21);
+  icon->transform().SetLocalEulerAngles({0.0f, 0.0f, degrees});
 }
 
 void BuildJoystick(engine::World& world, GameObject* parent) {
@@ -116,16 +120,18 @@ void BuildJoystick(engine::World& world, GameObject* parent) {
 void BuildButtonControls(engine::World& world, GameObject* container) {
   using T = VehicleAccelButtonHandler::Type;
   BuildJoystick(world, container);
-  AddDriveButton(world, container, "AccelerateButton", "arrow", T::Accelerator, -100.0f, 230.0f);
-  AddDriveButton(world, container, "BrakeButton", "arrow", T::Break, -100.0f, 100.0f);
-  AddDriveButton(world, container, "LeanForwardButton", "arrow_left", T::LeanForward, -230.0f, 100.0f);
-  AddDriveButton(world, container, "LeanBackButton", "arrow_right", T::LeanBackward, -230.0f, 230.0f);
+  // Throttle above brake on the right; lean forward and back beside them
+  // (the arrows lean the way the bike tips).
+  AddDriveButton(world, container, "AccelerateButton", 0.0f, T::Accelerator, -100.0f, 230.0f);
+  AddDriveButton(world, container, "BrakeButton", 180.0f, T::Break, -100.0f, 100.0f);
+  AddDriveButton(world, container, "LeanForwardButton", -45.0f, T::LeanForward, -230.0f, 100.0f);
+  AddDriveButton(world, container, "LeanBackButton", 45.0f, T::LeanBackward, -230.0f, 230.0f);
 }
 
 void BuildTiltControls(engine::World& world, GameObject* container) {
   using T = VehicleAccelButtonHandler::Type;
-  AddDriveButton(world, container, "TiltAccelerateButton", "arrow", T::Accelerator, -100.0f, 170.0f);
-  AddDriveButton(world, container, "TiltBrakeButton", "arrow", T::Break, 100.0f, 170.0f);
+  AddDriveButton(world, container, "TiltAccelerateButton", 0.0f, T::Accelerator, -100.0f, 170.0f);
+  AddDriveButton(world, container, "TiltBrakeButton", 180.0f, T::Break, 100.0f, 170.0f);
 }
 
 GameObject* MakeUnderwaterOverlay(engine::World& world, GameObject* parent) {
