@@ -38,6 +38,12 @@ engine::Vec3 AccelerometerManager::GetAngle(bool DoInstant) {
 
 void AccelerometerManager::SetCalibrationAngle() {
   GetAngle(true);
-  const engine::Quat q = engine::Quat::FromToRotation({0.0f, 0.0f, -1.0f}, RawSmoothedAngle);
+  // The hold to make neutral is the reading itself, except on the desktop,
+  // where a device lying flat is tilted only by the player's --tilt: that
+  // tilt is steering, and calibrating it away would leave nothing to steer with.
+  engine::Vec3 hold = RawSmoothedAngle;
+  if (const engine::InputSystem* input = world().GetSystem<engine::InputSystem>())
+    if (!(input->RestAcceleration() == input->Acceleration())) hold = input->RestAcceleration();
+  const engine::Quat q = engine::Quat::FromToRotation({0.0f, 0.0f, -1.0f}, hold);
   CalibrationMatrix = engine::Mat4::TRS({0.0f, 0.0f, 0.0f}, q, {1.0f, 1.0f, 1.0f}).Inverse();
 }

@@ -1,7 +1,9 @@
 // AccelerometerManager: reads the device's tilt, smooths it, applies a
 // calibration (the attitude at level entry becomes neutral) and writes the
 // steering axis while the tilt control method is selected. On the desktop
-// the reading is the input system's acceleration vector, which --tilt tilts.
+// the reading is the input system's acceleration vector, which --tilt tilts;
+// that tilt is the player's steering, so calibration keeps the flat desk as
+// the neutral hold instead of calibrating the tilt away.
 #pragma once
 
 #include "engine/core/Component.h"

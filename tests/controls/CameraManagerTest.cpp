@@ -160,7 +160,7 @@ TEST_F(CameraTest, EveryAngleKeepsTheBikeInViewThroughABendAt60Mph) {
   }
 }
 
-TEST_F(CameraTest, AfterAWorldShiftTheCameraWaitsForTheTargetAndAPausedFrameMovesNothing) {
+TEST_F(CameraTest, AfterAWorldShiftTheCameraWaitsForTheTargetAndStandingStillOrPausedItKeepsItsHeading) {
   BuildCamera();
   Step();
   cams->SetCameraMode(Mode::Ingame);
@@ -175,9 +175,15 @@ TEST_F(CameraTest, AfterAWorldShiftTheCameraWaitsForTheTargetAndAPausedFrameMove
   Step();
   EXPECT_FALSE(cams->HasBeenTeleported);
 
+  // Standing still, the camera keeps its heading instead of spinning.
+  const float heading = cams->LastTargetAngle;
+  const float yaw = camera->transform().EulerAngles().y;
+  Step(30);
+  EXPECT_FLOAT_EQ(cams->LastTargetAngle, heading);
+  EXPECT_NEAR(camera->transform().EulerAngles().y, yaw, 0.5f);
+
   world().time().timeScale = 0.0f;
   SetFrameTime(0.0);
-  const float heading = cams->LastTargetAngle;
   Step(3);
   EXPECT_TRUE(std::isfinite(camera->transform().Position().x));
   EXPECT_FLOAT_EQ(cams->LastTargetAngle, heading);

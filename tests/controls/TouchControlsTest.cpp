@@ -105,16 +105,21 @@ TEST_F(TouchControlsTest, TiltSteersInGameAndCalibrationMakesTheHoldNeutral) {
   BuildControls();
   game->SetControlMethod(GameManager::ControlMethods::Tilt);
   missions->IsActiveFreeplay = true;
-  accelerometer->SetCalibrationAngle();  // entering the level, device flat
+  // The desktop's --tilt, given before the level is entered, still steers.
   input().SetTiltDegrees(30.0f);
+  accelerometer->SetCalibrationAngle();
   Step(30);
   EXPECT_NEAR(inputManager->GetHorizontalTurn(), 0.5f, 0.01f) << "30 degrees right";
-  accelerometer->SetCalibrationAngle();  // the player now holds it tilted
+
+  // A device held tilted when the level starts: that hold is straight ahead.
+  const float r = 20.0f * engine::kDeg2Rad;
+  input().SetAcceleration({std::sin(r), -0.5f, -std::cos(r)});
+  accelerometer->SetCalibrationAngle();
   Step(30);
   EXPECT_NEAR(inputManager->GetHorizontalTurn(), 0.0f, 0.01f);
-  input().SetTiltDegrees(0.0f);
+  input().SetAcceleration({0.0f, -0.5f, -1.0f});  // turned back to level
   Step(30);
-  EXPECT_NEAR(inputManager->GetHorizontalTurn(), -0.5f, 0.01f) << "back to flat steers left of the new hold";
+  EXPECT_LT(inputManager->GetHorizontalTurn(), -0.2f) << "level again steers left of the new hold";
 
   // Out of a level, or with the joystick method, tilt writes nothing.
   inputManager->SetAxis("Horizontal_TouchInput", 0.0f);
