@@ -59,7 +59,7 @@ engine::PreferenceStore& SaveDataManager::Store() {
     // The program always installs one; a bare world (a tool, a test) keeps
     // its saves in memory rather than losing them at the first write.
     engine::Log::Info("SaveDataManager: no preference store in this world; saves are kept in memory");
-    store = engine::PreferenceStore::Install(world(), engine::PreferenceStoreOptions{});
+    store = &engine::PreferenceStore::Install(world(), engine::PreferenceStoreOptions{});
   }
   return *store;
 }
