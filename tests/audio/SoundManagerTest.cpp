@@ -200,6 +200,35 @@ TEST_F(SoundManagerTest, TheSettingThePausesMuteAndTheTimeScaleActWhereTheyShoul
   EXPECT_EQ(pitch, 1.0f);
 }
 
+// A delayed play waits game time (held by a pause) and is dropped when its
+// source was switched off meanwhile; a slot without a source ignores all.
+TEST_F(SoundManagerTest, DelayedPlaysWaitGameTimeAndEmptySlotsIgnoreEveryRequest) {
+  engine::AudioSource& horn = MakeSource("Horn", SineClip(500.0f, 1.0, kRate));
+  engine::AudioSource& other = MakeSource("Other", SineClip(500.0f, 1.0, kRate));
+  horn.SetEnabled(false);
+  sound_->PlaySoundDelayed(&horn, 1.0f, 0.5f, false, 0.5f);
+  sound_->PlaySoundDelayed(&other, 1.0f, 0.5f, false, 0.5f);
+  EXPECT_TRUE(horn.Enabled());
+  world().time().timeScale = 0.0f;
+  StepSeconds(1.0);
+  EXPECT_FALSE(horn.IsPlaying()) << "paused: no game time has passed";
+  world().time().timeScale = 1.0f;
+  sound_->StopSound(&other, 1.0f, 1.0f, false);  // switched off before its time
+  StepSeconds(0.6);
+  EXPECT_TRUE(horn.IsPlaying());
+  EXPECT_EQ(horn.Volume(), 0.5f);
+  EXPECT_FALSE(other.IsPlaying());
+
+  sound_->SourceList[static_cast<size_t>(Sound::WingIn)] = nullptr;
+  sound_->PlaySound(Sound::WingIn, 1.0f, 1.0f, false);
+  sound_->FadeInAudio(Sound::WingIn, 1.0f, 1.0f, false);
+  sound_->FadeOutAudio(Sound::WingIn, true);
+  sound_->AdjustSound(Sound::WingIn, 1.0f, 1.0f, true);
+  sound_->PauseSound(Sound::WingIn);
+  sound_->StopSound(Sound::WingIn);
+  EXPECT_EQ(sound_->GetWantedFadeDirection(Sound::WingIn), Dir::None);
+}
+
 // The pause as the mix hears it: play (a siren slot and an engine on the
 // default output) goes silent within 0.1 s of the mute and time scale 0,
 // while the shop music and a menu click go on at their pitch; resuming

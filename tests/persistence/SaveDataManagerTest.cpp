@@ -6,6 +6,7 @@
 // memory and land at the next save; every save is one transaction.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -33,6 +34,49 @@ size_t LogLinesWith(const std::string& text) {
     if (e.text.find(text) != std::string::npos) ++n;
   return n;
 }
+
+// Another process holding the store's write lock until released.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& file) {
+    int toHolder[2], fromHolder[2];
+    if (pipe(toHolder) != 0 || pipe(fromHolder) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      sqlite3* db = nullptr;
+      char byte = 1;
+      if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
+          sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        byte = 0;
+      if (write(fromHolder[1], &byte, 1) != 1 || read(toHolder[0], &byte, 1) != 1) _exit(2);
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+      _exit(0);
+    }
+    close(toHolder[0]);
+    close(fromHolder[1]);
+    go_ = toHolder[1];
+    char locked = 0;
+    holding_ = pid_ > 0 && read(fromHolder[0], &locked, 1) == 1 && locked == 1;
+    close(fromHolder[0]);
+  }
+  ~LockHolder() { Release(); }
+  bool Holding() const { return holding_; }
+  void Release() {
+    if (pid_ <= 0) return;
+    char go = 1;
+    (void)!write(go_, &go, 1);
+    close(go_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int go_ = -1;
+  bool holding_ = false;
+};
 
 // One run of the game as far as saving goes: a world with the store on the
 // test's folder and a save manager over the test's catalogues.
@@ -297,9 +341,8 @@ TEST_F(SaveDataManagerTest, ASaveRefusedByALockKeepsTheProgressAndTheNextSaveWri
     auto store = OpenStore();
     ASSERT_TRUE(store->SetString("SavedData_Settings", "garbage%zz"));
   }
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open((dir_ / engine::PreferenceStore::kFileName).c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  LockHolder other((dir_ / engine::PreferenceStore::kFileName).string());
+  ASSERT_TRUE(other.Holding()) << "the other process could not take the lock";
 
   Launch launch = Start();
   SaveDataManager& s = *launch.saves;
@@ -316,8 +359,7 @@ TEST_F(SaveDataManagerTest, ASaveRefusedByALockKeepsTheProgressAndTheNextSaveWri
   EXPECT_FALSE(launch.store().HasKey("SavedData_Modes"));
   EXPECT_EQ(launch.store().GetString("SavedData_Settings"), "garbage%zz");
 
-  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(other);
+  other.Release();
   engine::Log::ClearRecent();
   s.SaveSingle(Types::SavedData_Settings);
   s.SaveSingle(Types::SavedData_Modes);

@@ -161,6 +161,17 @@ void Play(app::App& game, JournalWriter& journal, uint64_t seed) {
   if (saves.CompletedSaves() == 0 && !game.preferences().HasKey("SavedData_Modes")) {
     Saved(journal, saves, [] {}, [&] { saves.SaveData(); });  // the first launch's blocks
   }
+  // While the game's catalogues are still empty the soak brings its own
+  // entries: the save manager keeps entries past the catalogue and writes
+  // them back unchanged, so the counters of every block still move.
+  if (saves.PlayerModes.empty() || saves.PlayerVehicleData.empty()) {
+    Saved(journal, saves, [&] {
+      while (saves.PlayerModes.size() < 2) saves.PlayerModes.emplace_back();
+      for (ModeStore& mode : saves.PlayerModes)
+        while (mode.Missions.size() < 6) mode.Missions.emplace_back(false, 0, 0, 0, 0);
+      while (saves.PlayerVehicleData.size() < 4) saves.PlayerVehicleData.emplace_back(0.0f);
+    }, [&] { saves.SaveData(); });
+  }
   auto pick = [&](size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(random); };
   for (;;) {
     game.Frame();
