@@ -12,9 +12,7 @@ SoundManager* SoundManager::Instance = nullptr;
 namespace {
 
 // The player's sound setting; on when there are no saves to ask.
-bool SoundEnabled() {
-  return !SaveDataManager::Instance || SaveDataManager::Instance->PlayerSettings.SoundEnabled;
-}
+bool SoundEnabled() { return !SaveDataManager::Instance || SaveDataManager::Instance->PlayerSettings.SoundEnabled; }
 
 }  // namespace
 

@@ -67,7 +67,7 @@ class SoundManager : public engine::Component {
   static SoundManager* Instance;
 
   std::vector<engine::AudioMixerPtr> AudioMixers;  // entry 0 is the master mixer
-  std::vector<engine::AudioSource*> SourceList;  // index = SoundList value; null = that sound is silent
+  std::vector<engine::AudioSource*> SourceList;    // index = SoundList value; null = that sound is silent
   std::vector<bool> WantSoundPlayed;
   std::vector<Directions> WantedFadeDirection;
   std::vector<engine::AudioSource*> TempDuplicateSources;

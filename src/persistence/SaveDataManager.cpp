@@ -66,20 +66,32 @@ engine::PreferenceStore& SaveDataManager::Store() {
 
 SaveRoot SaveDataManager::CurrentRoot(SaveDataTypes block) const {
   switch (block) {
-    case Types::SavedData_Modes: return PlayerModes;
-    case Types::SavedData_Settings: return PlayerSettings;
-    case Types::SavedData_Analytics: return PlayerAnalytics;
-    case Types::SavedData_VehicleData: return PlayerVehicleData;
+    case Types::SavedData_Modes:
+      return PlayerModes;
+    case Types::SavedData_Settings:
+      return PlayerSettings;
+    case Types::SavedData_Analytics:
+      return PlayerAnalytics;
+    case Types::SavedData_VehicleData:
+      return PlayerVehicleData;
   }
   return PlayerModes;
 }
 
 void SaveDataManager::SetRoot(SaveRoot root) {
   switch (BlockOf(root)) {
-    case Types::SavedData_Modes: PlayerModes = std::move(std::get<0>(root)); break;
-    case Types::SavedData_Settings: PlayerSettings = std::get<1>(root); break;
-    case Types::SavedData_Analytics: PlayerAnalytics = std::get<2>(root); break;
-    case Types::SavedData_VehicleData: PlayerVehicleData = std::move(std::get<3>(root)); break;
+    case Types::SavedData_Modes:
+      PlayerModes = std::move(std::get<0>(root));
+      break;
+    case Types::SavedData_Settings:
+      PlayerSettings = std::get<1>(root);
+      break;
+    case Types::SavedData_Analytics:
+      PlayerAnalytics = std::get<2>(root);
+      break;
+    case Types::SavedData_VehicleData:
+      PlayerVehicleData = std::move(std::get<3>(root));
+      break;
   }
 }
 
@@ -129,7 +141,8 @@ void SaveDataManager::LoadData() {
       }
       if (kept.ok) kept = aside.Commit();
       if (kept.ok) {
-        for (const std::string& k : keys) engine::Log::Warning("SaveDataManager: the unreadable block is kept as \"" + k + "\"");
+        for (const std::string& k : keys)
+          engine::Log::Warning("SaveDataManager: the unreadable block is kept as \"" + k + "\"");
       }
     }
     if (!kept.ok) {
@@ -198,8 +211,8 @@ bool SaveDataManager::WriteTexts(const std::vector<std::pair<SaveDataTypes, std:
 }
 
 void SaveDataManager::SaveData() {
-  WriteBlocks({Types::SavedData_Modes, Types::SavedData_Settings, Types::SavedData_Analytics,
-               Types::SavedData_VehicleData});
+  WriteBlocks(
+      {Types::SavedData_Modes, Types::SavedData_Settings, Types::SavedData_Analytics, Types::SavedData_VehicleData});
 }
 
 void SaveDataManager::SaveSingle(SaveDataTypes SelectedSave) {

@@ -66,9 +66,9 @@ class SaveDataManager : public engine::Component {
 
   AnalyticsStore PlayerAnalytics;
   SettingsStore PlayerSettings{true, true, GameManager::ControlMethods::Joystick};
-  std::vector<ModeStore> PlayerModes;            // one per mode of the catalogue, same order
+  std::vector<ModeStore> PlayerModes;           // one per mode of the catalogue, same order
   std::vector<VehicleStore> PlayerVehicleData;  // one per vehicle of the catalogue, same order
-  std::u16string EncryptionKey;                  // the codec's default key
+  std::u16string EncryptionKey;                 // the codec's default key
   int32_t IterationLimit = 500;
 
   // Called by the scene builder before the creation steps run: the catalogues

@@ -220,10 +220,13 @@ TEST_F(SaveDataManagerTest, ADamagedBlockLoadsAsDefaultIsKeptAsideAndTheOthersLo
   };
   const Damage damages[] = {
       {"garbage", true, [](Types, const std::string&, const SaveCodec&) { return std::string("%%not a save\x01"); }},
-      {"truncated", true, [](Types, const std::string& good, const SaveCodec&) { return good.substr(0, good.size() / 2); }},
-      {"wrong root", true, [](Types block, const std::string&, const SaveCodec& c) {
+      {"truncated", true,
+       [](Types, const std::string& good, const SaveCodec&) { return good.substr(0, good.size() / 2); }},
+      {"wrong root", true,
+       [](Types block, const std::string&, const SaveCodec& c) {
          // Another block's root under this block's key.
-         const Types other = block == Types::SavedData_Settings ? Types::SavedData_Analytics : Types::SavedData_Settings;
+         const Types other =
+             block == Types::SavedData_Settings ? Types::SavedData_Analytics : Types::SavedData_Settings;
          std::string text, error;
          c.Encode(DefaultRoot(other), &text, &error);
          return text;
@@ -382,8 +385,8 @@ TEST_F(SaveDataManagerTest, AReadOnlyFolderLoadsTheSavesAndRefusesEachSaveWithOn
     MakeProgress(*first.saves, 2);
     first.saves->SaveData();
   }
-  const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec;
   fs::permissions(dir_, readOnly);
   fs::permissions(dir_ / engine::PreferenceStore::kFileName,
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);

@@ -114,7 +114,8 @@ bool Check(app::App& game, const Journal& journal, std::string* why) {
   if (!saves) return *why = "no save manager", false;
   // Other subsystems' lines are theirs to judge; the saves' and the store's are ours.
   for (const engine::LogEntry& e : engine::Log::Recent()) {
-    const bool ours = e.text.find("Load data") != std::string::npos || e.text.find("preferences") != std::string::npos ||
+    const bool ours = e.text.find("Load data") != std::string::npos ||
+                      e.text.find("preferences") != std::string::npos ||
                       e.text.find("reference store") != std::string::npos;
     if (e.level != engine::LogLevel::Info && ours) return *why = "the load logged: " + e.text, false;
   }
@@ -122,7 +123,8 @@ bool Check(app::App& game, const Journal& journal, std::string* why) {
   for (const std::string& key : store.Keys()) {
     std::string from;
     int64_t when = 0;
-    if (engine::PreferenceStore::ParseSetAsideKey(key, &from, &when)) return *why = "a block was set aside: " + key, false;
+    if (engine::PreferenceStore::ParseSetAsideKey(key, &from, &when))
+      return *why = "a block was set aside: " + key, false;
   }
   if (journal.saves > 0) {
     const SaveCodec codec;
@@ -159,18 +161,22 @@ void Play(app::App& game, JournalWriter& journal, uint64_t seed) {
   SaveDataManager& saves = *SaveDataManager::Instance;
   std::mt19937 random(static_cast<uint32_t>(seed));
   if (saves.CompletedSaves() == 0 && !game.preferences().HasKey("SavedData_Modes")) {
-    Saved(journal, saves, [] {}, [&] { saves.SaveData(); });  // the first launch's blocks
+    Saved(
+        journal, saves, [] {}, [&] { saves.SaveData(); });  // the first launch's blocks
   }
   // While the game's catalogues are still empty the soak brings its own
   // entries: the save manager keeps entries past the catalogue and writes
   // them back unchanged, so the counters of every block still move.
   if (saves.PlayerModes.empty() || saves.PlayerVehicleData.empty()) {
-    Saved(journal, saves, [&] {
-      while (saves.PlayerModes.size() < 2) saves.PlayerModes.emplace_back();
-      for (ModeStore& mode : saves.PlayerModes)
-        while (mode.Missions.size() < 6) mode.Missions.emplace_back(false, 0, 0, 0, 0);
-      while (saves.PlayerVehicleData.size() < 4) saves.PlayerVehicleData.emplace_back(0.0f);
-    }, [&] { saves.SaveData(); });
+    Saved(
+        journal, saves,
+        [&] {
+          while (saves.PlayerModes.size() < 2) saves.PlayerModes.emplace_back();
+          for (ModeStore& mode : saves.PlayerModes)
+            while (mode.Missions.size() < 6) mode.Missions.emplace_back(false, 0, 0, 0, 0);
+          while (saves.PlayerVehicleData.size() < 4) saves.PlayerVehicleData.emplace_back(0.0f);
+        },
+        [&] { saves.SaveData(); });
   }
   auto pick = [&](size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(random); };
   for (;;) {
@@ -182,39 +188,54 @@ void Play(app::App& game, JournalWriter& journal, uint64_t seed) {
         if (mode.Missions.empty()) break;
         MissionStore& mission = mode.Missions[pick(mode.Missions.size())];
         const bool passed = pick(3) == 0;
-        Saved(journal, saves, [&] {
-          ++mission.TotalAttempts;
-          if (passed) ++mission.TotalPasses;
-          mode.LastViewedPage = static_cast<int32_t>(pick(3));
-        }, [&] { saves.SaveSingle(Types::SavedData_Modes); });
+        Saved(
+            journal, saves,
+            [&] {
+              ++mission.TotalAttempts;
+              if (passed) ++mission.TotalPasses;
+              mode.LastViewedPage = static_cast<int32_t>(pick(3));
+            },
+            [&] { saves.SaveSingle(Types::SavedData_Modes); });
         break;
       }
       case 1: {  // a bike change: the miles ridden, then the choice
         if (!saves.PlayerVehicleData.empty()) {
           const size_t bike =
               static_cast<size_t>(saves.PlayerAnalytics.LastSelectedVehicleID) % saves.PlayerVehicleData.size();
-          Saved(journal, saves, [&] { saves.PlayerVehicleData[bike].MilesDriven += 0.25f; },
-                [&] { saves.SaveSingle(Types::SavedData_VehicleData); });
+          Saved(
+              journal, saves, [&] { saves.PlayerVehicleData[bike].MilesDriven += 0.25f; },
+              [&] { saves.SaveSingle(Types::SavedData_VehicleData); });
         }
-        Saved(journal, saves, [&] {
-          saves.PlayerAnalytics.LastSelectedVehicleID = static_cast<int32_t>(pick(saves.PlayerVehicleData.size()));
-          ++saves.PlayerAnalytics.TotalBikeSelectViews;
-        }, [&] { saves.SaveSingle(Types::SavedData_Analytics); });
+        Saved(
+            journal, saves,
+            [&] {
+              saves.PlayerAnalytics.LastSelectedVehicleID = static_cast<int32_t>(pick(saves.PlayerVehicleData.size()));
+              ++saves.PlayerAnalytics.TotalBikeSelectViews;
+            },
+            [&] { saves.SaveSingle(Types::SavedData_Analytics); });
         break;
       }
       case 2: {  // the Options screen's sound toggle
         const bool on = !saves.PlayerSettings.SoundEnabled;
-        Saved(journal, saves, [&] { saves.PlayerSettings.SoundEnabled = on; }, [&] {
-          if (on) SoundManager::Instance->UnmuteSound(); else SoundManager::Instance->MuteSound();
-        });
+        Saved(
+            journal, saves, [&] { saves.PlayerSettings.SoundEnabled = on; },
+            [&] {
+              if (on)
+                SoundManager::Instance->UnmuteSound();
+              else
+                SoundManager::Instance->MuteSound();
+            });
         break;
       }
       case 3: {  // the control choice, which writes every block
-        Saved(journal, saves, [&] {
-          saves.PlayerAnalytics.HasSelectedControls = true;
-          saves.PlayerSettings.ControlMethod = pick(2) ? GameManager::ControlMethods::Tilt
-                                                       : GameManager::ControlMethods::Joystick;
-        }, [&] { saves.SaveData(); });
+        Saved(
+            journal, saves,
+            [&] {
+              saves.PlayerAnalytics.HasSelectedControls = true;
+              saves.PlayerSettings.ControlMethod =
+                  pick(2) ? GameManager::ControlMethods::Tilt : GameManager::ControlMethods::Joystick;
+            },
+            [&] { saves.SaveData(); });
         break;
       }
     }
@@ -251,7 +272,8 @@ int main(int argc, char** argv) {
   }
   JournalWriter writer(journalPath);
   if (!writer.ok()) return 2;
-  writer.Line("L " + Progress(*SaveDataManager::Instance));
+  // A new line first: the kill may have cut the last run's final line.
+  writer.Line("\nL " + Progress(*SaveDataManager::Instance));
   Play(game, writer, seed);
   return 0;
 }
