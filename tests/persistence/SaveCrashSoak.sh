@@ -12,7 +12,7 @@ soak="$1"
 kills="$2"
 work="$3"
 tool="${4:-}"
-: rm -rf "$work"
+rm -rf "$work"
 mkdir -p "$work"
 data="$work/data"
 journal="$work/journal"
@@ -67,4 +67,4 @@ if [ -n "$tool" ] && [ "$kills" -gt 0 ]; then
     grep -q '"TotalAttempts"' "$work/export.json" || fail "the export shows no attempts"
   fi
 fi
-: rm -rf "$work"
+rm -rf "$work"
