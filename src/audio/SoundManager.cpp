@@ -41,9 +41,13 @@ engine::AudioSource* SoundManager::Slot(SoundList Sound) const {
   return i < SourceList.size() ? SourceList[i] : nullptr;
 }
 
-void SoundManager::Supersede(size_t slot, Directions direction) {
-  if (slot < WantedFadeDirection.size()) WantedFadeDirection[slot] = direction;
-  if (slot < fadeRequest_.size()) fadeRequest_[slot] = nextRequest_++;
+uint64_t SoundManager::Supersede(size_t slot, Directions direction) {
+  // Slots given after the creation step get their entries now.
+  if (slot >= WantedFadeDirection.size()) WantedFadeDirection.resize(slot + 1, Directions::None);
+  if (slot >= WantSoundPlayed.size()) WantSoundPlayed.resize(slot + 1, false);
+  if (slot >= fadeRequest_.size()) fadeRequest_.resize(slot + 1, 0);
+  WantedFadeDirection[slot] = direction;
+  return fadeRequest_[slot] = nextRequest_++;
 }
 
 void SoundManager::PlaySound(SoundList Sound, float Pitch, float Volume, bool Loop) {
@@ -62,7 +66,7 @@ void SoundManager::StopSound(SoundList Sound) {
   const auto slot = static_cast<size_t>(Sound);
   Supersede(slot, Directions::None);
   source->Stop();
-  if (slot < WantSoundPlayed.size()) WantSoundPlayed[slot] = false;
+  WantSoundPlayed[slot] = false;
 }
 
 void SoundManager::PauseSound(SoundList Sound) {
@@ -91,8 +95,8 @@ void SoundManager::FadeOutAudio(SoundList Sound, bool StopWhenDone) {
   engine::AudioSource* source = Slot(Sound);
   if (!source || !source->IsPlaying()) return;
   const auto slot = static_cast<size_t>(Sound);
-  Supersede(slot, Directions::Out);
-  world().StartRoutine(*this, Fade(slot, Directions::Out, StopWhenDone, fadeRequest_[slot]));
+  const uint64_t request = Supersede(slot, Directions::Out);
+  world().StartRoutine(*this, Fade(slot, Directions::Out, StopWhenDone, request));
 }
 
 void SoundManager::FadeInAudio(SoundList Sound, float Pitch, float Volume, bool Loop) {
@@ -102,8 +106,8 @@ void SoundManager::FadeInAudio(SoundList Sound, float Pitch, float Volume, bool 
   (void)Volume;
   if (!source->IsPlaying()) PlaySound(Sound, Pitch, 0.0f, Loop);
   const auto slot = static_cast<size_t>(Sound);
-  Supersede(slot, Directions::In);
-  world().StartRoutine(*this, Fade(slot, Directions::In, false, fadeRequest_[slot]));
+  const uint64_t request = Supersede(slot, Directions::In);
+  world().StartRoutine(*this, Fade(slot, Directions::In, false, request));
 }
 
 // Real time, so pause and slow motion do not hold a fade; a step per frame

@@ -107,7 +107,7 @@ class SoundManager : public engine::Component {
  private:
   engine::AudioSource* Slot(SoundList Sound) const;
   // A new request for a slot: any fade on it ends at its next step.
-  void Supersede(size_t slot, Directions direction);
+  uint64_t Supersede(size_t slot, Directions direction);
   engine::Routine Fade(size_t slot, Directions direction, bool stopWhenDone, uint64_t request);
   engine::Routine PlayDelayed(engine::AudioSource* source, float pitch, float volume, bool loop, float delay);
   void SetMasterVolume(size_t mixer, float db);
