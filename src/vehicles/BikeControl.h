@@ -5,24 +5,34 @@
 // attitude, the engine sound mix and the wrap-around of the map; each physics
 // step the speed, drivetrain, brakes, tyre slip, boost, suspension, wheel
 // visuals and ground effects. The rider (BikeAnimation) is the only one that
-// sets Crashed; the crash trigger writes BikeTouchingGround.
+// sets Crashed; the crash trigger writes BikeTouchingGround. A bike with no
+// rider attached marks itself crashed when it falls over.
+//
+// Two rules differ from a literal reading of the drivetrain: the back tyre's
+// slip factor moves once per physics step (not once per wheel), and the grip
+// it divides never divides by less than the slip of one ordinary step, so a
+// first step of hard braking at speed with the throttle shut cannot divide by
+// zero.
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/World.h"
 
 namespace engine {
-class AudioClip;
 class AudioSource;
 class GameObject;
 class ParticleSystem;
 class RigidBody;
 class Transform;
 class WheelCollider;
+struct Collision;
+struct WheelHit;
 }  // namespace engine
 class BikeAnimation;
 class WheelSkidmarks;
@@ -56,7 +66,8 @@ class BikeControl : public engine::Component {
     engine::AudioSource* YelpSiren = nullptr;
   };
   struct BikeParticle {
-    engine::GameObject* BrakeParticlePrefab = nullptr;  // cloned once per wheel
+    // Built once per wheel on first ground contact (an object with a particle system).
+    engine::Template BrakeParticlePrefab;
     engine::ParticleSystem* ShiftParticle1 = nullptr;
     engine::ParticleSystem* ShiftParticle2 = nullptr;  // optional
   };
@@ -64,8 +75,8 @@ class BikeControl : public engine::Component {
   struct HitGround {
     std::string Tag = "street";
     bool Grounded = false;
-    engine::AudioClip* BrakeSound = nullptr;
-    engine::AudioClip* GroundSound = nullptr;
+    engine::AudioClipPtr BrakeSound;
+    engine::AudioClipPtr GroundSound;
     engine::Color BrakeColor;
   };
   struct BikeSetting {
@@ -155,15 +166,36 @@ class BikeControl : public engine::Component {
   float InputVertical = 0.0f;
   float InputNitro = 0.0f;
 
+  // The smallest slip factor the back tyre's grip is divided by.
+  static constexpr float kMinSlip = 0.02f;
+
   void ShiftUp();
   void ShiftDown();
   // Wraps an angle into (-180, 180].
   static float FixDegrees(float Input);
   WheelComponent SetWheelComponent(engine::Transform* Wheel, engine::Transform* Axle, bool Drive, float MaxSteer,
                                    float PosY);
+  // The lean (roll, degrees in (-180, 180]) and pitch of the bike as it stands.
+  float RollDegrees() const;
+  float PitchDegrees() const;
+  // Puts the bike back on its wheels where it stands: upright, the same
+  // heading, no motion, in gear 1 (or neutral) with the tyre slip of a
+  // rolling bike. For respawns and resets.
+  void StandUpright();
 
   void Awake() override;
   void Update() override;
   void FixedUpdate() override;
+  void OnCollisionEnter(const engine::Collision& collision) override;
   unsigned Phases() const override { return kUpdate | kFixedUpdate; }
+
+ private:
+  void ReadInputs();
+  void WrapAroundMap();
+  void AttitudeCrash();
+  void AutomaticGearbox();
+  void EngineSound(float dt);
+  void GroundEffects(size_t i, WheelComponent& w, const engine::WheelHit& hit, float t10);
+  void Boost(float dt, float t10);
+  float Now() const;
 };
