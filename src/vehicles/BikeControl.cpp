@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/SoundManager.h"
+#include "controls/InputManager.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/InputSystem.h"
@@ -11,6 +14,10 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/WheelCollider.h"
 #include "engine/render/ParticleSystem.h"
+#include "game/GameManager.h"
+#include "missions/MissionManager.h"
+#include "vehicles/BikeAnimation.h"
+#include "vehicles/WheelSkidmarks.h"
 #include "world/GameLayers.h"
 
 using engine::Clamp01;
@@ -51,7 +58,9 @@ void Fade(engine::AudioSource* s, float goal, float t, bool paused) {
   s->SetVolume(paused ? 0.0f : s->Volume() + t * (goal - s->Volume()));
 }
 
-bool GamePaused(const engine::World& world) { return world.time().timeScale == 0.0f; }
+bool GamePaused(const engine::World& world) {
+  return GameManager::Instance ? GameManager::Instance->IsPaused : world.time().timeScale == 0.0f;
+}
 
 }  // namespace
 
@@ -75,6 +84,7 @@ BikeControl::WheelComponent BikeControl::SetWheelComponent(engine::Transform* Wh
   holder->transform().SetPosition(Wheel->Position());
   holder->transform().SetRotation(Quat::Euler(transform().EulerAngles()));
   wheel.Collider = holder->AddComponent<engine::WheelCollider>();
+  if (Drive) wheel.SelfWheelSkidmarks = holder->AddComponent<WheelSkidmarks>();
   wheel.Wheel = Wheel;
   wheel.Axle = Axle;
   wheel.Drive = Drive;
@@ -141,12 +151,16 @@ void BikeControl::StandUpright() {
 // Each frame
 
 void BikeControl::ReadInputs() {
+  // The input manager's game inputs; where it reports nothing, the engine's
+  // named axes and keys directly (the same axes its keyboard column reads).
   const BikeInputs in = ReadGameInputs(world());
-  InputAcceleration = in.acceleration;
-  InputHandbrake = in.handbrake;
-  InputHorizontal = in.horizontal;
-  InputVertical = in.vertical;
-  InputNitro = in.nitro;
+  InputManager* im = InputManager::Instance;
+  auto pick = [](float managed, float direct) { return managed != 0.0f ? managed : direct; };
+  InputAcceleration = pick(im ? im->GetAcceleration() : 0.0f, in.acceleration);
+  InputHandbrake = pick(im ? im->GetHandbrake() : 0.0f, in.handbrake);
+  InputHorizontal = pick(im ? im->GetHorizontalTurn() : 0.0f, in.horizontal);
+  InputVertical = pick(im ? im->GetWheelie() : 0.0f, in.vertical);
+  InputNitro = pick(im ? im->GetNitro() : 0.0f, in.nitro);
 }
 
 void BikeControl::WrapAroundMap() {
@@ -156,9 +170,12 @@ void BikeControl::WrapAroundMap() {
   if (!(p.x >= half || p.x <= -half || p.z >= half || p.z <= -half)) return;
   Vec3 shift{p.x > half ? -MapSize : (p.x < -half ? MapSize : 0.0f), 0,
              p.z > half ? -MapSize : (p.z < -half ? MapSize : 0.0f)};
-  // The whole bike moves (its body keeps its velocity); the game's world
-  // shift moves the camera along with it.
-  transform().SetPosition(p + shift);
+  // The game's world shift moves the bike (its body keeps its velocity) and
+  // the camera with it; a bike ridden outside a game moves itself.
+  if (GameManager::Instance)
+    GameManager::Instance->SeamlessTeleport(shift);
+  else
+    transform().SetPosition(p + shift);
 }
 
 void BikeControl::Update() {
@@ -177,6 +194,15 @@ void BikeControl::Update() {
     if (BikeSettings.MainBody) BikeSettings.MainBody->SetLocalRotation(Quat::Identity());
     Wheelie = BikeTiltControl = Steer = 0;
   } else {
+    if (MissionManager* missions = MissionManager::Instance) {
+      if (!missions->HasPlayerTouchedControlsInLevel && InputAcceleration != 0) {
+        missions->HasPlayerTouchedControlsInLevel = true;
+        if (missions->IsMovementTutorialActive) {
+          if (missions->MovementTutorialMessage) missions->MovementTutorialMessage->SetActive(false);
+          missions->IsMovementTutorialActive = false;
+        }
+      }
+    }
     engine::Transform& t = transform();
     const Vec3 e = t.LocalEulerAngles();
     const float z = FixDegrees(e.z);
@@ -235,7 +261,10 @@ void BikeControl::Update() {
 
 void BikeControl::AttitudeCrash() {
   // The rider falls off; a bike ridden by nobody just lies where it fell.
-  Crashed = true;
+  if (SelfBikeAnimation)
+    SelfBikeAnimation->DoCrash();
+  else
+    Crashed = true;
 }
 
 void BikeControl::AutomaticGearbox() {
@@ -354,7 +383,13 @@ void BikeControl::GroundEffects(size_t i, WheelComponent& w, const engine::Wheel
     engine::GameObject* clone =
         world().Instantiate(BikeParticles.BrakeParticlePrefab, w.Wheel->Position(), Quat::Identity(), &transform());
     clone->SetName("WheelParticle");
-    if (!clone->GetComponent<engine::AudioSource>()) clone->AddComponent<engine::AudioSource>();
+    auto* audio = clone->GetComponent<engine::AudioSource>();
+    if (!audio) audio = clone->AddComponent<engine::AudioSource>();
+    audio->SetLoop(true);
+    audio->SetSpatialBlend(1.0f);
+    if (SoundManager* sound = SoundManager::Instance)
+      if (!sound->AudioMixers.empty() && sound->AudioMixers[0])
+        audio->SetOutputGroup(sound->AudioMixers[0]->FindGroup("Master"));
     ActiveParticles[i] = clone;
   }
   auto* particles = ActiveParticles[i]->GetComponentInChildren<engine::ParticleSystem>();
@@ -482,8 +517,10 @@ void BikeControl::FixedUpdate() {
       }
       body.SetAngularDrag(Crashed ? 0.0f : 10.0f);
       Grounded = true;
+      if (w.SelfWheelSkidmarks && !w.SelfWheelSkidmarks->Enabled()) w.SelfWheelSkidmarks->SetEnabled(true);
     } else {
       Grounded = false;
+      if (w.SelfWheelSkidmarks && w.SelfWheelSkidmarks->Enabled()) w.SelfWheelSkidmarks->SetEnabled(false);
       if (ActiveParticles[i])
         if (auto* p = ActiveParticles[i]->GetComponentInChildren<engine::ParticleSystem>()) p->emissionEnabled = false;
       height = w.StartPos.y - travel;

@@ -1,6 +1,20 @@
 #include "content/vehicles/VehicleCatalogue.h"
 
+#include "content/models/ModelKit.h"
+#include "content/models/TrafficCarModels.h"
+#include "content/sounds/SoundBank.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/physics/WheelCollider.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshBuilder.h"
+#include "vehicles/VehicleHandler.h"
+#include "vehicles/kit/CarController.h"
+#include "vehicles/kit/CarDamage.h"
+#include "vehicles/kit/CarEngineAudio.h"
+#include "vehicles/kit/CarStandardInput.h"
+#include "world/GameLayers.h"
 #include "vehicles/BikeControl.h"
 #include "vehicles/SirenHandler.h"
 #include "vehicles/VehicleManager.h"
@@ -129,6 +143,93 @@ VehicleData VehicleCatalogue::EntryFor(const BikeEntry& bike, const BikeRig& rig
   return d;
 }
 
+VehicleData VehicleCatalogue::BuildPoliceCar(engine::World& world, const engine::Vec3& position) {
+  VehicleData d;
+  d.BikeName = "Patrol Car";
+  d.SkinName = "Battenburg";
+  d.FunFact =
+      "Four wheels, a roof and a heater: the choice of officers who have had quite enough of the rain. "
+      "It carries no siren of its own, but it dents and buffs out again like a true veteran.";
+  d.SpeedRatingBars = RatingBars(5);
+  d.AccelerationRatingBars = RatingBars(4);
+  d.HandlingRatingBars = RatingBars(3);
+  world.Batch([&] {
+    engine::GameObject* car = TrafficCarModels::Build(world, TrafficCarModels::Kind::Saloon, engine::Color::FromRgb(0xf4f4f2));
+    car->SetName("PoliceCar");
+    car->SetLayer(world::GameLayers::kBike);
+    car->SetTag("Player");
+    engine::Transform& t = car->transform();
+    t.SetPosition(position);
+    // Blue-and-yellow panels down the sides and an unlit light bar on the roof.
+    engine::Transform* bodyT = t.Find("Body");
+    engine::Transform* cabinT = t.Find("Cabin");
+    const float roof = cabinT ? cabinT->LocalPosition().y + 0.32f : 1.45f;
+    for (float x : {-0.91f, 0.91f})
+      ModelKit::Part(*car, "Livery", engine::MeshBuilder::Box({0.02f, 0.22f, 3.6f}), ModelKit::Paint(engine::Color::FromRgb(0x1f3fa8)),
+                     {x, bodyT ? bodyT->LocalPosition().y : 0.6f, 0});
+    ModelKit::Part(*car, "LightBar", engine::MeshBuilder::Box({1.0f, 0.1f, 0.25f}), ModelKit::Paint(engine::Color::FromRgb(0x202124)),
+                   {0, roof, 0});
+    ModelKit::Lamp(*car, "SirenRed", engine::Color::FromRgb(0xff1818), {-0.3f, roof + 0.08f, 0}, 0.07f, false);
+    ModelKit::Lamp(*car, "SirenBlue", engine::Color::FromRgb(0x1f5bff), {0.3f, roof + 0.08f, 0}, 0.07f, false);
+
+    auto* box = car->AddComponent<engine::BoxCollider>(engine::Vec3{1.8f, 0.9f, 4.3f});
+    box->SetCenter({0, 0.85f, 0});
+    auto* body = car->AddComponent<engine::RigidBody>();
+    body->SetMass(1400);
+    body->SetCenterOfMass({0, 0.45f, 0});
+    body->SetAngularDrag(0.5f);
+    auto* controller = car->AddComponent<CarController>();
+    const char* names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
+    for (int i = 0; i < 4; ++i) {
+      engine::Transform* visual = t.Find(names[i]);
+      engine::GameObject* holder = world.CreateObject(std::string(names[i]) + " WheelCollider", &t);
+      holder->SetLayer(world::GameLayers::kWheel);
+      holder->transform().SetLocalPosition(visual ? visual->LocalPosition() : engine::Vec3{});
+      auto* wc = holder->AddComponent<engine::WheelCollider>();
+      wc->SetRadius(0.34f);
+      wc->SetSuspensionDistance(0.2f);
+      wc->SetSpring(38000);
+      wc->SetDamper(4200);
+      wc->SetMass(20);
+      controller->Wheels[static_cast<size_t>(i)] = {wc, visual};
+    }
+    auto* damage = car->AddComponent<CarDamage>();
+    for (engine::Transform* c : t.Children()) {
+      const std::string& n = c->gameObject().Name();
+      if (n == "Body" || n == "Cabin" || n == "Bumper" || n == "Livery" || n == "Headlight" || n == "TailLight" ||
+          n == "Windows" || n == "Windscreen")
+        damage->Panels.push_back(c);
+    }
+    engine::GameObject* engineSound = world.CreateObject("EngineSound", &t);
+    auto* src = engineSound->AddComponent<engine::AudioSource>(SoundBank::Shared().Get("LowEngine"));
+    src->SetLoop(true);
+    src->SetSpatialBlend(1.0f);
+    auto* audio = car->AddComponent<CarEngineAudio>();
+    audio->Engine = src;
+    car->AddComponent<CarStandardInput>();
+    auto* handler = car->AddComponent<VehicleHandler>();
+    auto* siren = car->AddComponent<SirenHandler>();
+    for (const char* lamp : {"SirenRed", "SirenBlue"})
+      if (engine::Transform* l = t.Find(lamp)) siren->SirenLights.push_back(l->gameObject().GetComponent<engine::Light>());
+    siren->SirenTimingsStart = {0.0f, 0.3f};
+    siren->SirenTimingsEnd = {0.3f, 0.3f};
+    siren->SirenTimingsWait = {0.3f, 0.0f};
+    auto mount = [&](const char* name, const engine::Vec3& at) {
+      engine::GameObject* m = world.CreateObject(name, &t);
+      m->transform().SetLocalPosition(at);
+      return &m->transform();
+    };
+    d.Container = car;
+    d.CarScript = handler;
+    d.Siren = siren;
+    d.SelfRigidbody = body;
+    d.Camera3rdPersonTransform = mount("CameraTarget", {0, 1.3f, 0});
+    d.Camera1stPersonTransform_Bike = mount("CameraBonnet", {0, 1.25f, 1.4f});
+    d.Camera1stPersonTransform_Player = mount("CameraDriver", {-0.35f, 1.35f, 0.1f});
+  });
+  return d;
+}
+
 void VehicleCatalogue::Build(engine::World& world, VehicleManager& manager) {
   world.Batch([&] {
     for (int i = 0; i < BikeCount(); ++i) {
@@ -136,6 +237,9 @@ void VehicleCatalogue::Build(engine::World& world, VehicleManager& manager) {
       rig.root->SetActive(false);
       manager.Vehicles.push_back(EntryFor(Bikes()[static_cast<size_t>(i)], rig));
     }
+    VehicleData car = BuildPoliceCar(world);
+    car.Container->SetActive(false);
+    manager.Vehicles.push_back(car);
   });
 }
 

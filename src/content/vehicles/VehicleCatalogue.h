@@ -63,6 +63,8 @@ class VehicleCatalogue {
   // entered into `manager.Vehicles` in that order.
   static void Build(engine::World& world, VehicleManager& manager);
   static VehicleData EntryFor(const BikeEntry& bike, const BikeRig& rig);
+  // The police car on the wheeled-vehicle kit, active, at `position` facing +Z.
+  static VehicleData BuildPoliceCar(engine::World& world, const engine::Vec3& position = {});
 };
 
 }  // namespace content
