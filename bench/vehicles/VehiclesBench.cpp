@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "content/vehicles/RideCourse.h"
 #include "content/vehicles/VehicleCatalogue.h"
@@ -38,7 +39,38 @@ BENCHMARK(BM_BikePhysicsStep);
 
 }  // namespace
 
+// SR_TUNE=1: for each bike, the engine power that gives a 0-60 time (s) from
+// the list in SR_TUNE_TIMES, by bisection.
+void Tune() {
+  const float times[6] = {4.0f, 3.1f, 3.6f, 4.9f, 5.4f, 4.4f};
+  const float tops[6] = {140, 150, 108, 122, 102, 132};
+  for (int i = 0; i < content::VehicleCatalogue::BikeCount(); ++i) {
+    content::BikeTuning t = content::VehicleCatalogue::Bikes()[static_cast<size_t>(i)].tuning;
+    for (int round = 0; round < 8; ++round) {
+      float lo = 1, hi = 200;
+      for (int k = 0; k < 12; ++k) {
+        t.bikePower = 0.5f * (lo + hi);
+        content::RideCourse course(i, 1.0 / 60.0, true, {0, 0, -2000}, &t);
+        (course.ZeroToSixty() > times[i] ? lo : hi) = t.bikePower;
+      }
+      float dlo = 0.0f, dhi = 0.2f;
+      for (int k = 0; k < 10; ++k) {
+        t.drag = 0.5f * (dlo + dhi);
+        content::RideCourse course(i, 1.0 / 60.0, true, {0, 0, -2000}, &t);
+        (course.TopSpeed() > tops[i] ? dlo : dhi) = t.drag;
+      }
+    }
+    content::RideCourse course(i, 1.0 / 60.0, true, {0, 0, -2000}, &t);
+    const float z = course.ZeroToSixty(), top = course.TopSpeed();
+    std::printf("%d power %.2f drag %.4f 0-60 %.2f top %.1f\n", i, t.bikePower, t.drag, z, top);
+  }
+}
+
 int main(int argc, char** argv) {
+  if (std::getenv("SR_TUNE")) {
+    Tune();
+    return 0;
+  }
   PrintRideTable();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

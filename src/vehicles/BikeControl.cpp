@@ -116,6 +116,7 @@ void BikeControl::Awake() {
     c.SetDamper(BikeSettings.Dampers);
     c.SetRadius(BikeWheels.Setting.Radius);
     c.SetMass(BikeWheels.Setting.Weight);
+    if (w.Drive) c.SetMaxSlipRatio(BikeSettings.TractionSlip);
     engine::WheelFrictionCurve f = c.ForwardFriction();
     f.asymptoteValue = 0.5f;
     f.extremumSlip = 0.4f;

@@ -102,6 +102,9 @@ class BikeControl : public engine::Component {
     std::vector<float> Gears{-10.0f, 9.0f, 6.0f, 4.5f, 3.0f, 2.5f};  // index 0 is reverse
     float LimitBackwardSpeed = 60.0f;
     float LimitForwardSpeed = 220.0f;
+    // The drive wheel's traction limit (most forward slip the motor may
+    // drive it to; 0 lets it spin freely), see WheelCollider.
+    float TractionSlip = 0.0f;
   };
   // One wheel as built at set-up (index 0 front, 1 back).
   struct WheelComponent {

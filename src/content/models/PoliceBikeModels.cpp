@@ -330,7 +330,7 @@ BikeRig PoliceBikeModels::BuildRig(engine::World& world, Style style) {
     box->SetFriction(0.3f);
     rig.body = root->AddComponent<engine::RigidBody>();
     rig.body->SetMass(260);
-    rig.body->SetInterpolate(false);  // TODO(rebase): on once drawn poses take per-frame writes
+    rig.body->SetInterpolate(true);
     rig.body->SetAngularDrag(10);
     rig.body->SetConstraints(engine::kFreezeRotationZ);
     engine::GameObject* crash = world.CreateObject("CrashTrigger", &rt);

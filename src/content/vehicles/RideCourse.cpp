@@ -14,7 +14,8 @@ namespace content {
 
 using engine::Vec3;
 
-RideCourse::RideCourse(int bikeIndex, double frameSeconds, bool street, const Vec3& start)
+RideCourse::RideCourse(int bikeIndex, double frameSeconds, bool street, const Vec3& start,
+                       const BikeTuning* tuning)
     : world_(std::make_unique<engine::World>()), frame_(frameSeconds), start_(start) {
   world::GameLayers::NameAll();
   // The engine's axes and the virtual ones the on-screen controls write.
@@ -31,7 +32,7 @@ RideCourse::RideCourse(int bikeIndex, double frameSeconds, bool street, const Ve
     road->transform().SetPosition({0, -0.5f, 0});
     road->AddComponent<engine::BoxCollider>(Vec3{6000, 1, 6000});
   }
-  rig_ = VehicleCatalogue::BuildBike(*world_, bikeIndex, start);
+  rig_ = VehicleCatalogue::BuildBike(*world_, bikeIndex, start, tuning);
   Seconds(0.5);  // settle on the suspension
 }
 

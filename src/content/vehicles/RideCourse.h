@@ -22,7 +22,7 @@ class RideCourse {
  public:
   // `street` false leaves the world empty of ground (for a map the caller loads).
   explicit RideCourse(int bikeIndex, double frameSeconds = 1.0 / 60.0, bool street = true,
-                      const engine::Vec3& start = {0, 0, -2000});
+                      const engine::Vec3& start = {0, 0, -2000}, const struct BikeTuning* tuning = nullptr);
   ~RideCourse();
 
   engine::World& world() { return *world_; }

@@ -26,8 +26,10 @@ using Style = PoliceBikeModels::Style;
 namespace {
 
 BikeTuning Tuned(float mass, float drag, float power, std::vector<float> gears, float steer, float turn,
-                 float wheelie, float limit) {
+                 float wheelie, float limit, float traction, float stiffness) {
   BikeTuning t;
+  t.tractionSlip = traction;
+  t.stiffness = stiffness;
   t.mass = mass;
   t.drag = drag;
   t.bikePower = power;
@@ -47,32 +49,32 @@ const std::vector<BikeEntry>& VehicleCatalogue::Bikes() {
       {"Highway Patrol 1200", "Police White",
        "The motorway workhorse: panniers full of cones, a screen that shrugs off the rain and an engine that "
        "has done the distance to the moon and back, twice.",
-       8, 7, 6, Style::Patrol, Tuned(290, 0.0f, 120, {-10, 9, 6, 4.5f, 3, 2.5f}, 30, 1.5f, 22, 220),
+       8, 7, 6, Style::Patrol, Tuned(290, 0.012f, 21.4f, {-10, 9, 6, 4.5f, 3.2f, 2.7f}, 30, 1.5f, 22, 220, 0.221f, 2.0f),
        {0.0f, 0.25f, 0.25f}, {0.25f, 0.25f, 0.0f}, 1.0f},
       {"Interceptor 1000RR", "Midnight Blue",
        "Built for catching people who think nobody can catch them. Its fairing was shaped in a wind tunnel "
        "and its lights flash faster than a suspect can blink.",
-       10, 10, 7, Style::Interceptor, Tuned(240, 0.0f, 150, {-10, 9, 6.2f, 4.6f, 3.4f, 2.6f}, 28, 1.6f, 26, 220),
+       10, 10, 7, Style::Interceptor, Tuned(240, 0.0436f, 90.4f, {-10, 9, 6.2f, 4.6f, 3.3f, 2.43f}, 28, 1.6f, 26, 220, 0.4f, 2.1f),
        {0.0f, 0.08f, 0.16f}, {0.12f, 0.08f, 0.04f}, 1.15f},
       {"Trail Scrambler 450", "Forest Patrol",
        "Light enough to carry over a fence, tough enough to ride down the steps after a bag snatcher. "
        "The long suspension laughs at kerbs.",
-       4, 8, 9, Style::Scrambler, Tuned(190, 0.0f, 95, {-10, 9, 6, 4.5f, 3.2f, 2.7f}, 34, 1.4f, 30, 220),
+       4, 8, 9, Style::Scrambler, Tuned(190, 0.010f, 17.2f, {-10, 11, 7.5f, 5.6f, 4.6f, 3.85f}, 34, 1.4f, 30, 220, 0.267f, 2.0f),
        {0.0f, 0.15f, 0.35f}, {0.25f, 0.15f, 0.1f}, 1.25f},
       {"Heavy Cruiser 1800", "Chrome and Black",
        "Half a tonne of chrome with the presence of a parade. It does not so much turn a corner as "
        "negotiate with it, but nothing on the road looks more like the law.",
-       6, 5, 4, Style::Cruiser, Tuned(340, 0.0f, 130, {-10, 8.5f, 5.8f, 4.3f, 3, 2.55f}, 26, 1.3f, 16, 220),
+       6, 5, 4, Style::Cruiser, Tuned(340, 0.0041f, 17.2f, {-10, 9.5f, 6.5f, 4.8f, 3.8f, 3.1f}, 26, 1.3f, 16, 220, 0.164f, 2.0f),
        {0.0f, 0.4f, 0.4f}, {0.4f, 0.4f, 0.0f}, 0.8f},
       {"City Scooter 300", "Yellow Hi-Vis",
        "The fastest way through a traffic jam is to be small. Parks on a pavement slab, turns on a coin "
        "and has a top box big enough for the paperwork.",
-       3, 3, 10, Style::Scooter, Tuned(170, 0.0f, 60, {-10, 9, 6, 4.5f, 3.3f, 2.8f}, 36, 1.3f, 18, 220),
+       3, 3, 10, Style::Scooter, Tuned(170, 0.0018f, 8.8f, {-10, 9, 6, 4.5f, 3.3f, 2.7f}, 36, 1.3f, 18, 220, 0.145f, 2.0f),
        {0.0f, 0.3f, 0.1f}, {0.2f, 0.3f, 0.0f}, 1.4f},
       {"Adventure 1250", "Desert Storm",
        "Goes where the road ends and keeps going. Riders swear it has never met a pothole it did not "
        "iron flat, and the top box holds a thermos of proper tea.",
-       7, 6, 7, Style::Adventure, Tuned(300, 0.0f, 125, {-10, 9, 6, 4.5f, 3.1f, 2.6f}, 30, 1.5f, 22, 220),
+       7, 6, 7, Style::Adventure, Tuned(300, 0.0095f, 17.9f, {-10, 9.5f, 6.5f, 4.8f, 3.8f, 3.15f}, 30, 1.5f, 22, 220, 0.191f, 2.0f),
        {0.0f, 0.2f, 0.3f}, {0.25f, 0.2f, 0.05f}, 0.95f},
   };
   return bikes;
@@ -84,14 +86,15 @@ std::string VehicleCatalogue::RatingBars(int filled) {
   return s;
 }
 
-BikeRig VehicleCatalogue::BuildBike(engine::World& world, int index, const engine::Vec3& position) {
+BikeRig VehicleCatalogue::BuildBike(engine::World& world, int index, const engine::Vec3& position,
+                                    const BikeTuning* tuning) {
   const BikeEntry& e = Bikes().at(static_cast<size_t>(index));
   BikeRig rig;
   world.Batch([&] {
     rig = PoliceBikeModels::BuildRig(world, e.style);
     rig.root->SetName(e.name);
     rig.root->transform().SetPosition(position);
-    const BikeTuning& t = e.tuning;
+    const BikeTuning& t = tuning ? *tuning : e.tuning;
     rig.body->SetMass(t.mass);
     rig.body->SetDrag(t.drag);
     BikeControl& b = *rig.control;
@@ -112,6 +115,8 @@ BikeRig VehicleCatalogue::BuildBike(engine::World& world, int index, const engin
     s.SlipBrake = t.slipBrake;
     s.Stiffness = t.stiffness;
     s.LimitForwardSpeed = t.limitForwardSpeed;
+    s.TractionSlip = t.tractionSlip;
+    s.ShiftCenter = t.centreOfMass;
     s.Springs = t.springs;
     s.Dampers = t.dampers;
     SirenHandler& siren = *rig.siren;
@@ -172,9 +177,17 @@ VehicleData VehicleCatalogue::BuildPoliceCar(engine::World& world, const engine:
     ModelKit::Lamp(*car, "SirenRed", engine::Color::FromRgb(0xff1818), {-0.3f, roof + 0.08f, 0}, 0.07f, false);
     ModelKit::Lamp(*car, "SirenBlue", engine::Color::FromRgb(0x1f5bff), {0.3f, roof + 0.08f, 0}, 0.07f, false);
 
-    auto* box = car->AddComponent<engine::BoxCollider>(engine::Vec3{1.8f, 0.9f, 4.3f});
-    box->SetCenter({0, 0.85f, 0});
-    auto* body = car->AddComponent<engine::RigidBody>();
+    // The traffic model's box and body, made a driven car: simulated, with
+    // the box lifted clear of the road so only the wheels touch it.
+    if (auto* box = car->GetComponent<engine::BoxCollider>()) {
+      engine::Vec3 size = box->Size();
+      box->SetCenter(box->Center() + engine::Vec3(0, 0.15f, 0));
+      box->SetSize({size.x, size.y - 0.3f, size.z});
+    }
+    auto* body = car->GetComponent<engine::RigidBody>();
+    if (!body) body = car->AddComponent<engine::RigidBody>();
+    body->SetKinematic(false);
+    body->SetUseGravity(true);
     body->SetMass(1400);
     body->SetCenterOfMass({0, 0.45f, 0});
     body->SetAngularDrag(0.5f);

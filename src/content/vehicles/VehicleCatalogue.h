@@ -29,8 +29,10 @@ struct BikeTuning {
   float shiftUpRpm = 4000, shiftDownRpm = 1500, idleRpm = 700;
   float maxSteerAngle = 30, maxTurn = 1.5f;
   float maxWheelie = 24, speedWheelie = 30, slipBrake = 3;
-  float stiffness = 1;
+  float stiffness = 2;
   float limitForwardSpeed = 220;
+  float tractionSlip = 0.4f;
+  engine::Vec3 centreOfMass{0, -0.2f, -0.15f};
   float springs = 3500, dampers = 4000, travel = 0.2f;
 };
 
@@ -58,7 +60,9 @@ class VehicleCatalogue {
   static std::string RatingBars(int filled);
 
   // One ridable bike of the catalogue, active, at `position` facing +Z.
-  static BikeRig BuildBike(engine::World& world, int index, const engine::Vec3& position = {});
+  // `tuning` replaces the entry's numbers (for tuning runs).
+  static BikeRig BuildBike(engine::World& world, int index, const engine::Vec3& position = {},
+                           const BikeTuning* tuning = nullptr);
   // Every vehicle of the catalogue (bikes, then the police car), inactive,
   // entered into `manager.Vehicles` in that order.
   static void Build(engine::World& world, VehicleManager& manager);
