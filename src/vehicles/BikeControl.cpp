@@ -546,6 +546,10 @@ void BikeControl::FixedUpdate() {
                  static_cast<int>(EfficiencyTable.size()) - 1);
   const float torque = CurTorque * r * EfficiencyTable[static_cast<size_t>(index)];
 
+  const float wheelbase =
+      Wheels.size() >= 2 ? std::fabs(Wheels[0].Collider->transform().LocalPosition().z -
+                                     Wheels[1].Collider->transform().LocalPosition().z)
+                         : 0.0f;
   for (WheelComponent& w : Wheels) {
     engine::WheelCollider& c = *w.Collider;
     if (w.Drive) {
@@ -560,6 +564,16 @@ void BikeControl::FixedUpdate() {
       }
     }
     const float limit = BikeSettings.MaxSteerAngle;
-    c.SetSteerAngle(Steer * (w.MaxSteer / engine::Clamp(Speed / limit, 1.0f, std::max(limit, 1.0f))));
+    float angle = Steer * (w.MaxSteer / engine::Clamp(Speed / limit, 1.0f, std::max(limit, 1.0f)));
+    if (w.MaxSteer > 0 && BikeSettings.SteerGrip > 0 && wheelbase > 0) {
+      // Cornering at v on lock d pulls v^2 tan(d) / wheelbase sideways.
+      const float v = Speed / kMph;
+      const float grip = BikeSettings.SteerGrip * c.SidewaysFriction().Evaluate(c.SidewaysFriction().extremumSlip) * 9.81f;
+      if (v > 1.0f) {
+        const float most = std::atan(grip * wheelbase / (v * v)) * engine::kRad2Deg;
+        angle = engine::Clamp(angle, -most, most);
+      }
+    }
+    c.SetSteerAngle(angle);
   }
 }

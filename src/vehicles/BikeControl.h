@@ -12,7 +12,8 @@
 // slip factor moves once per physics step (not once per wheel), and the grip
 // it divides never divides by less than the slip of one ordinary step, so a
 // first step of hard braking at speed with the throttle shut cannot divide by
-// zero.
+// zero. The catalogue's bikes also hold their steering lock to what the
+// front tyre can grip (SteerGrip), so a full lock at speed never spins them.
 #pragma once
 
 #include <array>
@@ -105,6 +106,11 @@ class BikeControl : public engine::Component {
     // The drive wheel's traction limit (most forward slip the motor may
     // drive it to; 0 lets it spin freely), see WheelCollider.
     float TractionSlip = 0.0f;
+    // The share of the front tyre's grip the steering may ask for: above
+    // walking pace the lock is also held to what turns the bike at that many
+    // times the tyre's peak sideways grip, so a full lock at speed runs the
+    // bike round a bend instead of spinning it (0 leaves the lock alone).
+    float SteerGrip = 0.0f;
   };
   // One wheel as built at set-up (index 0 front, 1 back).
   struct WheelComponent {

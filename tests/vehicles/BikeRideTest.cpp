@@ -70,26 +70,31 @@ TEST(BikeRide, EveryBikeDoesTheWholeRepertoire) {
       return b.Speed >= 70;
     }, 20);
     EXPECT_GE(topGear, 3);
-    // Leaning into a right bend and a left one.
-    c.Steer(1);
+    // Leaning into a right bend and a left one, holding the speed.
+    c.Steer(0.6f);
     c.Seconds(1.0);
-    EXPECT_LT(b.RollDegrees(), -3.0f);
-    c.Steer(-1);
+    EXPECT_LT(b.RollDegrees(), -5.0f);
+    c.Steer(-0.6f);
     c.Seconds(1.5);
-    EXPECT_GT(b.RollDegrees(), 3.0f);
+    EXPECT_GT(b.RollDegrees(), 5.0f);
+    EXPECT_GT(b.Speed, 55.0f);
     c.Steer(0);
     c.Seconds(1.5);
-    EXPECT_LT(std::fabs(b.RollDegrees()), 3.0f);
-    // A wheelie: the body pitches up and the front wheel leaves the road visibly.
+    EXPECT_LT(std::fabs(b.RollDegrees()), 2.0f);
+    // A wheelie: the body pitches up to its limit and the front wheel hangs
+    // out of its fork; let go and it comes down.
     c.Lean(1);
-    EXPECT_TRUE(c.Until([&] { return b.Wheelie > 0; }, 3));
+    c.Seconds(2.0);
+    EXPECT_EQ(b.Wheelie, b.BikeSettings.MaxWheelie);
+    EXPECT_NEAR(b.BikeWheels.Wheels.AxleFront->LocalPosition().y, b.Wheels[0].StartPos.y - b.BikeWheels.Setting.Distance,
+                1e-4f);
+    EXPECT_GT(b.Speed, 50.0f);
     c.Lean(0);
     c.Seconds(1.5);
     EXPECT_EQ(b.Wheelie, 0.0f);
     EXPECT_FALSE(b.Crashed);
     // A power slide: brake while steering at speed keeps the throttle open
     // and lets the back tyre go.
-    c.Until([&] { return b.Speed >= 45; }, 10);
     c.Steer(1);
     c.Throttle(-1);
     c.Frames(3);
@@ -98,14 +103,19 @@ TEST(BikeRide, EveryBikeDoesTheWholeRepertoire) {
     EXPECT_GT(b.Slip, 2.0f);
     // Straight on, brake to a stop; gears come down.
     c.Steer(0);
-    EXPECT_TRUE(c.Until([&] { return b.Speed < 2.0f; }, 15));
+    EXPECT_TRUE(c.Until([&] { return b.Speed < 1.0f; }, 15));
     EXPECT_LE(b.CurrentGear, 1);
-    // Reverse: hold the brake at a standstill.
+    // Reverse: hold the brake at a standstill, and the bike backs away slowly.
     c.Seconds(1.5);
     EXPECT_EQ(b.CurrentGear, 0);
     const engine::Vec3 p = c.Position();
-    c.Seconds(2.0);
-    EXPECT_LT(engine::Vec3::Dot(c.Position() - p, c.rig().root->transform().Forward()), -1.0f);
+    float fastest = 0;
+    for (int f = 0; f < 180; ++f) {
+      c.Frames(1);
+      fastest = std::max(fastest, b.Speed);
+    }
+    EXPECT_LT(engine::Vec3::Dot(c.Position() - p, c.rig().root->transform().Forward()), -2.0f);
+    EXPECT_LE(fastest, b.BikeSettings.LimitBackwardSpeed + 1.0f);
     EXPECT_FALSE(b.Crashed);
   }
 }

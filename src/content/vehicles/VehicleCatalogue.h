@@ -31,7 +31,9 @@ struct BikeTuning {
   float maxWheelie = 24, speedWheelie = 30, slipBrake = 3;
   float stiffness = 2;
   float limitForwardSpeed = 220;
+  float limitBackwardSpeed = 12;  // mph: a walking-pace shuffle, not a getaway
   float tractionSlip = 0.4f;
+  float steerGrip = 0.8f;
   engine::Vec3 centreOfMass{0, -0.2f, -0.15f};
   float springs = 3500, dampers = 4000, travel = 0.2f;
 };
