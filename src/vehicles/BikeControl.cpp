@@ -105,6 +105,7 @@ void BikeControl::Awake() {
   if (BikeWheels.Wheels.WheelBack)
     Wheels.push_back(
         SetWheelComponent(BikeWheels.Wheels.WheelBack, BikeWheels.Wheels.AxleBack, true, 0, 0));
+  if (BikeSounds.IdleEngine) BikeSounds.IdleEngine->SetPitch(BikeSettings.EnginePitch);
   for (WheelComponent& w : Wheels) {
     engine::Transform& t = w.Collider->transform();
     Vec3 p = t.LocalPosition();
@@ -298,8 +299,8 @@ void BikeControl::EngineSound(float dt) {
       Fade(b.LowEngine, 1, t10, paused);
       Fade(b.HighEngine, 0, t10, paused);
     }
-    if (b.HighEngine) b.HighEngine->SetPitch(Pitch);
-    if (b.LowEngine) b.LowEngine->SetPitch(Pitch);
+    if (b.HighEngine) b.HighEngine->SetPitch(Pitch * s.EnginePitch);
+    if (b.LowEngine) b.LowEngine->SetPitch(Pitch * s.EnginePitch);
     PitchDelay = Pitch;
   } else {
     Fade(b.IdleEngine, 1, t5, paused);

@@ -111,6 +111,9 @@ class BikeControl : public engine::Component {
     // times the tyre's peak sideways grip, so a full lock at speed runs the
     // bike round a bend instead of spinning it (0 leaves the lock alone).
     float SteerGrip = 0.0f;
+    // The engine's voice: a factor on the pitch of its three loops (a big
+    // twin sounds lower than a small single).
+    float EnginePitch = 1.0f;
   };
   // One wheel as built at set-up (index 0 front, 1 back).
   struct WheelComponent {

@@ -66,6 +66,19 @@ float VehicleManager::ActiveVehicleSpeed() {
   return 0.0f;
 }
 
+VehicleManager::ActiveVehicleState VehicleManager::GetActiveVehicleState() {
+  ActiveVehicleState s;
+  VehicleData* v = GetActiveVehicle();
+  if (!v) return s;
+  s.Id = static_cast<int>(v - Vehicles.data());
+  s.Name = v->BikeName;
+  if (v->Container) s.Position = v->Container->transform().Position();
+  s.SpeedMph = ActiveVehicleSpeed();
+  s.Crashed = v->BikeScript && v->BikeScript->Crashed;
+  s.Siren = v->ActiveSirenType;
+  return s;
+}
+
 void VehicleManager::Update() {
   if (ScreenManager::Instance && !ScreenManager::Instance->IsIngame()) return;
   VehicleData* v = GetActiveVehicle();

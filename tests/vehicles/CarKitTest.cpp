@@ -24,8 +24,8 @@ class CarKitTest : public testing_support::SceneFixture {
  protected:
   CarKitTest() {
     world::GameLayers::NameAll();
-    input = world().AddSystem(std::make_unique<engine::InputSystem>());
-    world().AddSystem(std::make_unique<engine::PhysicsSystem>());
+    input = &engine::InputSystem::Install(world());
+    engine::PhysicsSystem::Install(world());
     engine::GameObject* road = world().CreateObject("Street");
     road->SetTag(world::kStreetTag);
     road->transform().SetPosition({0, -0.5f, 0});

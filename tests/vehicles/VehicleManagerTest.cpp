@@ -27,7 +27,7 @@ namespace {
 class VehicleManagerTest : public testing_support::SceneFixture {
  protected:
   VehicleManagerTest() {
-    world().AddSystem(std::make_unique<engine::PhysicsSystem>());
+    engine::PhysicsSystem::Install(world());
     manager = world().CreateObject("VehicleManager")->AddComponent<VehicleManager>();
   }
   // A bike whose speed the test sets (no body: the physics step leaves it alone).
@@ -110,7 +110,7 @@ TEST(VehicleManagerSaves, DistanceAndTopSpeedSurviveARestartAndNothingIsWrittenA
   std::filesystem::remove_all(dir);
   {
     engine::World w;
-    auto* prefs = engine::PreferenceStore::Install(w, {dir});
+    auto* prefs = &engine::PreferenceStore::Install(w, {dir});
     auto* m = w.CreateObject("VehicleManager")->AddComponent<VehicleManager>();
     w.Tick(1.0 / 60);
     m->topSpeedRecord = 80;
@@ -133,7 +133,7 @@ TEST(VehicleManagerSaves, DistanceAndTopSpeedSurviveARestartAndNothingIsWrittenA
   {
     // A damaged value reads as nothing ridden.
     engine::World w;
-    auto* prefs = engine::PreferenceStore::Install(w, {dir});
+    auto* prefs = &engine::PreferenceStore::Install(w, {dir});
     ASSERT_TRUE(prefs->SetFloat("DriveDistance", -4));
     auto* m = w.CreateObject("VehicleManager")->AddComponent<VehicleManager>();
     w.Tick(1.0 / 60);
@@ -168,8 +168,8 @@ class SirenTest : public testing_support::SceneFixture {
     engine::AudioOptions o;
     o.backend = engine::AudioBackendKind::Capture;
     o.keepCaptureInMemory = true;
-    audio = &engine::InstallAudio(world(), o);
-    world().AddSystem(std::make_unique<engine::PhysicsSystem>());
+    audio = &engine::AudioSystem::Install(world(), o);
+    engine::PhysicsSystem::Install(world());
     world().CreateObject("Listener")->AddComponent<engine::AudioListener>();
     manager = world().CreateObject("VehicleManager")->AddComponent<VehicleManager>();
     for (int i : {0, 1}) {
@@ -201,7 +201,7 @@ TEST_F(SirenTest, NextSirenCyclesThroughTheThreeSoundsAndOffWithTheLights) {
   for (VehicleData& each : manager->Vehicles)
     for (auto* e : {each.BikeScript->BikeSounds.IdleEngine, each.BikeScript->BikeSounds.LowEngine,
                     each.BikeScript->BikeSounds.HighEngine})
-      e->SetMute(true);
+      e->SetEnabled(false);
   const double quiet = SirenLoudness(20);
   const struct {
     S type;
@@ -213,9 +213,15 @@ TEST_F(SirenTest, NextSirenCyclesThroughTheThreeSoundsAndOffWithTheLights) {
     EXPECT_TRUE(manager->IsActiveVehicleSirenOn());
     for (engine::AudioSource* s : {sounds.StingerSiren, sounds.WailSiren, sounds.YelpSiren})
       EXPECT_EQ(Playing(s), s == step.sound) << VehicleManager::SirenTypeName(step.type);
-    EXPECT_GT(SirenLoudness(30), 1.4 * quiet) << VehicleManager::SirenTypeName(step.type);
+    EXPECT_GT(SirenLoudness(30), quiet + 0.01) << VehicleManager::SirenTypeName(step.type);
     EXPECT_TRUE(v.Siren->SirenActive);
+    EXPECT_EQ(manager->GetActiveVehicleState().Siren, step.type);
   }
+  const VehicleManager::ActiveVehicleState state = manager->GetActiveVehicleState();
+  EXPECT_EQ(state.Id, 0);
+  EXPECT_EQ(state.Name, content::VehicleCatalogue::Bikes()[0].name);
+  EXPECT_NEAR(state.Position.z, 3.0f, 0.5f);
+  EXPECT_FALSE(state.Crashed);
   // Some light was lit while the siren ran.
   manager->NextSiren();
   EXPECT_EQ(v.ActiveSirenType, S::None);
@@ -224,7 +230,7 @@ TEST_F(SirenTest, NextSirenCyclesThroughTheThreeSoundsAndOffWithTheLights) {
   for (engine::Light* l : v.Siren->SirenLights) EXPECT_FALSE(l->Enabled());
   Step(30);
   for (engine::Light* l : v.Siren->SirenLights) EXPECT_FALSE(l->Enabled());
-  EXPECT_LT(SirenLoudness(30), 1.2 * quiet);
+  EXPECT_LT(SirenLoudness(30), quiet + 0.001);
 }
 
 TEST_F(SirenTest, LightsFollowEachBikesOwnTimings) {

@@ -22,8 +22,8 @@ RideCourse::RideCourse(int bikeIndex, double frameSeconds, bool street, const Ve
   std::vector<engine::AxisBinding> axes = engine::DefaultAxisBindings();
   for (const char* name : {"Vertical_TouchInput", "Horizontal_TouchInput", "Lean_TouchInput", "Acceleration"})
     axes.push_back(engine::AxisBinding::Keys(name, {}, {}));
-  input_ = world_->AddSystem(std::make_unique<engine::InputSystem>(std::move(axes)));
-  physics_ = world_->AddSystem(std::make_unique<engine::PhysicsSystem>());
+  input_ = &engine::InputSystem::Install(*world_, {std::move(axes)});
+  physics_ = &engine::PhysicsSystem::Install(*world_);
   world_->time().fixedDeltaTime = 0.02f;
   if (street) {
     engine::GameObject* road = world_->CreateObject("Street");
