@@ -15,7 +15,7 @@ namespace content {
 using engine::Vec3;
 
 RideCourse::RideCourse(int bikeIndex, double frameSeconds, bool street, const Vec3& start,
-                       const BikeTuning* tuning)
+                       const BikeTuning* tuning, const std::function<void(engine::World&)>& setUp)
     : world_(std::make_unique<engine::World>()), frame_(frameSeconds), start_(start) {
   world::GameLayers::NameAll();
   // The engine's axes and the virtual ones the on-screen controls write.
@@ -25,6 +25,7 @@ RideCourse::RideCourse(int bikeIndex, double frameSeconds, bool street, const Ve
   input_ = &engine::InputSystem::Install(*world_, {std::move(axes)});
   physics_ = &engine::PhysicsSystem::Install(*world_);
   world_->time().fixedDeltaTime = 0.02f;
+  if (setUp) setUp(*world_);
   if (street) {
     engine::GameObject* road = world_->CreateObject("Street");
     road->SetTag(world::kStreetTag);

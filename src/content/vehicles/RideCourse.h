@@ -6,6 +6,7 @@
 // brakes, and the radius of the tightest turn at 20 mph.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "content/models/PoliceBikeModels.h"
@@ -21,8 +22,11 @@ namespace content {
 class RideCourse {
  public:
   // `street` false leaves the world empty of ground (for a map the caller loads).
+  // `setUp` runs once the engine systems are in, before anything is built
+  // (to add a renderer, say).
   explicit RideCourse(int bikeIndex, double frameSeconds = 1.0 / 60.0, bool street = true,
-                      const engine::Vec3& start = {0, 0, -2000}, const struct BikeTuning* tuning = nullptr);
+                      const engine::Vec3& start = {0, 0, -2000}, const struct BikeTuning* tuning = nullptr,
+                      const std::function<void(engine::World&)>& setUp = {});
   ~RideCourse();
 
   engine::World& world() { return *world_; }
