@@ -118,18 +118,16 @@ void BikeControl::Awake() {
     c.SetRadius(BikeWheels.Setting.Radius);
     c.SetMass(BikeWheels.Setting.Weight);
     if (w.Drive) c.SetMaxSlipRatio(BikeSettings.TractionSlip);
-    engine::WheelFrictionCurve f = c.ForwardFriction();
-    f.asymptoteValue = 0.5f;
-    f.extremumSlip = 0.4f;
-    f.asymptoteSlip = 0.8f;
-    f.stiffness = BikeSettings.Stiffness;
-    c.SetForwardFriction(f);
-    engine::WheelFrictionCurve s = c.SidewaysFriction();
-    s.asymptoteValue = 0.75f;
-    s.extremumSlip = 0.2f;
-    s.asymptoteSlip = 0.5f;
-    s.stiffness = BikeSettings.Stiffness;
-    c.SetSidewaysFriction(s);
+    // The tyre curves; their extremum values stay the wheel's own.
+    auto curve = [&](engine::WheelFrictionCurve k, float asymptoteValue, float extremumSlip, float asymptoteSlip) {
+      k.asymptoteValue = asymptoteValue;
+      k.extremumSlip = extremumSlip;
+      k.asymptoteSlip = asymptoteSlip;
+      k.stiffness = BikeSettings.Stiffness;
+      return k;
+    };
+    c.SetForwardFriction(curve(c.ForwardFriction(), 0.5f, 0.4f, 0.8f));
+    c.SetSidewaysFriction(curve(c.SidewaysFriction(), 0.75f, 0.2f, 0.5f));
   }
 }
 
