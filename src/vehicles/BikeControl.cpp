@@ -171,10 +171,10 @@ void BikeControl::WrapAroundMap() {
   Vec3 shift{p.x > half ? -MapSize : (p.x < -half ? MapSize : 0.0f), 0,
              p.z > half ? -MapSize : (p.z < -half ? MapSize : 0.0f)};
   // The game's world shift moves the bike (its body keeps its velocity) and
-  // the camera with it; a bike ridden outside a game moves itself.
-  if (GameManager::Instance)
-    GameManager::Instance->SeamlessTeleport(shift);
-  else
+  // the camera with it; a bike the shift did not move (ridden outside a
+  // game) moves itself.
+  if (GameManager::Instance) GameManager::Instance->SeamlessTeleport(shift);
+  if (shift.LengthSquared() > 0 && (transform().Position() - p).LengthSquared() < 1e-6f)
     transform().SetPosition(p + shift);
 }
 
