@@ -39,8 +39,9 @@ BENCHMARK(BM_BikePhysicsStep);
 
 }  // namespace
 
-// SR_TUNE=1: for each bike, the engine power that gives a 0-60 time (s) from
-// the list in SR_TUNE_TIMES, by bisection.
+// SR_TUNE=1 (a tuning aid): for each bike, by turns, the engine power that
+// gives its target 0-60 time and the body drag that gives its target top
+// speed, found by bisection and printed; the catalogue takes them by hand.
 void Tune() {
   const float times[6] = {4.0f, 3.1f, 3.6f, 4.9f, 5.4f, 4.4f};
   const float tops[6] = {140, 150, 108, 122, 102, 132};

@@ -49,17 +49,17 @@ const std::vector<BikeEntry>& VehicleCatalogue::Bikes() {
       {"Highway Patrol 1200", "Police White",
        "The motorway workhorse: panniers full of cones, a screen that shrugs off the rain and an engine that "
        "has done the distance to the moon and back, twice.",
-       8, 7, 6, Style::Patrol, Tuned(290, 0.012f, 21.4f, {-10, 9, 6, 4.5f, 3.2f, 2.7f}, 18, 3.0f, 22, 220, 0.221f, 2.0f),
+       8, 7, 6, Style::Patrol, Tuned(290, 0.012f, 21.4f, {-10, 9, 6, 4.5f, 3.2f, 2.7f}, 16, 3.2f, 22, 220, 0.221f, 2.0f),
        {0.0f, 0.25f, 0.25f}, {0.25f, 0.25f, 0.0f}, 1.0f},
       {"Interceptor 1000RR", "Midnight Blue",
        "Built for catching people who think nobody can catch them. Its fairing was shaped in a wind tunnel "
        "and its lights flash faster than a suspect can blink.",
-       10, 10, 7, Style::Interceptor, Tuned(240, 0.0436f, 90.4f, {-10, 9, 6.2f, 4.6f, 3.3f, 2.43f}, 18, 3.2f, 26, 220, 0.4f, 2.1f),
+       10, 10, 7, Style::Interceptor, Tuned(240, 0.0436f, 90.4f, {-10, 9, 6.2f, 4.6f, 3.3f, 2.43f}, 17, 3.3f, 26, 220, 0.4f, 2.1f),
        {0.0f, 0.08f, 0.16f}, {0.12f, 0.08f, 0.04f}, 1.15f},
       {"Trail Scrambler 450", "Forest Patrol",
        "Light enough to carry over a fence, tough enough to ride down the steps after a bag snatcher. "
        "The long suspension laughs at kerbs.",
-       4, 8, 9, Style::Scrambler, Tuned(190, 0.010f, 17.2f, {-10, 11, 7.5f, 5.6f, 4.6f, 3.85f}, 22, 2.8f, 30, 220, 0.267f, 2.0f),
+       4, 8, 9, Style::Scrambler, Tuned(190, 0.010f, 17.2f, {-10, 11, 7.5f, 5.6f, 4.6f, 3.85f}, 24, 2.8f, 30, 220, 0.267f, 2.0f),
        {0.0f, 0.15f, 0.35f}, {0.25f, 0.15f, 0.1f}, 1.25f},
       {"Heavy Cruiser 1800", "Chrome and Black",
        "Half a tonne of chrome with the presence of a parade. It does not so much turn a corner as "
@@ -69,12 +69,12 @@ const std::vector<BikeEntry>& VehicleCatalogue::Bikes() {
       {"City Scooter 300", "Yellow Hi-Vis",
        "The fastest way through a traffic jam is to be small. Parks on a pavement slab, turns on a coin "
        "and has a top box big enough for the paperwork.",
-       3, 3, 10, Style::Scooter, Tuned(170, 0.0018f, 8.8f, {-10, 9, 6, 4.5f, 3.3f, 2.7f}, 24, 2.6f, 18, 220, 0.145f, 2.0f),
+       3, 3, 10, Style::Scooter, Tuned(170, 0.0018f, 8.8f, {-10, 9, 6, 4.5f, 3.3f, 2.7f}, 26, 2.6f, 18, 220, 0.145f, 2.0f),
        {0.0f, 0.3f, 0.1f}, {0.2f, 0.3f, 0.0f}, 1.4f},
       {"Adventure 1250", "Desert Storm",
        "Goes where the road ends and keeps going. Riders swear it has never met a pothole it did not "
        "iron flat, and the top box holds a thermos of proper tea.",
-       7, 6, 7, Style::Adventure, Tuned(300, 0.0095f, 17.9f, {-10, 9.5f, 6.5f, 4.8f, 3.8f, 3.15f}, 19, 3.0f, 22, 220, 0.191f, 2.0f),
+       7, 6, 7, Style::Adventure, Tuned(300, 0.0095f, 17.9f, {-10, 9.5f, 6.5f, 4.8f, 3.8f, 3.15f}, 18, 3.0f, 22, 220, 0.191f, 2.0f),
        {0.0f, 0.2f, 0.3f}, {0.25f, 0.2f, 0.05f}, 0.95f},
   };
   return bikes;
