@@ -158,25 +158,27 @@ TEST(BikeRide, TippedPastTheLimitEndsInACrash) {
 // The camera modes run the game at different frame rates; the physics step
 // stays the same, and so must the ride.
 TEST(BikeRide, TheSameInputsGoTheSameDistanceAtAnyFrameRate) {
-  std::vector<float> distances;
-  for (double fps : {30.0, 60.0, 144.0}) {
-    RideCourse c(0, 1.0 / fps);
-    const engine::Vec3 from = c.Position();
-    c.Throttle(1);
-    c.Seconds(6);
-    c.Steer(0.5f);
-    c.Seconds(2);
-    c.Steer(0);
-    c.Throttle(-1);
-    c.Seconds(2);
-    c.Throttle(0);
-    c.Seconds(1);
-    const engine::Vec3 d = c.Position() - from;
-    distances.push_back(std::sqrt(d.x * d.x + d.z * d.z));
+  for (int bike : {0, 1, 4}) {  // a tourer, the fastest, the lightest
+    std::vector<float> distances;
+    for (double fps : {30.0, 60.0, 144.0}) {
+      RideCourse c(bike, 1.0 / fps);
+      const engine::Vec3 from = c.Position();
+      c.Throttle(1);
+      c.Seconds(6);
+      c.Steer(0.5f);
+      c.Seconds(2);
+      c.Steer(0);
+      c.Throttle(-1);
+      c.Seconds(2);
+      c.Throttle(0);
+      c.Seconds(1);
+      const engine::Vec3 d = c.Position() - from;
+      distances.push_back(std::sqrt(d.x * d.x + d.z * d.z));
+    }
+    ASSERT_GT(distances[1], 100.0f) << bike;
+    EXPECT_NEAR(distances[0], distances[1], 0.02f * distances[1]) << bike;
+    EXPECT_NEAR(distances[2], distances[1], 0.02f * distances[1]) << bike;
   }
-  ASSERT_GT(distances[1], 100.0f);
-  EXPECT_NEAR(distances[0], distances[1], 0.02f * distances[1]);
-  EXPECT_NEAR(distances[2], distances[1], 0.02f * distances[1]);
 }
 
 // Riding off the east edge of the map comes in at the west edge: the same
