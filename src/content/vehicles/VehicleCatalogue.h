@@ -31,7 +31,7 @@ struct BikeTuning {
   float maxWheelie = 24, speedWheelie = 30, slipBrake = 3;
   float stiffness = 2;
   float limitForwardSpeed = 220;
-  float limitBackwardSpeed = 12;  // mph: a walking-pace shuffle, not a getaway
+  float limitBackwardSpeed = 8;  // mph: a shuffle back out of a dead end, not a getaway
   float tractionSlip = 0.4f;
   float steerGrip = 0.8f;
   engine::Vec3 centreOfMass{0, -0.2f, -0.15f};
