@@ -388,11 +388,12 @@ BikeRig PoliceBikeModels::BuildRig(engine::World& world, Style style) {
     street.Grounded = false;
     street.BrakeSound = SoundBank::Shared().Get("TyreSqueal");
     street.GroundSound = SoundBank::Shared().Get("RoadRumble");
-    street.BrakeColor = engine::Color(0.85f, 0.85f, 0.85f, 0.5f);
+    // The smoke is drawn additively: dim colours read as haze, not glow.
+    street.BrakeColor = engine::Color(0.45f, 0.45f, 0.45f, 0.4f);
     BikeControl::HitGround dirt = street;
     dirt.Tag = "Untagged";
     dirt.Grounded = true;
-    dirt.BrakeColor = engine::Color(0.55f, 0.45f, 0.3f, 0.5f);
+    dirt.BrakeColor = engine::Color(0.22f, 0.17f, 0.1f, 0.3f);
     bike->BikeSettings.HitGroundData = {street, dirt};
     rig.control = bike;
 
