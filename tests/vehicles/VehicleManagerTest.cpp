@@ -71,6 +71,33 @@ TEST_F(VehicleManagerTest, OutOfRangeSavedVehicleFallsBackToTheFirst) {
   EXPECT_EQ(manager->ActiveVehicleId, 0);
 }
 
+TEST_F(VehicleManagerTest, ChangingVehicleTakesOverThePlaceOfTheOldOne) {
+  auto add = [&](const char* name) {
+    VehicleData d;
+    d.BikeName = name;
+    d.Container = world().CreateObject(name);
+    d.Camera3rdPersonTransform = &d.Container->transform();
+    manager->Vehicles.push_back(d);
+  };
+  add("First");
+  add("Second");
+  manager->Vehicles[1].Container->SetActive(false);
+  manager->Vehicles[0].Container->transform().SetPositionAndRotation({10, 1, -40}, engine::Quat::Euler(0, 75, 0));
+  auto* saves = world().CreateObject("Saves")->AddComponent<SaveDataManager>();
+  manager->OnVehicleChanged(1);
+  EXPECT_EQ(manager->ActiveVehicleId, 1);
+  EXPECT_FALSE(manager->Vehicles[0].Container->ActiveSelf());
+  EXPECT_TRUE(manager->Vehicles[1].Container->ActiveSelf());
+  EXPECT_NEAR((manager->Vehicles[1].Container->transform().Position() - engine::Vec3(10, 1, -40)).Length(), 0, 1e-4f);
+  EXPECT_NEAR(manager->Vehicles[1].Container->transform().EulerAngles().y, 75, 0.01f);
+  EXPECT_EQ(saves->PlayerAnalytics.LastSelectedVehicleID, 1);
+  // The vehicle already active stays where it is, switched off and on again.
+  manager->Vehicles[1].Container->transform().SetPosition({3, 0, 3});
+  manager->OnVehicleChanged(1);
+  EXPECT_TRUE(manager->Vehicles[1].Container->ActiveSelf());
+  EXPECT_NEAR((manager->Vehicles[1].Container->transform().Position() - engine::Vec3(3, 0, 3)).Length(), 0, 1e-4f);
+}
+
 TEST_F(VehicleManagerTest, SixtyMphAtSixtyFramesASecondFlushesEveryTenFrames) {
   StillBike(60);
   engine::Label* speed = Label("Speed");
