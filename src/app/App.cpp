@@ -19,6 +19,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
+#include "engine/anim/AnimationSystem.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/platform/DeviceServices.h"
@@ -106,6 +107,7 @@ bool App::Start() {
   world_->AddSystem(std::make_unique<engine::DeviceServices>(*world_, input_, window));
   engine::PhysicsSystem::Install(*world_);
   engine::NavigationSystem::Install(*world_);
+  engine::AnimationSystem::Install(*world_);
   InstallRenderer(window);
   InstallSound();
 
