@@ -29,8 +29,9 @@ class BikeSelectionTest : public testing_support::InputFixture {
 
   BikeSelectionTest() {
     engine::Log::SetEchoToStderr(false);
-    vehicles = std::make_unique<VehicleManager>();
-    VehicleManager::Instance = vehicles.get();
+    // A real component: confirming saves the distance through its world.
+    vehicles = world().CreateObject("VehicleManager")->AddComponent<VehicleManager>();
+    VehicleManager::Instance = vehicles;
     saves = std::make_unique<SaveDataManager>();
     SaveDataManager::Instance = saves.get();
     game = std::make_unique<GameManager>();
@@ -105,7 +106,7 @@ class BikeSelectionTest : public testing_support::InputFixture {
   }
   float WantedScale(int i) const { return handler->WantedScales[static_cast<size_t>(i)].x; }
 
-  std::unique_ptr<VehicleManager> vehicles;
+  VehicleManager* vehicles = nullptr;
   std::unique_ptr<SaveDataManager> saves;
   std::unique_ptr<GameManager> game;
   engine::UiRoot* ui = nullptr;
