@@ -32,8 +32,8 @@ class BikeSelectionTest : public testing_support::InputFixture {
     // A real component: confirming saves the distance through its world.
     vehicles = world().CreateObject("VehicleManager")->AddComponent<VehicleManager>();
     VehicleManager::Instance = vehicles;
-    saves = std::make_unique<SaveDataManager>();
-    SaveDataManager::Instance = saves.get();
+    saves = world().CreateObject("SaveDataManager")->AddComponent<SaveDataManager>();
+    SaveDataManager::Instance = saves;
     game = std::make_unique<GameManager>();
     GameManager::Instance = game.get();
     for (int i = 0; i < kBikes; ++i) {
@@ -107,7 +107,7 @@ class BikeSelectionTest : public testing_support::InputFixture {
   float WantedScale(int i) const { return handler->WantedScales[static_cast<size_t>(i)].x; }
 
   VehicleManager* vehicles = nullptr;
-  std::unique_ptr<SaveDataManager> saves;
+  SaveDataManager* saves = nullptr;
   std::unique_ptr<GameManager> game;
   engine::UiRoot* ui = nullptr;
   BikeSelectionHandler* handler = nullptr;
