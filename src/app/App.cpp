@@ -6,6 +6,7 @@
 #include "app/FrameRateDemo.h"
 #include "content/main/MainScene.h"
 #include "content/map_viewer/MapViewer.h"
+#include "content/vehicles/RideScene.h"
 #include "content/maps/MapScenes.h"
 #include "content/maps/MapValidator.h"
 #include "content/render_test/RenderTestScene.h"
@@ -18,6 +19,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
+#include "engine/anim/AnimationSystem.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/platform/DeviceServices.h"
@@ -47,6 +49,7 @@ void App::RegisterScenes() {
   RegisterFrameRateDemo();
   content::MapScenes::Register();
   content::MapViewer::Register();
+  content::RideScene::Register();
   content::RenderTestScene::Register();
   content::UiGalleryScene::Register();
 }
@@ -78,6 +81,7 @@ bool App::Start() {
   // touching the disk.
   content::MapScenes::SetCacheDirectory(preferences_->Path().empty() ? std::string() : DataDirectory() + "/maps");
   if (options_.map) content::MapViewer::SetMap(*options_.map);
+  if (options_.map) content::RideScene::SetMap(*options_.map);
 
   // A headless run that must still draw (a screenshot) gets a context without a window.
   if (options_.headless && !options_.screenshot.empty()) {
@@ -103,6 +107,7 @@ bool App::Start() {
   world_->AddSystem(std::make_unique<engine::DeviceServices>(*world_, input_, window));
   engine::PhysicsSystem::Install(*world_);
   engine::NavigationSystem::Install(*world_);
+  engine::AnimationSystem::Install(*world_);
   InstallRenderer(window);
   InstallSound();
 

@@ -6,8 +6,11 @@
 // bike's Crashed flag.
 #pragma once
 
+#include <memory>
+
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -50,7 +53,7 @@ class BikeAnimation : public engine::Component {
   float GroundedTime = 0.0f;
   bool Grounded = false;
   engine::AudioSource* PainAudioSource = nullptr;
-  std::vector<engine::AudioClip*> PainSources;
+  std::vector<engine::AudioClipPtr> PainSources;
   float CrashSpeed = 0.0f;
   int FramesSinceCrash = 0;
   bool IsEvaluatingCrash = false;
@@ -69,5 +72,8 @@ class BikeAnimation : public engine::Component {
   void FixedUpdate() override;
   void LateUpdate() override;
   void OnAnimatorIK(int layerIndex) override;
-  unsigned Phases() const override { return kFixedUpdate | kLateUpdate | kAnimatorIK; }
+  void OnDestroy() override;
+  // The IK pass comes from the rider's animator, which calls OnAnimatorIK
+  // itself (registered in Start), so the world's generic phase is not asked for.
+  unsigned Phases() const override { return kFixedUpdate | kLateUpdate; }
 };

@@ -1,6 +1,21 @@
 #include "vehicles/BikeSelectDragHandler.h"
 
-void BikeSelectDragHandler::OnDrag(engine::Vec2 Delta) {}
-void BikeSelectDragHandler::OnDragStart() {}
-void BikeSelectDragHandler::OnDragEnd() {}
-void BikeSelectDragHandler::OnClick() {}
+#include "vehicles/BikeSelectionHandler.h"
+
+void BikeSelectDragHandler::OnDrag(engine::Vec2 Delta) {
+  if (HandlerScript) HandlerScript->DragSelection(Delta);
+}
+
+void BikeSelectDragHandler::OnDragStart() {
+  if (HandlerScript) HandlerScript->OnDragStart();
+}
+
+void BikeSelectDragHandler::OnDragEnd() {
+  if (HandlerScript) HandlerScript->OnDragEnd();
+}
+
+void BikeSelectDragHandler::OnClick() {
+  if (!HandlerScript) return;
+  if (ActionWhenClicked == ClickAction::MoveRight) HandlerScript->ChangeSelection(1);
+  else if (ActionWhenClicked == ClickAction::MoveLeft) HandlerScript->ChangeSelection(-1);
+}

@@ -5,20 +5,22 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/ui/PointerHandler.h"
 
 class BikeSelectionHandler;
 
-class BikeSelectDragHandler : public engine::Component {
+class BikeSelectDragHandler : public engine::Component, public engine::PointerHandler {
  public:
   enum class ClickAction { None = 0, MoveLeft = 1, MoveRight = 2 };
 
   BikeSelectionHandler* HandlerScript = nullptr;
   ClickAction ActionWhenClicked = ClickAction::None;
 
-  void OnDrag(engine::Vec2 Delta);
-  void OnDragStart();
-  void OnDragEnd();
-  void OnClick();
+  bool HandlesDrag() const override { return true; }
+  void OnDrag(engine::Vec2 Delta) override;
+  void OnDragStart() override;
+  void OnDragEnd() override;
+  void OnClick() override;
 
   unsigned Phases() const override { return 0; }
 };

@@ -10,6 +10,7 @@
 #include "engine/core/Math.h"
 
 namespace engine {
+class GameObject;
 class Label;
 class Transform;
 }  // namespace engine
@@ -36,14 +37,30 @@ class BikeSelectionHandler : public engine::Component {
   float CamDragAdjustment = 0.0f;
   bool WaitingForDragStop = false;
 
+  // The showroom's camera component, switched on while the screen is shown.
+  engine::GameObject* ShowroomCamera = nullptr;
+
   void ChangeSelection(int ChangeAmount);
+  // One frame of menu input: the navigation value (rounded to whole bikes)
+  // and the confirm press. Update feeds it from the input manager.
+  void HandleMenuInput(float Navigation, bool Confirm);
   void DragSelection(engine::Vec2 Delta);
   void OnDragStart();
   void OnDragEnd();
 
+  // The screen counts as shown while the screen manager has the bike
+  // selection screen up (always, in a scene without one). The handler lives
+  // on a manager object that stays on, so it follows the screen itself.
+  bool IsShown() const;
+
   void Awake() override;
   void OnEnable() override;
+  void OnDisable() override;
   void Update() override;
   void OnDestroy() override;
   unsigned Phases() const override { return kUpdate; }
+
+ private:
+  void Show();
+  bool shown_ = false;
 };

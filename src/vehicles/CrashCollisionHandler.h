@@ -17,5 +17,9 @@ class CrashCollisionHandler : public engine::Component {
   void OnTriggerEnter(engine::Collider& other) override;
   void OnTriggerExit(engine::Collider& other) override;
   void Update() override;
+  // Switched off or on, the trigger starts again from an empty count: exits
+  // that happened while it was off never arrive.
+  void OnEnable() override;
+  void OnDisable() override;
   unsigned Phases() const override { return kUpdate; }
 };

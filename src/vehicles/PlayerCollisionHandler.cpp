@@ -1,3 +1,10 @@
 #include "vehicles/PlayerCollisionHandler.h"
 
-void PlayerCollisionHandler::OnCollisionEnter(const engine::Collision& collision) {}
+#include "engine/physics/Collision.h"
+#include "vehicles/BikeAnimation.h"
+
+void PlayerCollisionHandler::OnCollisionEnter(const engine::Collision& collision) {
+  if (collision.relativeVelocity.LengthSquared() < MinImpactSpeed * MinImpactSpeed) return;
+  // One cry per impact: the animation does nothing while a cry still plays.
+  if (SelfBikeAnimation) SelfBikeAnimation->PlayPainSound();
+}

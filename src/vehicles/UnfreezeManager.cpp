@@ -1,5 +1,8 @@
 #include "vehicles/UnfreezeManager.h"
 
+#include "engine/core/GameObject.h"
+#include "vehicles/UnfreezeOnCollision.h"
+
 UnfreezeManager* UnfreezeManager::Instance = nullptr;
 
 void UnfreezeManager::Awake() { Instance = this; }
@@ -8,6 +11,16 @@ void UnfreezeManager::OnDestroy() {
   if (Instance == this) Instance = nullptr;
 }
 
-void UnfreezeManager::PopulateList() {}
-void UnfreezeManager::HideAllPhysicalObjects() {}
-void UnfreezeManager::ShowAllPhysicalObjects() {}
+void UnfreezeManager::PopulateList() {
+  UnfreezeRigidbodies = gameObject().GetComponentsInChildren<UnfreezeOnCollision>(true);
+}
+
+void UnfreezeManager::HideAllPhysicalObjects() {
+  for (UnfreezeOnCollision* u : UnfreezeRigidbodies)
+    if (u) u->Hide();
+}
+
+void UnfreezeManager::ShowAllPhysicalObjects() {
+  for (UnfreezeOnCollision* u : UnfreezeRigidbodies)
+    if (u) u->Show();
+}

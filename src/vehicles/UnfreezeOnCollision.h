@@ -25,6 +25,7 @@ class UnfreezeOnCollision : public engine::Component {
   void Show();
 
   void Awake() override;
+  void OnEnable() override;
   void OnCollisionEnter(const engine::Collision& collision) override;
   void OnBecameVisible() override;
   void OnBecameInvisible() override;

@@ -23,6 +23,7 @@ class WaterCollisionHandler : public engine::Component {
 
   void Awake() override;
   void Update() override;
+  void OnDisable() override;
   void OnTriggerEnter(engine::Collider& other) override;
   void OnTriggerExit(engine::Collider& other) override;
   unsigned Phases() const override { return kUpdate; }

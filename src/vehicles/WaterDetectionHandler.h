@@ -10,6 +10,11 @@ class WaterDetectionHandler : public engine::Component {
 
   void ResetState();
 
+  // Water is a trigger volume and the detector is a trigger too: two
+  // triggers with no body between them never meet, so the detector's
+  // object gets a kinematic body of its own if it has none.
+  void Awake() override;
+
   void OnTriggerEnter(engine::Collider& other) override;
   void OnTriggerExit(engine::Collider& other) override;
   unsigned Phases() const override { return 0; }

@@ -1,7 +1,9 @@
 // WheelSkidmarks: on the drive wheel's collider object. Every physics step
-// while the wheel slides sideways past a threshold it records a mark section
-// with the scene's Skidmarks; the bike switches it off while the wheel is in
-// the air, and a trail that was running continues when the wheel lands.
+// while it is enabled (the wheel on the ground) and the wheel slides sideways
+// by more than startSlipValue, it records a section of the wheel's trail in
+// the scene's Skidmarks; a step with less slip ends the trail. While the
+// wheel is in the air the component is off and the trail's last id is kept,
+// so a landing that still slides carries the same trail on.
 #pragma once
 
 #include "engine/core/Component.h"

@@ -9,6 +9,9 @@ namespace engine::system_order {
 inline constexpr int kInput = -1000;
 // Steps the physics world; draws interpolated poses before animation and IK.
 inline constexpr int kPhysics = -50;
+// Poses animated figures and runs their IK on the drawn poses, before
+// LateUpdate reads them.
+inline constexpr int kAnimation = -40;
 // Systems with no place of their own (navigation, device services).
 inline constexpr int kDefault = 0;
 // Feeds touches after input has read them; submits overlays before the
@@ -21,7 +24,7 @@ inline constexpr int kAudio = 110;
 // Presents what the renderer and the UI drew, then paces the frame.
 inline constexpr int kWindow = 1000;
 
-static_assert(kInput < kPhysics && kPhysics < kDefault && kDefault < kUi && kUi < kRender && kRender < kAudio &&
+static_assert(kInput < kPhysics && kPhysics < kAnimation && kAnimation < kDefault && kDefault < kUi && kUi < kRender && kRender < kAudio &&
                   kAudio < kWindow,
               "systems run in the documented order");
 

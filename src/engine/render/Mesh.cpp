@@ -7,7 +7,21 @@ namespace engine {
 void Mesh::RecalculateBounds() {
   ++version_;
   bounds_ = Bounds{};
-  for (const Vec3& p : positions) bounds_.Encapsulate(p);
+  if (positions.empty()) return;
+  // Plain comparisons the compiler can vectorise: a dynamic mesh (the skid
+  // marks' thousands of vertices) recomputes this every frame it changes.
+  Vec3 lo = positions[0], hi = positions[0];
+  for (const Vec3& p : positions) {
+    lo.x = p.x < lo.x ? p.x : lo.x;
+    lo.y = p.y < lo.y ? p.y : lo.y;
+    lo.z = p.z < lo.z ? p.z : lo.z;
+    hi.x = p.x > hi.x ? p.x : hi.x;
+    hi.y = p.y > hi.y ? p.y : hi.y;
+    hi.z = p.z > hi.z ? p.z : hi.z;
+  }
+  bounds_.min = lo;
+  bounds_.max = hi;
+  bounds_.valid = true;
 }
 
 void Mesh::RecalculateNormals() {

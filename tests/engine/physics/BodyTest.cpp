@@ -579,3 +579,54 @@ TEST_F(RagdollTest, SwitchingOnInsideTheBikeDoesNotExplode) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+using JointSetUpTest = PhysicsFixture;
+
+// A figure built in one place and moved before its first step (a rider
+// built at the origin and seated on a bike): its joints hold where it is.
+TEST_F(JointSetUpTest, AFigureMovedBeforeItsFirstStepKeepsItsJointsTogether) {
+  Ground();
+  GameObject* rider = world().CreateObject("Rider");
+  GameObject* pelvis = world().CreateObject("Pelvis", &rider->transform());
+  pelvis->transform().SetLocalPosition({0, 1, 0});
+  pelvis->AddComponent<BoxCollider>(Vec3{0.3f, 0.2f, 0.2f});
+  auto* pb = pelvis->AddComponent<RigidBody>();
+  GameObject* thigh = world().CreateObject("Thigh", &pelvis->transform());
+  thigh->transform().SetLocalPosition({0, -0.1f, 0});
+  thigh->AddComponent<CapsuleCollider>(0.07f, 0.45f, 1)->SetCenter({0, -0.22f, 0});
+  thigh->AddComponent<RigidBody>();
+  auto* hip = thigh->AddComponent<ConeTwistJoint>();
+  hip->SetAxis({0, -1, 0});
+  hip->SetConnectedBody(pb);
+  rider->transform().SetPosition({3, 2, 5});
+  float worst = 0;
+  for (int i = 0; i < 150; ++i) {
+    Step(1);
+    worst = std::max(worst, Vec3::Distance(thigh->transform().Position(), pelvis->transform().TransformPoint({0, -0.1f, 0})));
+  }
+  EXPECT_LT(worst, 0.02f);
+}
+
+// A body of two shapes loses one, then the body itself goes: the other
+// shape (on a child object) must not keep pointing at the body (a ragdoll's
+// arm torn down with the world, its own shape switched off first).
+TEST_F(JointSetUpTest, ABodyRemovedAfterOneOfItsShapesLetsGoOfTheOthers) {
+  GameObject* arm = world().CreateObject("Arm");
+  auto* own = arm->AddComponent<CapsuleCollider>(0.05f, 0.3f, 1);
+  auto* body = arm->AddComponent<RigidBody>();
+  GameObject* forearm = world().CreateObject("Forearm", &arm->transform());
+  forearm->transform().SetLocalPosition({0, -0.3f, 0});
+  auto* child = forearm->AddComponent<CapsuleCollider>(0.05f, 0.3f, 1);
+  Step(2);
+  own->SetEnabled(false);
+  body->SetEnabled(false);
+  child->SetEnabled(false);  // touched freed memory before
+  Step(1);
+  EXPECT_EQ(child->AttachedRigidBody(), nullptr);
+}
+
+}  // namespace
+}  // namespace physics_test

@@ -483,8 +483,11 @@ void BulletWorld::RebuildJoints() {
       // Cone-twist twists about the frame's X, a hinge turns about its Z.
       const Quat frameRotW = Quat::FromToRotation(hingeKind ? Vec3::Forward() : Vec3::Right(), axisW);
       const btTransform frameW = ToBt(anchorW, frameRotW);
-      js->frameInA = ToBt(ObjectPosOf(a), ObjectRotOf(a)).inverse() * frameW;
-      js->frameInB = ToBt(ObjectPosOf(b), ObjectRotOf(b)).inverse() * frameW;
+      // The frames come from the same poses as the anchor: the objects' transforms.
+      // A figure moved after it was built but before a step has bodies that
+      // still sit where they were made; mixing the two tears the joints apart.
+      js->frameInA = ToBt(ra->transform().Position(), ra->transform().Rotation()).inverse() * frameW;
+      js->frameInB = ToBt(rbb->transform().Position(), rbb->transform().Rotation()).inverse() * frameW;
       js->hasFrames = true;
     }
     // Body frames sit at the centres of mass.

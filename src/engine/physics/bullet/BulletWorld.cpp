@@ -205,6 +205,15 @@ void BulletWorld::RemoveBody(RigidBody& rb) {
     c->body = nullptr;
     c->dirty = true;
   }
+  // A shape of the body that is in neither list (its siblings' removal
+  // emptied the child list) must not keep pointing at the body either.
+  for (auto& [c, cs] : colliders_)
+    if (cs->body == &s) {
+      DropPairsOf(cs.get());
+      cs->body = nullptr;
+      cs->childIndex = -1;
+      cs->dirty = true;
+    }
   RemoveBodyFromWorld(s);
   rb.state_ = nullptr;
   bodyOrder_.erase(std::remove(bodyOrder_.begin(), bodyOrder_.end(), &s), bodyOrder_.end());

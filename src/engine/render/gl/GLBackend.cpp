@@ -523,6 +523,12 @@ class GLBackend final : public RenderBackend {
     else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (mat.doubleSided) glDisable(GL_CULL_FACE);
     else glEnable(GL_CULL_FACE);
+    if (mat.depthBias != 0.0f) {
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(-mat.depthBias, -mat.depthBias);
+    } else {
+      glDisable(GL_POLYGON_OFFSET_FILL);
+    }
     glBindVertexArray(m->vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     const uintptr_t base = static_cast<uintptr_t>(d.firstInstance) * sizeof(Mat4);
