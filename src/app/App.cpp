@@ -6,6 +6,7 @@
 #include "app/FrameRateDemo.h"
 #include "content/main/MainScene.h"
 #include "content/map_viewer/MapViewer.h"
+#include "content/vehicles/RideScene.h"
 #include "content/maps/MapScenes.h"
 #include "content/maps/MapValidator.h"
 #include "content/render_test/RenderTestScene.h"
@@ -48,6 +49,7 @@ void App::RegisterScenes() {
   RegisterFrameRateDemo();
   content::MapScenes::Register();
   content::MapViewer::Register();
+  content::RideScene::Register();
   content::RenderTestScene::Register();
   content::UiGalleryScene::Register();
 }
@@ -79,6 +81,7 @@ bool App::Start() {
   // touching the disk.
   content::MapScenes::SetCacheDirectory(preferences_->Path().empty() ? std::string() : DataDirectory() + "/maps");
   if (options_.map) content::MapViewer::SetMap(*options_.map);
+  if (options_.map) content::RideScene::SetMap(*options_.map);
 
   // A headless run that must still draw (a screenshot) gets a context without a window.
   if (options_.headless && !options_.screenshot.empty()) {

@@ -4,15 +4,25 @@
 // stops, pauses, adjusts and fades those sources, applies the player's sound
 // setting through the mixers, and lowers every pitch with the time scale.
 // Vehicles, sirens, horns and impacts play on their own sources.
+//
+// Mixers: entry 0 is the master mixer. Everything that belongs to play goes
+// through it (the audio system's default output is its Master group): the
+// pause's temporary mute and "MasterPitch", which follows the time scale,
+// act there. Sounds that must go on while the game is paused (the shop music
+// of a bike selection opened from a level, the menu clicks, the popup beep)
+// go through a mixer of their own, so neither the temporary mute nor a time
+// scale of 0 silences or stops them; the player's sound setting acts on
+// every mixer.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
 
 namespace engine {
-class AudioMixer;
 class AudioSource;
 }  // namespace engine
 
@@ -47,11 +57,17 @@ class SoundManager : public engine::Component {
   // The fade in progress on a slot.
   enum class Directions { In = 0, Out = 1, None = 2 };
 
+  // "MasterVolume" of a mixer that is heard, and of one that is silenced.
+  static constexpr float kOnDb = 0.0f;
+  static constexpr float kOffDb = -80.0f;
+  // Volume a fade moves by per second of real time.
+  static constexpr float kFadeRate = 0.3f;
+
   // The newest sound manager wins.
   static SoundManager* Instance;
 
-  std::vector<engine::AudioMixer*> AudioMixers;  // entry 0 is the master mixer
-  std::vector<engine::AudioSource*> SourceList;  // index = SoundList value; null = that sound is silent
+  std::vector<engine::AudioMixerPtr> AudioMixers;  // entry 0 is the master mixer
+  std::vector<engine::AudioSource*> SourceList;    // index = SoundList value; null = that sound is silent
   std::vector<bool> WantSoundPlayed;
   std::vector<Directions> WantedFadeDirection;
   std::vector<engine::AudioSource*> TempDuplicateSources;
@@ -79,10 +95,26 @@ class SoundManager : public engine::Component {
   void UnmuteSound();
   void TempMuteSound();
   void TempUnmuteSound();
+  // The pause's temporary mute is in effect on the master mixer.
+  bool IsTempMuted() const { return tempMuted_; }
 
   void Awake() override;
   void Start() override;
   void Update() override;
   void OnDestroy() override;
   unsigned Phases() const override { return kUpdate; }
+
+ private:
+  engine::AudioSource* Slot(SoundList Sound) const;
+  // A new request for a slot: any fade on it ends at its next step.
+  uint64_t Supersede(size_t slot, Directions direction);
+  engine::Routine Fade(size_t slot, Directions direction, bool stopWhenDone, uint64_t request);
+  engine::Routine PlayDelayed(engine::AudioSource* source, float pitch, float volume, bool loop, float delay);
+  void SetMasterVolume(size_t mixer, float db);
+
+  // Per slot: the request the running fade belongs to; a newer request
+  // (play, stop, another fade) makes the older fade stop touching the source.
+  std::vector<uint64_t> fadeRequest_;
+  uint64_t nextRequest_ = 1;
+  bool tempMuted_ = false;
 };

@@ -6,6 +6,11 @@
 // menu music starts with it and pauses while in game. It sets the Menu mode
 // in its creation step, so the scene builder hands it the sound manager
 // (SetSoundManager) instead of it looking one up.
+//
+// Beyond the follow itself: a third-person camera never ends up inside a
+// building (a sphere cast from the look point pulls it in), a frame time of
+// 0 (paused) leaves the follow still instead of dividing by it, and the
+// first-person view settings survive a mode change.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -46,6 +51,16 @@ class CameraManager : public engine::Component {
   bool UseVelocityOverride = false;
   bool HasBeenTeleported = false;
   float LookChangePercent = 0.0f;
+  // What the pull-in sphere cast hits (buildings, props, the road); scene data.
+  engine::LayerMask ObstacleLayerMask = 0;
+
+  // The angle ids; 2 is an alias of kFar.
+  static constexpr int kThirdPerson = 0, kFirstPerson = 1, kFar = 3, kCinematic = 4;
+  // The message shown when the player picks an angle ("" for the alias).
+  static const char* AngleMessage(int AngleID);
+  static const char* ModeName(CameraMode Mode);
+  // For reports of the running game: "Menu", "Cutscene" or "Ingame".
+  const char* CurrentModeName() const { return ModeName(CurrentCameraMode); }
 
   // Handed by the scene builder before the creation steps run.
   void SetSoundManager(SoundManager* Sound);
@@ -74,5 +89,12 @@ class CameraManager : public engine::Component {
   unsigned Phases() const override { return kLateUpdate; }
 
  private:
+  void ApplyAngleView();
+  void SaveAngle();
+  // The wanted camera position pulled in front of whatever lies between it
+  // and the point the camera looks at.
+  engine::Vec3 PullIn(const engine::Vec3& lookPoint, const engine::Vec3& wanted) const;
+  void FollowFirstPerson(float scaledDelta);
+
   SoundManager* sound_ = nullptr;
 };

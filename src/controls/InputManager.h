@@ -15,6 +15,10 @@
 #include "engine/core/Component.h"
 #include "engine/input/KeyCode.h"
 
+namespace engine {
+class InputSystem;
+}
+
 // One named virtual axis written by on-screen controls.
 struct InputData {
   InputData(std::string InInputName, float InValue) : InputName(std::move(InInputName)), Value(InValue) {}
@@ -32,6 +36,9 @@ class InputManager : public engine::Component {
   enum class ButtonMapType { Xbox = 0, Sony = 1, Amazon = 2, Default = 3 };
   // How a logical button is read: key codes (held = 1) or engine axes (-1..1).
   enum class InputType { Key = 0, Axis = 1 };
+  // The six columns of ButtonMap, in the order they are written down.
+  enum class ButtonMapColumn { Keyboard = 0, Xbox, Sony, Sony_DS3, Amazon, Default, Count };
+  static const char* ColumnName(ButtonMapColumn Column);
 
   static InputManager* Instance;
 
@@ -88,11 +95,27 @@ class InputManager : public engine::Component {
   bool IsControllerInUse();
   void SetControllerActiveState(bool IsActive);
   void ShowKeyboardControlHelpPopup();
+  // The help popup's body, naming the keys of the bindings in force (with
+  // the default keyboard bindings it is the game's standard help text).
+  std::string KeyboardHelpText() const;
+
+  // The column the key and axis lists are read from now: Keyboard without
+  // a controller, else the main controller's family (Sony_DS3 for a DS3).
+  ButtonMapColumn ActiveColumn() const;
 
   void Awake() override;
   void Update() override;
   void OnDestroy() override;
   unsigned Phases() const override { return kUpdate; }
+
+ private:
+  const ButtonMapping* FindMapping(const std::string& ButtonRef) const;
+  // clamp(engine axis + virtual axis), the value a named axis reads here.
+  float CombinedAxis(const std::string& AxisName) const;
+  // The touch value when it is not approximately zero, else the controller's.
+  static float TouchOr(float Touch, float Controller);
+  bool RisingEdge(bool Pressed, bool& Last);
+  engine::InputSystem* Engine() const;
 };
 
 // One connected joystick.
@@ -125,4 +148,12 @@ struct ButtonMapping {
   InputManager::InputType DefaultInputType = InputManager::InputType::Key;
   std::vector<engine::KeyCode> DefaultKeyName;
   std::vector<std::string> DefaultAxisName;
+
+  // The fields of one column.
+  InputManager::InputType& InputTypeOf(InputManager::ButtonMapColumn Column);
+  InputManager::InputType InputTypeOf(InputManager::ButtonMapColumn Column) const;
+  std::vector<engine::KeyCode>& KeysOf(InputManager::ButtonMapColumn Column);
+  const std::vector<engine::KeyCode>& KeysOf(InputManager::ButtonMapColumn Column) const;
+  std::vector<std::string>& AxesOf(InputManager::ButtonMapColumn Column);
+  const std::vector<std::string>& AxesOf(InputManager::ButtonMapColumn Column) const;
 };

@@ -5,24 +5,35 @@
 // attitude, the engine sound mix and the wrap-around of the map; each physics
 // step the speed, drivetrain, brakes, tyre slip, boost, suspension, wheel
 // visuals and ground effects. The rider (BikeAnimation) is the only one that
-// sets Crashed; the crash trigger writes BikeTouchingGround.
+// sets Crashed; the crash trigger writes BikeTouchingGround. A bike with no
+// rider attached marks itself crashed when it falls over.
+//
+// Two rules differ from a literal reading of the drivetrain: the back tyre's
+// slip factor moves once per physics step (not once per wheel), and the grip
+// it divides never divides by less than the slip of one ordinary step, so a
+// first step of hard braking at speed with the throttle shut cannot divide by
+// zero. The catalogue's bikes also hold their steering lock to what the
+// front tyre can grip (SteerGrip), so a full lock at speed never spins them.
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/World.h"
 
 namespace engine {
-class AudioClip;
 class AudioSource;
 class GameObject;
 class ParticleSystem;
 class RigidBody;
 class Transform;
 class WheelCollider;
+struct Collision;
+struct WheelHit;
 }  // namespace engine
 class BikeAnimation;
 class WheelSkidmarks;
@@ -56,7 +67,8 @@ class BikeControl : public engine::Component {
     engine::AudioSource* YelpSiren = nullptr;
   };
   struct BikeParticle {
-    engine::GameObject* BrakeParticlePrefab = nullptr;  // cloned once per wheel
+    // Built once per wheel on first ground contact (an object with a particle system).
+    engine::Template BrakeParticlePrefab;
     engine::ParticleSystem* ShiftParticle1 = nullptr;
     engine::ParticleSystem* ShiftParticle2 = nullptr;  // optional
   };
@@ -64,8 +76,8 @@ class BikeControl : public engine::Component {
   struct HitGround {
     std::string Tag = "street";
     bool Grounded = false;
-    engine::AudioClip* BrakeSound = nullptr;
-    engine::AudioClip* GroundSound = nullptr;
+    engine::AudioClipPtr BrakeSound;
+    engine::AudioClipPtr GroundSound;
     engine::Color BrakeColor;
   };
   struct BikeSetting {
@@ -91,6 +103,17 @@ class BikeControl : public engine::Component {
     std::vector<float> Gears{-10.0f, 9.0f, 6.0f, 4.5f, 3.0f, 2.5f};  // index 0 is reverse
     float LimitBackwardSpeed = 60.0f;
     float LimitForwardSpeed = 220.0f;
+    // The drive wheel's traction limit (most forward slip the motor may
+    // drive it to; 0 lets it spin freely), see WheelCollider.
+    float TractionSlip = 0.0f;
+    // The share of the front tyre's grip the steering may ask for: above
+    // walking pace the lock is also held to what turns the bike at that many
+    // times the tyre's peak sideways grip, so a full lock at speed runs the
+    // bike round a bend instead of spinning it (0 leaves the lock alone).
+    float SteerGrip = 0.0f;
+    // The engine's voice: a factor on the pitch of its three loops (a big
+    // twin sounds lower than a small single).
+    float EnginePitch = 1.0f;
   };
   // One wheel as built at set-up (index 0 front, 1 back).
   struct WheelComponent {
@@ -155,15 +178,36 @@ class BikeControl : public engine::Component {
   float InputVertical = 0.0f;
   float InputNitro = 0.0f;
 
+  // The smallest slip factor the back tyre's grip is divided by.
+  static constexpr float kMinSlip = 0.02f;
+
   void ShiftUp();
   void ShiftDown();
   // Wraps an angle into (-180, 180].
   static float FixDegrees(float Input);
   WheelComponent SetWheelComponent(engine::Transform* Wheel, engine::Transform* Axle, bool Drive, float MaxSteer,
                                    float PosY);
+  // The lean (roll, degrees in (-180, 180]) and pitch of the bike as it stands.
+  float RollDegrees() const;
+  float PitchDegrees() const;
+  // Puts the bike back on its wheels where it stands: upright, the same
+  // heading, no motion, in gear 1 (or neutral) with the tyre slip of a
+  // rolling bike. For respawns and resets.
+  void StandUpright();
 
   void Awake() override;
   void Update() override;
   void FixedUpdate() override;
+  void OnCollisionEnter(const engine::Collision& collision) override;
   unsigned Phases() const override { return kUpdate | kFixedUpdate; }
+
+ private:
+  void ReadInputs();
+  void WrapAroundMap();
+  void AttitudeCrash();
+  void AutomaticGearbox();
+  void EngineSound(float dt);
+  void GroundEffects(size_t i, WheelComponent& w, const engine::WheelHit& hit, float t10);
+  void Boost(float dt, float t10);
+  float Now() const;
 };

@@ -58,6 +58,22 @@ class VehicleManager : public engine::Component {
   void FlipVehicle();
   void RepairVehicle();
 
+  // ---- for the state report and the HUD of car-type vehicles ----
+  struct ActiveVehicleState {
+    int Id = -1;  // -1: no vehicle
+    std::string Name;
+    engine::Vec3 Position;
+    float SpeedMph = 0.0f;
+    bool Crashed = false;
+    SirenTypes Siren = SirenTypes::None;
+  };
+  ActiveVehicleState GetActiveVehicleState();
+  // The active vehicle's speed in mph (0 with no vehicle).
+  float ActiveVehicleSpeed();
+  static const char* SirenTypeName(SirenTypes Type);
+  // The speed label's text for a speed: "57 mph".
+  static std::string SpeedLabelText(float Speed);
+
   void Awake() override;
   void Start() override;
   void Update() override;

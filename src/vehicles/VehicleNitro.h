@@ -22,5 +22,6 @@ class VehicleNitro : public engine::Component {
 
   void OnEnable() override;
   void FixedUpdate() override;
-  unsigned Phases() const override { return kFixedUpdate; }
+  void Update() override;  // the impulse mode's key press
+  unsigned Phases() const override { return kFixedUpdate | kUpdate; }
 };

@@ -29,10 +29,11 @@ class BikeSelectionTest : public testing_support::InputFixture {
 
   BikeSelectionTest() {
     engine::Log::SetEchoToStderr(false);
-    vehicles = std::make_unique<VehicleManager>();
-    VehicleManager::Instance = vehicles.get();
-    saves = std::make_unique<SaveDataManager>();
-    SaveDataManager::Instance = saves.get();
+    // A real component: confirming saves the distance through its world.
+    vehicles = world().CreateObject("VehicleManager")->AddComponent<VehicleManager>();
+    VehicleManager::Instance = vehicles;
+    saves = world().CreateObject("SaveDataManager")->AddComponent<SaveDataManager>();
+    SaveDataManager::Instance = saves;
     game = std::make_unique<GameManager>();
     GameManager::Instance = game.get();
     for (int i = 0; i < kBikes; ++i) {
@@ -105,8 +106,8 @@ class BikeSelectionTest : public testing_support::InputFixture {
   }
   float WantedScale(int i) const { return handler->WantedScales[static_cast<size_t>(i)].x; }
 
-  std::unique_ptr<VehicleManager> vehicles;
-  std::unique_ptr<SaveDataManager> saves;
+  VehicleManager* vehicles = nullptr;
+  SaveDataManager* saves = nullptr;
   std::unique_ptr<GameManager> game;
   engine::UiRoot* ui = nullptr;
   BikeSelectionHandler* handler = nullptr;

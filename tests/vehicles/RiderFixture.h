@@ -80,33 +80,17 @@ class RiderFixture : public testing_support::SceneFixture {
                                              std::vector<int>{0, 2, 1, 0, 3, 2});
   }
 
-  // The bike at `at`, body held up off the road by its box (no wheels run).
+  // The real bike rig at `at`, its controls switched off so the test sets the
+  // speed itself; the body's rotation is held so the wheels need not balance it.
   void Bike(const Vec3& at = {0, 0, 0}) {
     Build([&](engine::World& w) {
-      bike = content::PoliceBikeModels::Build(w, content::PoliceBikeModels::Style::Patrol);
+      content::BikeRig rig = content::PoliceBikeModels::BuildRig(w, content::PoliceBikeModels::Style::Patrol);
+      bike = rig.root;
       bike->transform().SetPosition(at);
-      bike->SetTag("Player");
-      engine::GameObject* mainBody = w.CreateObject("MainBody", &bike->transform());
-      mainBody->SetLayer(bike->Layer());
-      mainBody->transform().SetLocalPosition({0, 0.33f, -0.76f});
-      auto* box = bike->AddComponent<engine::BoxCollider>(Vec3{0.4f, 0.9f, 1.7f});
-      box->SetCenter({0, 0.45f, 0});
-      body = bike->AddComponent<engine::RigidBody>();
-      body->SetMass(260);
+      body = rig.body;
       body->SetConstraints(engine::kFreezeRotation);
-      engine::GameObject* trigger = w.CreateObject("CrashTrigger", &bike->transform());
-      trigger->SetLayer(bike->Layer());
-      auto* t = trigger->AddComponent<engine::BoxCollider>(Vec3{0.7f, 1.0f, 2.1f});
-      t->SetCenter({0, 0.72f, 0});
-      t->SetTrigger(true);
-      control = bike->AddComponent<BikeControl>();
+      control = rig.control;
       control->SetEnabled(false);
-      control->BikeSettings.MainBody = &mainBody->transform();
-      control->BikeWheels.Wheels.WheelFront = Deep(bike->transform(), "WheelFront");
-      control->BikeWheels.Wheels.WheelBack = Deep(bike->transform(), "WheelRear");
-      control->BikeWheels.Wheels.AxleFront = control->BikeWheels.Wheels.WheelFront;
-      control->BikeWheels.Wheels.AxleBack = control->BikeWheels.Wheels.WheelBack;
-      control->SelfRigidbody = body;
       anim = content::RiderModel::MountOn(*bike, *control);
       rider = anim->Player;
       VehicleData entry;

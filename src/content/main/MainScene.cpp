@@ -65,6 +65,7 @@ MainSceneManagers BuildMainScene(engine::World& world) {
   BuildTrafficSetup(world, m);
   BuildScreenPages(world, m);
   BuildMissionScreens(world, m);
+  AttachTouchControls(world, m);
 
   // What creation steps need of other managers is handed over here, so no
   // creation step looks for a manager that may not have taken its instance.

@@ -194,3 +194,216 @@ engine::GameObject* BuildShape(engine::World& world, PoliceBikeModels::Style sty
 }  // namespace
 
 }  // namespace content
+
+// ---------------------------------------------------------------------------
+// The ridable rig
+
+#include "content/sounds/SoundBank.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/render/Light.h"
+#include "engine/render/ParticleSystem.h"
+#include "vehicles/BikeControl.h"
+#include "vehicles/SirenHandler.h"
+
+namespace content {
+
+float PoliceBikeModels::WheelRadius(Style style) { return ShapeOf(style).wheelRadius; }
+float PoliceBikeModels::Wheelbase(Style style) { return ShapeOf(style).wheelbase; }
+
+namespace {
+
+engine::Transform* FindDeep(engine::Transform& t, const std::string& name) {
+  for (engine::Transform* c : t.Children()) {
+    if (c->gameObject().Name() == name) return c;
+    if (engine::Transform* found = FindDeep(*c, name)) return found;
+  }
+  return nullptr;
+}
+
+engine::AudioSource* Sound(engine::GameObject& parent, const char* name, const char* clip, bool loop, bool play,
+                           float volume) {
+  engine::GameObject* o = parent.world().CreateObject(name, &parent.transform());
+  auto* s = o->AddComponent<engine::AudioSource>(SoundBank::Shared().Get(clip));
+  s->SetLoop(loop);
+  s->SetPlayOnAwake(play);
+  s->SetVolume(volume);
+  s->SetSpatialBlend(1.0f);
+  s->SetMinDistance(4.0f);
+  s->SetMaxDistance(200.0f);
+  return s;
+}
+
+// Grey tyre smoke; the bike tints it per ground kind.
+engine::GameObject* TyreSmoke(engine::World& world) {
+  engine::GameObject* o = world.CreateObject("TyreSmoke");
+  auto* p = o->AddComponent<engine::ParticleSystem>();
+  p->emissionEnabled = false;
+  p->emissionRate = 40;
+  p->startLifetimeMin = 0.6f;
+  p->startLifetimeMax = 1.2f;
+  p->startSpeedMin = 0.3f;
+  p->startSpeedMax = 1.0f;
+  p->startSizeMin = 0.3f;
+  p->startSizeMax = 0.5f;
+  p->endSizeScale = 3.0f;
+  p->coneAngle = 40;
+  p->drag = 0.8f;
+  p->gravityModifier = -0.02f;
+  p->startColor = engine::Color(0.8f, 0.8f, 0.8f, 0.5f);
+  return o;
+}
+
+engine::ParticleSystem* Flame(engine::GameObject& parent, const Vec3& at) {
+  engine::GameObject* o = parent.world().CreateObject("BoostFlame", &parent.transform());
+  o->transform().SetLocalPosition(at);
+  o->transform().SetLocalRotation(engine::Quat::Euler(0, 180, 0));  // out of the back
+  auto* p = o->AddComponent<engine::ParticleSystem>();
+  p->emissionRate = 0;
+  p->startLifetimeMin = 0.08f;
+  p->startLifetimeMax = 0.16f;
+  p->startSpeedMin = 4;
+  p->startSpeedMax = 7;
+  p->startSizeMin = 0.08f;
+  p->startSizeMax = 0.14f;
+  p->coneAngle = 8;
+  p->simulationSpace = engine::ParticleSpace::Local;
+  p->startColor = engine::Color(0.4f, 0.6f, 1.0f, 0.9f);
+  p->endColor = engine::Color(1.0f, 0.5f, 0.2f, 0.0f);
+  return p;
+}
+
+}  // namespace
+
+BikeRig PoliceBikeModels::BuildRig(engine::World& world, Style style) {
+  const Shape s = ShapeOf(style);
+  BikeRig rig;
+  // The wheels' rays see neither the rider, the bikes nor the water.
+  if (auto* physics = world.GetSystem<engine::PhysicsSystem>())
+    for (int layer : {world::GameLayers::kPlayer, world::GameLayers::kBike, world::GameLayers::kWater})
+      physics->IgnoreLayerCollision(world::GameLayers::kWheel, layer);
+  world.Batch([&] {
+    engine::GameObject* root = Build(world, style);
+    rig.root = root;
+    engine::Transform& rt = root->transform();
+    const float r = s.wheelRadius, half = s.wheelbase * 0.5f;
+    const float rake = s.rake;
+    const Vec3 frontAxle{0, r, half};
+    const Vec3 forkTop = frontAxle + Vec3(0, s.barHeight - r, -std::tan(rake * engine::kDeg2Rad) * (s.barHeight - r));
+
+    // Pivots: the body about the back axle, the steering about the head stock.
+    engine::GameObject* mainBody = world.CreateObject("MainBody", &rt);
+    mainBody->SetLayer(root->Layer());
+    mainBody->transform().SetLocalPosition({0, r, -half});
+    engine::GameObject* steer = world.CreateObject("BikeSteer", &mainBody->transform());
+    steer->SetLayer(root->Layer());
+    steer->transform().SetPosition(rt.TransformPoint(forkTop));
+    steer->transform().SetLocalRotation(engine::Quat::Euler(-rake, 0, 0));
+    engine::GameObject* axleFront = world.CreateObject("AxleFront", &steer->transform());
+    axleFront->transform().SetPosition(rt.TransformPoint(frontAxle));
+    engine::GameObject* axleBack = world.CreateObject("AxleBack", &mainBody->transform());
+    axleBack->transform().SetPosition(rt.TransformPoint({0, r, -half}));
+
+    const std::vector<engine::Transform*> parts = rt.Children();
+    const bool lampsOnBars = s.mount == Shape::Mirrors || s.mount == Shape::FrontFairing;
+    for (engine::Transform* part : parts) {
+      const std::string& n = part->gameObject().Name();
+      if (part == &mainBody->transform()) continue;
+      if (n == "WheelFront")
+        part->SetParent(&axleFront->transform(), true);
+      else if (n == "WheelRear")
+        part->SetParent(&axleBack->transform(), true);
+      else if (n == "Fork" || n == "Handlebar" || n == "HandleLeft" || n == "HandleRight" || n == "Headlight" ||
+               n == "FrontFender" || n == "Fairing" || n == "FairingStripe" || n == "Windscreen" ||
+               n == "MirrorStem" || (lampsOnBars && (n == "SirenRed" || n == "SirenBlue" || n == "SirenMount")))
+        part->SetParent(&steer->transform(), true);
+      else
+        part->SetParent(&mainBody->transform(), true);
+    }
+
+    // Body: tagged "Player"; its box clears the road even leaned far over.
+    root->SetTag("Player");
+    auto* box = root->AddComponent<engine::BoxCollider>(Vec3{0.4f, 0.5f, s.wheelbase + 0.2f});
+    box->SetCenter({0, r + 0.38f, 0});
+    box->SetFriction(0.3f);
+    rig.body = root->AddComponent<engine::RigidBody>();
+    rig.body->SetMass(260);
+    rig.body->SetInterpolate(true);
+    rig.body->SetAngularDrag(10);
+    rig.body->SetConstraints(engine::kFreezeRotationZ);
+    engine::GameObject* crash = world.CreateObject("CrashTrigger", &rt);
+    crash->SetLayer(root->Layer());
+    auto* trigger = crash->AddComponent<engine::BoxCollider>(Vec3{0.7f, 1.0f, s.wheelbase + 0.6f});
+    trigger->SetCenter({0, 0.72f, 0});
+    trigger->SetTrigger(true);
+
+    // Camera mounts.
+    auto mount = [&](const char* name, engine::Transform& parent, const Vec3& at) {
+      engine::GameObject* m = world.CreateObject(name, &parent);
+      m->transform().SetPosition(rt.TransformPoint(at));
+      return &m->transform();
+    };
+    rig.camera3rdPerson = mount("CameraTarget", rt, {0, s.seatHeight + 0.4f, 0});
+    rig.camera1stPersonBike = mount("CameraBike", steer->transform(), forkTop + Vec3(0, 0.25f, 0.05f));
+    rig.camera1stPersonPlayer = mount("CameraRider", mainBody->transform(), {0, s.seatHeight + 0.85f, -0.1f});
+
+    // Sounds: the engine loops run all the time (the bike fades them).
+    engine::GameObject* sounds = world.CreateObject("Sounds", &rt);
+    auto* bike = root->AddComponent<BikeControl>();
+    BikeControl::BikeSound& b = bike->BikeSounds;
+    b.IdleEngine = Sound(*sounds, "IdleEngine", "IdleEngine", true, true, 1.0f);
+    b.LowEngine = Sound(*sounds, "LowEngine", "LowEngine", true, true, 0.5f);
+    b.HighEngine = Sound(*sounds, "HighEngine", "HighEngine", true, true, 0.0f);
+    b.LowCrash = Sound(*sounds, "LowCrash", "LowCrash", false, false, 1.0f);
+    b.Nitro = Sound(*sounds, "Nitro", "Nitro", true, false, 0.0f);
+    b.SwitchGear = Sound(*sounds, "SwitchGear", "SwitchGear", false, false, 0.8f);
+    b.StingerSiren = Sound(*sounds, "StingerSiren", "Stinger", true, false, 0.9f);
+    b.WailSiren = Sound(*sounds, "WailSiren", "Wail", true, false, 0.9f);
+    b.YelpSiren = Sound(*sounds, "YelpSiren", "Yelp", true, false, 0.9f);
+
+    // Particles: tyre smoke per wheel, boost flames at the exhaust.
+    bike->BikeParticles.BrakeParticlePrefab = [](engine::World& w) { return TyreSmoke(w); };
+    engine::Transform* exhaust = FindDeep(rt, "Exhaust");
+    const Vec3 tail = exhaust ? rt.InverseTransformPoint(exhaust->Position()) + Vec3(0, 0, -0.45f)
+                              : Vec3{0.2f, r, -half};
+    bike->BikeParticles.ShiftParticle1 = Flame(*mainBody, mainBody->transform().InverseTransformPoint(rt.TransformPoint(tail)));
+    if (style == Style::Interceptor || style == Style::Adventure)
+      bike->BikeParticles.ShiftParticle2 =
+          Flame(*mainBody, mainBody->transform().InverseTransformPoint(rt.TransformPoint(Vec3(-tail.x, tail.y, tail.z))));
+
+    // Wheels, pivots and the ground kinds: streets smoke grey under a
+    // skid; loose ground throws dust whenever the bike rides on it.
+    BikeControl::ConnectWheel& cw = bike->BikeWheels.Wheels;
+    cw.WheelFront = FindDeep(rt, "WheelFront");
+    cw.WheelBack = FindDeep(rt, "WheelRear");
+    cw.AxleFront = &axleFront->transform();
+    cw.AxleBack = &axleBack->transform();
+    bike->BikeWheels.Setting.Radius = r;
+    bike->BikeSettings.MainBody = &mainBody->transform();
+    bike->BikeSettings.BikeSteer = &steer->transform();
+    BikeControl::HitGround street;
+    street.Tag = world::kStreetTag;
+    street.Grounded = false;
+    street.BrakeSound = SoundBank::Shared().Get("TyreSqueal");
+    street.GroundSound = SoundBank::Shared().Get("RoadRumble");
+    // The smoke is drawn additively: dim colours read as haze, not glow.
+    street.BrakeColor = engine::Color(0.45f, 0.45f, 0.45f, 0.4f);
+    BikeControl::HitGround dirt = street;
+    dirt.Tag = "Untagged";
+    dirt.Grounded = true;
+    dirt.BrakeColor = engine::Color(0.22f, 0.17f, 0.1f, 0.3f);
+    bike->BikeSettings.HitGroundData = {street, dirt};
+    rig.control = bike;
+
+    // Siren lamps, flashed by the siren handler (timings are per bike).
+    rig.siren = root->AddComponent<SirenHandler>();
+    for (const char* lamp : {"SirenRed", "SirenBlue"})
+      if (engine::Transform* t = FindDeep(rt, lamp))
+        if (auto* light = t->gameObject().GetComponent<engine::Light>()) rig.siren->SirenLights.push_back(light);
+  });
+  return rig;
+}
+
+}  // namespace content

@@ -89,6 +89,11 @@ class InputSystem : public EngineSystem {
   // Gravity in device coordinates (x right, y up the screen, z out of the
   // back): (0, 0, −1) for a device lying flat, screen up, as the desktop reads.
   Vec3 Acceleration() const { return acceleration_; }
+  // The reading without the desktop's simulated tilt: how the device itself
+  // is held. A device's reading (SetAcceleration) is its hold; a tilt given
+  // with SetTiltDegrees is the player's steering on top of a device lying
+  // flat, so calibrating to the hold leaves that tilt to steer with.
+  Vec3 RestAcceleration() const { return restAcceleration_; }
 
   // ---- haptics ----
   // Rumbles the first connected controller; false when none took it.
@@ -113,7 +118,7 @@ class InputSystem : public EngineSystem {
   void DisconnectJoystick(int slot);
   void SetJoystickAxis(int slot, GamepadAxis axis, float value);
   void SetJoystickButton(int slot, GamepadButton button, bool down);
-  void SetAcceleration(const Vec3& gravity) { acceleration_ = gravity; }
+  void SetAcceleration(const Vec3& gravity) { acceleration_ = restAcceleration_ = gravity; }
   // Tilts the neutral reading about the device's long axis: positive degrees
   // lower the right edge (steers right).
   void SetTiltDegrees(float degrees);
@@ -178,6 +183,7 @@ class InputSystem : public EngineSystem {
   bool mouseTouchActive_ = false;
   std::vector<Joystick> joysticks_;
   Vec3 acceleration_{0.0f, 0.0f, -1.0f};
+  Vec3 restAcceleration_{0.0f, 0.0f, -1.0f};
   std::function<void()> pump_;
   RumbleHandler rumble_;
   LifeSource life_;

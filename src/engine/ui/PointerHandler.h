@@ -24,6 +24,10 @@ class PointerHandler {
   // A second click on the same object within UiRoot::kDoubleClickSeconds (after its OnClick).
   virtual void OnDoubleClick() {}
   virtual bool HandlesDrag() const { return false; }
+  // A drag handler that answers true starts its drag as the pointer goes
+  // down on it (after OnPress), without waiting for the drag threshold: a
+  // thumb stick must follow the first pixel of movement.
+  virtual bool DragsFromPress() const { return false; }
   virtual void OnDragStart() {}
   virtual void OnDrag(Vec2 deltaPixels) {}
   virtual void OnDragEnd() {}

@@ -41,6 +41,14 @@ bool HandlesDrag(GameObject& object) {
   return false;
 }
 
+bool DragsFromPress(GameObject& object) {
+  for (const auto& c : object.Components()) {
+    if (!c->Enabled()) continue;
+    if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && h->HandlesDrag() && h->DragsFromPress()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void UiRoot::Awake() {
@@ -138,7 +146,7 @@ GameObject* UiRoot::HitTest(Vec2 pixels) {
   for (auto it = drawOrder_.rbegin(); it != drawOrder_.rend(); ++it) {
     Widget* w = *it;
     if (!w->interactive || !w->Enabled() || !w->gameObject().ActiveInHierarchy()) continue;
-    if (w->FinalAlpha() <= 0.0f) continue;  // faded out: not there for the player
+    if (w->FinalAlpha() <= 0.0f && !w->hitWhenTransparent) continue;  // faded out: not there for the player
     const Vec3 local = w->transform().WorldToLocalMatrix().MultiplyPoint3x4({ui.x, ui.y, 0});
     if (!w->LocalRect().Contains({local.x, local.y})) continue;
     UiRect clip;
@@ -224,7 +232,16 @@ void UiRoot::HandlePointer(int id, Vec2 pixels, PointerPhase phase) {
     st.pressPos = st.lastPos = pixels;
     GameObject* hit = st.pressed.Get();
     pointers_[id] = st;
-    if (hit) Send(hit, false, [](PointerHandler& h) { h.OnPress(true); });
+    if (!hit) return;
+    Send(hit, false, [](PointerHandler& h) { h.OnPress(true); });
+    // A stick starts its drag at once: a threshold would be a dead zone.
+    GameObject* target = FindDragTarget(hit);
+    auto now = pointers_.find(id);
+    if (target && now != pointers_.end() && !now->second.released && DragsFromPress(*target)) {
+      now->second.dragTarget = target;
+      now->second.dragging = true;
+      Send(target, false, [](PointerHandler& h) { h.OnDragStart(); });
+    }
     return;
   }
   auto it = pointers_.find(id);

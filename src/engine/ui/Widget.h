@@ -67,6 +67,9 @@ class Widget : public Component {
 
   // Receives pointer events (click, press, drag) when hit.
   bool interactive = false;
+  // Hit even when drawn fully transparent (alpha 0): an invisible touch area.
+  // Otherwise a faded-out widget is not there for the pointer.
+  bool hitWhenTransparent = false;
 
   // ---- anchors ----
   AnchorPoint& Anchor(UiSide side);

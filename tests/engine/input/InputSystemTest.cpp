@@ -284,8 +284,10 @@ TEST_F(InputTest, AccelerationIsNeutralUntilTilted) {
   input().SetTiltDegrees(30.0f);
   EXPECT_NEAR(input().Acceleration().x, 0.5f, 1e-5f);
   EXPECT_NEAR(input().Acceleration().z, -0.8660254f, 1e-5f);
+  EXPECT_EQ(input().RestAcceleration(), Vec3(0, 0, -1)) << "the simulated tilt is no hold";
   input().SetAcceleration({0.1f, 0.2f, 0.9f});
   EXPECT_EQ(input().Acceleration(), Vec3(0.1f, 0.2f, 0.9f));
+  EXPECT_EQ(input().RestAcceleration(), Vec3(0.1f, 0.2f, 0.9f));
 }
 
 TEST_F(InputTest, ReleaseAllLetsGoOfKeysAndTouches) {

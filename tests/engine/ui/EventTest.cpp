@@ -17,13 +17,14 @@ namespace {
 // Records every event it receives.
 class Recorder : public Component, public PointerHandler {
  public:
-  explicit Recorder(bool drags = false) : drags_(drags) {}
+  explicit Recorder(bool drags = false, bool fromPress = false) : drags_(drags), fromPress_(fromPress) {}
   std::vector<std::string> events;
   Vec2 dragged;
   void OnPress(bool down) override { events.push_back(down ? "down" : "up"); }
   void OnClick() override { events.push_back("click"); }
   void OnDoubleClick() override { events.push_back("double"); }
   bool HandlesDrag() const override { return drags_; }
+  bool DragsFromPress() const override { return fromPress_; }
   void OnDragStart() override { events.push_back("dragstart"); }
   void OnDrag(Vec2 d) override { dragged += d; }
   void OnDragEnd() override { events.push_back("dragend"); }
@@ -31,6 +32,7 @@ class Recorder : public Component, public PointerHandler {
 
  private:
   bool drags_;
+  bool fromPress_;
 };
 
 class EventTest : public ui_test::UiFixture {
@@ -140,6 +142,34 @@ TEST_F(EventTest, DragsStartPastTheThresholdGoToTheNearestDragHandlerAndCancelTh
   EXPECT_NEAR(areaRec->dragged.x, 50.0f, 1e-4f);  // the whole movement, threshold included
   EXPECT_NEAR(areaRec->dragged.y, -10.0f, 1e-4f);
   EXPECT_EQ(child->events, (std::vector<std::string>{"down", "up"}));  // pressed, not clicked
+}
+
+// A thumb stick cannot wait for the threshold: it would be a dead zone.
+TEST_F(EventTest, AHandlerThatDragsFromThePressHearsTheFirstPixel) {
+  Widget* stick = Make<Widget>("Stick", 200.0f, 200.0f);
+  stick->interactive = true;
+  Recorder* rec = stick->gameObject().AddComponent<Recorder>(true, true);
+  Step();
+  const Vec2 start = Px({0, 0});
+  root().HandlePointer(0, start, PointerPhase::Began);
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"down", "dragstart"}));
+  root().HandlePointer(0, start + Vec2{1, 0}, PointerPhase::Moved);
+  root().HandlePointer(0, start + Vec2{3, 2}, PointerPhase::Moved);
+  EXPECT_NEAR(rec->dragged.x, 3.0f, 1e-4f);
+  EXPECT_NEAR(rec->dragged.y, 2.0f, 1e-4f);
+  root().HandlePointer(0, start + Vec2{3, 2}, PointerPhase::Ended);
+  EXPECT_EQ(rec->events, (std::vector<std::string>{"down", "dragstart", "dragend", "up"}));
+}
+
+TEST_F(EventTest, ATransparentWidgetIsHitOnlyWhenMarkedAsATouchArea) {
+  Widget* area = Make<Widget>("Area", 200.0f, 200.0f);
+  area->interactive = true;
+  area->SetAlpha(0.0f);
+  Step();
+  root().UpdateLayout();
+  EXPECT_EQ(root().HitTest(Px({0, 0})), nullptr);  // faded out: not there
+  area->hitWhenTransparent = true;
+  EXPECT_EQ(root().HitTest(Px({0, 0})), &area->gameObject());
 }
 
 TEST_F(EventTest, ButtonsTintWhilePressedAndGiveBackTheColourTheyFound) {

@@ -1,0 +1,51 @@
+// ControlsPage: the content of the Controls page under Options. It lists
+// every logical button that is read by keys in the column in use (the
+// keyboard's without a controller, else the main controller's family) with
+// its first and second key or pad button. Clicking one of them waits for the
+// next key or pad button and binds it there; a clash, a reserved key or a
+// key of the wrong device is refused with a message and changes nothing.
+// Escape stops waiting. "Reset to defaults" puts the shipped table back.
+// Every change is saved at once (ControlBindings::Save).
+//
+// Build() makes the page as a child of the Options screen's container; its
+// root object is named kRootName, its widgets "Bind_<button>_<0|1>",
+// "ResetBindingsButton" and "BindingsMessage".
+#pragma once
+
+#include <string>
+
+#include "controls/InputManager.h"
+#include "engine/core/Component.h"
+
+namespace engine {
+class Label;
+class Transform;
+class World;
+}  // namespace engine
+
+class ControlsPage : public engine::Component {
+ public:
+  static constexpr const char* kRootName = "ControlsPage";
+
+  static ControlsPage* Build(engine::World& world, engine::Transform* parent);
+
+  // Waits for the key that goes into `slot` of `button`'s list.
+  void Listen(const std::string& button, int slot);
+  bool IsListening() const { return !listenButton_.empty(); }
+  void ResetToDefaults();
+  const std::string& Message() const { return message_; }
+
+  void OnEnable() override;
+  void Update() override;
+  unsigned Phases() const override { return kUpdate; }
+
+ private:
+  void Refresh();
+  void SetMessage(const std::string& text);
+  InputManager::ButtonMapColumn Column() const;
+
+  engine::Label* messageLabel_ = nullptr;
+  std::string listenButton_;
+  int listenSlot_ = 0;
+  std::string message_;
+};
