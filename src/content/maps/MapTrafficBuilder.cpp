@@ -53,6 +53,7 @@ TrafficLaneManager::MapTrafficData MapTrafficBuilder::Build(engine::World& world
     data.RoadData.push_back(std::move(road));
   }
   data.RoadCount = static_cast<int>(data.RoadData.size());
+  data.MapSize = city.mapSize;
   // Authoring links, for the viewer and for anyone reading the lane objects alone.
   for (auto& road : data.RoadData)
     for (auto& lane : road.Lanes)

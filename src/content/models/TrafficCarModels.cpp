@@ -1,15 +1,31 @@
 #include "content/models/TrafficCarModels.h"
 
+#include <map>
+#include <memory>
+#include <tuple>
+
 #include "content/models/ModelKit.h"
+#include "content/sounds/SoundBank.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Layers.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/Light.h"
 #include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "traffic/AICarHandler.h"
+#include "traffic/TrafficLaneManager.h"
+#include "traffic/VehicleRefData.h"
 #include "world/GameLayers.h"
 
 namespace content {
 
 using engine::Color;
+using engine::Mat4;
+using engine::Mesh;
 using engine::MeshBuilder;
+using engine::Quat;
 using engine::Vec3;
 
 namespace {
@@ -33,64 +49,187 @@ Body BodyOf(TrafficCarModels::Kind kind) {
   }
 }
 
-engine::GameObject* BuildBody(engine::World& world, const Body& b, const Color& paint, const std::string& name,
-                              bool spoiler) {
-  engine::GameObject* root = world.CreateObject(name);
-  root->SetLayer(world::GameLayers::kAI);
-  const auto body = ModelKit::Paint(paint);
-  const auto glass = ModelKit::Paint(Color::FromRgb(0x22303c));
-  const auto trim = ModelKit::Paint(Color::FromRgb(0x202124));
+enum class Extra { None, Taxi, Bus, Spoiler };
+
+// The meshes of one kind in one colour, made once and shared by every copy.
+struct CarMeshes {
+  engine::MeshPtr body, lamps, wheel, hazardOff, hazardOn;
+};
+
+void Add(Mesh& into, const Mesh& part, const Vec3& at, const Vec3& euler = Vec3::Zero()) {
+  into.Append(part, Mat4::TRS(at, Quat::Euler(euler), Vec3::One()));
+}
+
+engine::MeshPtr Finish(Mesh mesh, const char* name) {
+  mesh.name = name;
+  mesh.MarkChanged();
+  return std::make_shared<Mesh>(std::move(mesh));
+}
+
+float LightHeight(const Body& b) { return b.wheelRadius * 0.6f + b.bodyHeight * 0.7f; }
+
+std::vector<Vec3> HazardCorners(const Body& b) {
+  const float y = LightHeight(b), z = b.length / 2 + 0.01f, x = b.width / 2 - 0.05f;
+  return {Vec3(-x, y, z), Vec3(x, y, z), Vec3(-x, y, -z), Vec3(x, y, -z)};
+}
+
+CarMeshes MakeMeshes(const Body& b, const Color& paint, Extra extra) {
+  CarMeshes m;
+  const Color glass = Color::FromRgb(0x22303c), trim = Color::FromRgb(0x202124);
   const float floor = b.wheelRadius * 0.6f;
   const float bodyTop = floor + b.bodyHeight;
-  ModelKit::Part(*root, "Body", MeshBuilder::Box({b.width, b.bodyHeight, b.length}), body, {0, floor + b.bodyHeight / 2, 0});
+  Mesh body;
+  Add(body, MeshBuilder::Box({b.width, b.bodyHeight, b.length}, Vec3::Zero(), paint), {0, floor + b.bodyHeight / 2, 0});
   // The cabin: a painted frame with dark glass set into it.
   const Vec3 cabin{0, bodyTop + b.cabinHeight / 2, b.cabinOffset};
-  ModelKit::Part(*root, "Cabin", MeshBuilder::Box({b.width * 0.92f, b.cabinHeight, b.cabinLength}), body, cabin);
-  ModelKit::Part(*root, "Windows", MeshBuilder::Box({b.width * 0.94f, b.cabinHeight * 0.62f, b.cabinLength * 0.96f}), glass,
-                 cabin + Vec3(0, b.cabinHeight * 0.06f, 0));
+  Add(body, MeshBuilder::Box({b.width * 0.92f, b.cabinHeight, b.cabinLength}, Vec3::Zero(), paint), cabin);
+  Add(body, MeshBuilder::Box({b.width * 0.94f, b.cabinHeight * 0.62f, b.cabinLength * 0.96f}, Vec3::Zero(), glass),
+      cabin + Vec3(0, b.cabinHeight * 0.06f, 0));
   if (!b.boxy)
-    ModelKit::Part(*root, "Windscreen", MeshBuilder::Box({b.width * 0.86f, b.cabinHeight * 0.8f, 0.05f}), glass,
-                   {0, bodyTop + b.cabinHeight * 0.45f, b.cabinOffset + b.cabinLength / 2 + 0.02f});
+    Add(body, MeshBuilder::Box({b.width * 0.86f, b.cabinHeight * 0.8f, 0.05f}, Vec3::Zero(), glass),
+        {0, bodyTop + b.cabinHeight * 0.45f, b.cabinOffset + b.cabinLength / 2 + 0.02f});
   for (float z : {b.length / 2, -b.length / 2})
-    ModelKit::Part(*root, "Bumper", MeshBuilder::Box({b.width + 0.04f, 0.18f, 0.12f}), trim, {0, floor + 0.12f, z});
-  const float wx = b.width / 2 - 0.12f, wz = b.length / 2 - b.wheelInset;
-  const Color rim = Color::FromRgb(0xb0b3b8);
-  ModelKit::Wheel(*root, "WheelFL", {-wx, b.wheelRadius, wz}, b.wheelRadius, 0.22f, rim);
-  ModelKit::Wheel(*root, "WheelFR", {wx, b.wheelRadius, wz}, b.wheelRadius, 0.22f, rim);
-  ModelKit::Wheel(*root, "WheelRL", {-wx, b.wheelRadius, -wz}, b.wheelRadius, 0.22f, rim);
-  ModelKit::Wheel(*root, "WheelRR", {wx, b.wheelRadius, -wz}, b.wheelRadius, 0.22f, rim);
-  // Lights: white at the front, red at the back, and amber hazard lenses at the corners.
-  const float lightY = floor + b.bodyHeight * 0.7f, fz = b.length / 2 + 0.01f;
+    Add(body, MeshBuilder::Box({b.width + 0.04f, 0.18f, 0.12f}, Vec3::Zero(), trim), {0, floor + 0.12f, z});
+
+  Mesh lamps;
+  const float lightY = LightHeight(b), fz = b.length / 2 + 0.01f;
   for (float x : {-b.width * 0.36f, b.width * 0.36f}) {
-    ModelKit::Part(*root, "Headlight", MeshBuilder::Box({0.32f, 0.12f, 0.04f}), ModelKit::Glow(Color::FromRgb(0xfff4d6)), {x, lightY, fz});
-    ModelKit::Part(*root, "TailLight", MeshBuilder::Box({0.3f, 0.12f, 0.04f}), ModelKit::Glow(Color::FromRgb(0xc81010)), {x, lightY, -fz});
+    Add(lamps, MeshBuilder::Box({0.32f, 0.12f, 0.04f}, Vec3::Zero(), Color::FromRgb(0xfff4d6)), {x, lightY, fz});
+    Add(lamps, MeshBuilder::Box({0.3f, 0.12f, 0.04f}, Vec3::Zero(), Color::FromRgb(0xc81010)), {x, lightY, -fz});
   }
-  engine::GameObject* off = ModelKit::Marker(*root, "HazardLightsOff", {});
-  engine::GameObject* on = ModelKit::Marker(*root, "HazardLightsOn", {});
-  const float hx = b.width / 2 - 0.05f;
-  for (const Vec3& p : {Vec3(-hx, lightY, fz), Vec3(hx, lightY, fz), Vec3(-hx, lightY, -fz), Vec3(hx, lightY, -fz)}) {
-    ModelKit::Part(*off, "Hazard", MeshBuilder::Box({0.12f, 0.1f, 0.05f}), ModelKit::Paint(Color::FromRgb(0x8a5a10)), p);
-    ModelKit::Lamp(*on, "Hazard", Color::FromRgb(0xffa010), p, 0.07f, true);
+  const float top = bodyTop + b.cabinHeight;
+  switch (extra) {
+    case Extra::Taxi:
+      Add(lamps, MeshBuilder::Box({0.6f, 0.18f, 0.25f}, Vec3::Zero(), Color::FromRgb(0xfff2a0)),
+          {0, top + 0.09f, b.cabinOffset});
+      Add(body, MeshBuilder::Box({b.width + 0.01f, 0.1f, 1.6f}, Vec3::Zero(), Color::FromRgb(0x111111)),
+          {0, floor + b.bodyHeight * 0.55f, 0});
+      break;
+    case Extra::Bus:
+      // A livery band and a destination board.
+      Add(body, MeshBuilder::Box({b.width + 0.02f, 0.25f, b.length * 0.99f}, Vec3::Zero(), Color::FromRgb(0xf4f4f4)),
+          {0, bodyTop - 0.2f, 0});
+      Add(lamps, MeshBuilder::Box({1.6f, 0.25f, 0.05f}, Vec3::Zero(), Color::FromRgb(0xffa020)),
+          {0, top - 0.2f, b.length / 2 + 0.02f});
+      break;
+    case Extra::Spoiler:
+      Add(body, MeshBuilder::Box({b.width * 0.9f, 0.05f, 0.3f}, Vec3::Zero(), trim), {0, bodyTop + 0.25f, -b.length / 2 + 0.2f});
+      for (float x : {-0.6f, 0.6f})
+        Add(body, MeshBuilder::Box({0.05f, 0.25f, 0.1f}, Vec3::Zero(), trim), {x, bodyTop + 0.12f, -b.length / 2 + 0.2f});
+      for (float x : {-0.25f, 0.25f})
+        Add(body, MeshBuilder::Box({0.18f, 0.01f, b.length * 0.98f}, Vec3::Zero(), Color::FromRgb(0xf0f0f0)),
+            {x, bodyTop + 0.005f, 0});
+      break;
+    case Extra::None: break;
   }
-  on->SetActive(false);
-  ModelKit::Marker(*root, "Horn", {0, floor + 0.3f, b.length / 2 - 0.3f});
+
+  // A wheel rolling along +Z (axle along X): tyre, rim and hub.
+  Mesh wheel;
+  const float r = b.wheelRadius, w = 0.22f;
+  Add(wheel, MeshBuilder::Torus(r - w * 0.5f, w * 0.5f, 20, 8, Color::FromRgb(0x1c1c1c)), {}, {0, 0, 90});
+  Add(wheel, MeshBuilder::Cylinder(r - w * 0.9f, w * 0.7f, 14, Color::FromRgb(0xb0b3b8)), {}, {0, 0, 90});
+  Add(wheel, MeshBuilder::Cylinder(r * 0.22f, w * 1.05f, 8, Color::FromRgb(0x9a9a9a)), {}, {0, 0, 90});
+
+  Mesh off, on;
+  for (const Vec3& p : HazardCorners(b)) {
+    Add(off, MeshBuilder::Box({0.12f, 0.1f, 0.05f}, Vec3::Zero(), Color::FromRgb(0x8a5a10)), p);
+    Add(on, MeshBuilder::Sphere(0.07f, 10, 6, Color::FromRgb(0xffa010)), p);
+  }
+  m.body = Finish(std::move(body), "CarBody");
+  m.lamps = Finish(std::move(lamps), "CarLamps");
+  m.wheel = Finish(std::move(wheel), "CarWheel");
+  m.hazardOff = Finish(std::move(off), "HazardOff");
+  m.hazardOn = Finish(std::move(on), "HazardOn");
+  return m;
+}
+
+const CarMeshes& MeshesFor(const Body& b, const Color& paint, Extra extra) {
+  using Key = std::tuple<std::string, uint32_t, int>;
+  static std::map<Key, CarMeshes> cache;
+  auto& slot = cache[Key{b.name, paint.ToRgba8(), static_cast<int>(extra)}];
+  if (!slot.body) slot = MakeMeshes(b, paint, extra);
+  return slot;
+}
+
+engine::MaterialPtr VertexPaint() {
+  static engine::MaterialPtr m = [] {
+    auto p = std::make_shared<engine::Material>();
+    p->name = "CarPaint";
+    p->useVertexColors = true;
+    return p;
+  }();
+  return m;
+}
+
+engine::MaterialPtr VertexGlow() {
+  static engine::MaterialPtr m = [] {
+    auto p = std::make_shared<engine::Material>();
+    p->name = "CarLamps";
+    p->useVertexColors = true;
+    p->lit = false;
+    p->castsFog = false;
+    return p;
+  }();
+  return m;
+}
+
+engine::GameObject* MeshObject(engine::GameObject& parent, const char* name, const engine::MeshPtr& mesh,
+                               const engine::MaterialPtr& material, const Vec3& at = Vec3::Zero()) {
+  engine::GameObject* obj = ModelKit::Marker(parent, name, at);
+  obj->AddComponent<engine::MeshRenderer>(mesh, material);
+  return obj;
+}
+
+struct BuiltCar {
+  engine::GameObject* root;
+  std::vector<engine::Transform*> wheels;
+  engine::Transform *off, *on;
+  engine::RigidBody* body;
+};
+
+BuiltCar BuildBody(engine::World& world, const Body& b, const Color& paint, const std::string& name, Extra extra,
+                   int layer) {
+  BuiltCar car{};
+  engine::GameObject* root = world.CreateObject(name);
+  root->SetLayer(layer);
+  car.root = root;
+  const CarMeshes& m = MeshesFor(b, paint, extra);
+  MeshObject(*root, "Body", m.body, VertexPaint());
+  MeshObject(*root, "Lamps", m.lamps, VertexGlow());
+  const float wx = b.width / 2 - 0.12f, wz = b.length / 2 - b.wheelInset;
+  const char* names[] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
+  const Vec3 at[] = {{-wx, b.wheelRadius, wz}, {wx, b.wheelRadius, wz}, {-wx, b.wheelRadius, -wz}, {wx, b.wheelRadius, -wz}};
+  for (int i = 0; i < 4; ++i) car.wheels.push_back(&MeshObject(*root, names[i], m.wheel, VertexPaint(), at[i])->transform());
+
+  // The "off" lenses show at the root's origin; the lit set waits out of sight below.
+  car.off = &MeshObject(*root, "HazardLightsOff", m.hazardOff, VertexPaint())->transform();
+  engine::GameObject* on = MeshObject(*root, "HazardLightsOn", m.hazardOn, VertexGlow(), Vec3(0, -10000.0f, 0));
+  car.on = &on->transform();
+  for (const Vec3& p : HazardCorners(b)) {
+    engine::GameObject* lamp = ModelKit::Marker(*on, "Hazard", p);
+    auto* light = lamp->AddComponent<engine::Light>();
+    light->color = Color::FromRgb(0xffa010);
+    light->intensity = 1.5f;
+    light->range = 3.0f;
+    light->haloSize = 0.56f;
+  }
+
   // One box around body and cabin; a kinematic body, as traffic drives it along its lane.
-  const float height = bodyTop + b.cabinHeight;
-  auto* box = root->AddComponent<engine::BoxCollider>(engine::Vec3(b.width, height - floor * 0.5f, b.length));
+  const float floor = b.wheelRadius * 0.6f, height = floor + b.bodyHeight + b.cabinHeight;
+  auto* box = root->AddComponent<engine::BoxCollider>(Vec3(b.width, height - floor * 0.5f, b.length));
   box->SetCenter({0, (height + floor * 0.5f) / 2, 0});
-  auto* rigidbody = root->AddComponent<engine::RigidBody>();
-  rigidbody->SetMass(b.length > 8.0f ? 9000.0f : 1300.0f);
-  rigidbody->SetKinematic(true);
-  rigidbody->SetUseGravity(false);
-  if (spoiler) {
-    ModelKit::Part(*root, "Spoiler", MeshBuilder::Box({b.width * 0.9f, 0.05f, 0.3f}), trim, {0, bodyTop + 0.25f, -b.length / 2 + 0.2f});
-    for (float x : {-0.6f, 0.6f})
-      ModelKit::Part(*root, "SpoilerStand", MeshBuilder::Box({0.05f, 0.25f, 0.1f}), trim, {x, bodyTop + 0.12f, -b.length / 2 + 0.2f});
-    for (float x : {-0.25f, 0.25f})
-      ModelKit::Part(*root, "Stripe", MeshBuilder::Box({0.18f, 0.01f, b.length * 0.98f}), ModelKit::Paint(Color::FromRgb(0xf0f0f0)),
-                     {x, bodyTop + 0.005f, 0});
-  }
-  return root;
+  car.body = root->AddComponent<engine::RigidBody>();
+  car.body->SetMass(b.length > 8.0f ? 9000.0f : 1300.0f);
+  car.body->SetKinematic(true);
+  car.body->SetUseGravity(false);
+  return car;
+}
+
+Color PaintOf(TrafficCarModels::Kind kind, int variant) {
+  static const uint32_t palette[] = {0xb8202a, 0x1f4e9c, 0xdedede, 0x2b2b2b, 0x3c7d3a, 0x8a8f96, 0x6b3b8a, 0xd87a1c};
+  if (kind == TrafficCarModels::Kind::Taxi) return Color::FromRgb(0xf5c518);
+  if (kind == TrafficCarModels::Kind::Bus) return Color::FromRgb(variant % 2 ? 0xc0262d : 0x1d5f9e);
+  return Color::FromRgb(palette[(variant * 5 + static_cast<int>(kind) * 2) % 8]);
 }
 
 }  // namespace
@@ -100,35 +239,103 @@ std::string TrafficCarModels::KindName(Kind kind) { return BodyOf(kind).name; }
 engine::GameObject* TrafficCarModels::Build(engine::World& world, Kind kind, const Color& paint) {
   const Body b = BodyOf(kind);
   const Color colour = kind == Kind::Taxi ? Color::FromRgb(0xf5c518) : paint;
-  engine::GameObject* car = BuildBody(world, b, colour, std::string("Car ") + b.name, false);
-  if (kind == Kind::Taxi) {
-    const float top = b.wheelRadius * 0.6f + b.bodyHeight + b.cabinHeight;
-    ModelKit::Part(*car, "TaxiSign", MeshBuilder::Box({0.6f, 0.18f, 0.25f}), ModelKit::Glow(Color::FromRgb(0xfff2a0)), {0, top + 0.09f, b.cabinOffset});
-    ModelKit::Part(*car, "Chequers", MeshBuilder::Box({b.width + 0.01f, 0.1f, 1.6f}), ModelKit::Paint(Color::FromRgb(0x111111)),
-                   {0, b.wheelRadius * 0.6f + b.bodyHeight * 0.55f, 0});
-  }
-  if (kind == Kind::Bus) {
-    // A livery band and a destination board.
-    ModelKit::Part(*car, "Band", MeshBuilder::Box({b.width + 0.02f, 0.25f, b.length * 0.99f}), ModelKit::Paint(Color::FromRgb(0xf4f4f4)),
-                   {0, b.wheelRadius * 0.6f + b.bodyHeight - 0.2f, 0});
-    ModelKit::Part(*car, "Destination", MeshBuilder::Box({1.6f, 0.25f, 0.05f}), ModelKit::Glow(Color::FromRgb(0xffa020)),
-                   {0, b.wheelRadius * 0.6f + b.bodyHeight + b.cabinHeight - 0.2f, b.length / 2 + 0.02f});
-  }
-  return car;
+  const Extra extra = kind == Kind::Taxi ? Extra::Taxi : kind == Kind::Bus ? Extra::Bus : Extra::None;
+  BuiltCar car = BuildBody(world, b, colour, std::string("Car ") + b.name, extra, world::GameLayers::kAI);
+
+  // The two-tone horn, heard from the car.
+  auto* horn = car.root->AddComponent<engine::AudioSource>(SoundBank::Shared().Get("CarHorn"));
+  horn->SetSpatialBlend(1.0f);
+  horn->SetMinDistance(6.0f);
+  horn->SetMaxDistance(120.0f);
+  auto* handler = car.root->AddComponent<AICarHandler>();
+  auto* ref = car.root->AddComponent<VehicleRefData>();
+  ref->Wheels = car.wheels;
+  ref->HornAudio = horn;
+  ref->ColliderObj = car.root;
+  ref->CarHandlerScript = handler;
+  ref->Rigidbody = car.body;
+  ref->HazardLightsOff = car.off;
+  ref->HazardLightsOn = car.on;
+  return car.root;
 }
 
 engine::Template TrafficCarModels::TemplateFor(Kind kind, int variant) {
-  static const uint32_t palette[] = {0xb8202a, 0x1f4e9c, 0xdedede, 0x2b2b2b, 0x3c7d3a, 0x8a8f96, 0x6b3b8a, 0xd87a1c};
-  const Color paint = kind == Kind::Bus ? Color::FromRgb(variant % 2 ? 0xc0262d : 0x1d5f9e)
-                                        : Color::FromRgb(palette[(variant * 5 + static_cast<int>(kind) * 2) % 8]);
+  const Color paint = PaintOf(kind, variant);
   return [kind, paint](engine::World& world) { return Build(world, kind, paint); };
+}
+
+const std::vector<TrafficCarModels::Kind>& TrafficCarModels::TemplateKinds() {
+  using K = Kind;
+  static const std::vector<Kind> kinds = {K::Saloon, K::Saloon,    K::Saloon, K::Hatchback, K::Hatchback, K::Hatchback,
+                                          K::Estate, K::Estate,    K::Van,    K::Van,       K::Taxi,      K::Taxi,
+                                          K::Bus,    K::Bus};
+  return kinds;
+}
+
+std::vector<int> TrafficCarModels::LargeVehicleTemplateIds() {
+  std::vector<int> ids;
+  const auto& kinds = TemplateKinds();
+  for (size_t i = 0; i < kinds.size(); ++i)
+    if (IsLargeVehicle(kinds[i])) ids.push_back(static_cast<int>(i));
+  return ids;
+}
+
+engine::GameObject* TrafficCarModels::BuildSpark(engine::World& world) {
+  engine::GameObject* obj = world.CreateObject("Spark");
+  auto* sparks = obj->AddComponent<engine::ParticleSystem>();
+  sparks->loop = false;
+  sparks->playOnAwake = false;
+  sparks->duration = 0.3f;
+  sparks->emissionRate = 0.0f;
+  sparks->bursts = {{0.0f, 24}};
+  sparks->shape = engine::ParticleShape::Sphere;
+  sparks->shapeRadius = 0.1f;
+  sparks->startLifetimeMin = 0.25f;
+  sparks->startLifetimeMax = 0.6f;
+  sparks->startSpeedMin = 3.0f;
+  sparks->startSpeedMax = 9.0f;
+  sparks->startSizeMin = 0.04f;
+  sparks->startSizeMax = 0.09f;
+  sparks->startColor = Color::FromRgb(0xffd27a);
+  sparks->endColor = Color{1.0f, 0.4f, 0.1f, 0.0f};
+  sparks->gravityModifier = 1.0f;
+  sparks->velocityStretch = 0.04f;
+  sparks->maxParticles = 64;
+  return obj;
+}
+
+void TrafficCarModels::Configure(TrafficLaneManager& traffic) {
+  using L = world::GameLayers;
+  traffic.CarTemplates.clear();
+  const auto& kinds = TemplateKinds();
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    TrafficLaneManager::CarData entry;
+    entry.VehicleTemplate = TemplateFor(kinds[i], static_cast<int>(i));
+    entry.IsLargeVehicle = IsLargeVehicle(kinds[i]);
+    entry.KindName = KindName(kinds[i]);
+    traffic.CarTemplates.push_back(std::move(entry));
+  }
+  traffic.RoadLayer = engine::Layers::Bit(L::kRoad);
+  traffic.PlayerLayer = engine::Layers::Bit(L::kPlayer) | engine::Layers::Bit(L::kBike);
+  traffic.AILayer = engine::Layers::Bit(L::kAI);
+  traffic.DynamicAILayer = engine::Layers::Bit(L::kDynamicAI);
+  traffic.HitParticle = [](engine::World& world) { return BuildSpark(world); };
+  traffic.HitSound = SoundBank::Shared().Get("HitSound");
+  traffic.SmallHitSound = SoundBank::Shared().Get("SmallHitSound");
+  if (!traffic.HitSource) {
+    engine::GameObject* obj = traffic.gameObject().world().CreateObject("TrafficHitSource", &traffic.transform());
+    traffic.HitSource = obj->AddComponent<engine::AudioSource>();
+    traffic.HitSource->SetSpatialBlend(1.0f);
+    traffic.HitSource->SetMinDistance(8.0f);
+    traffic.HitSource->SetMaxDistance(150.0f);
+  }
 }
 
 engine::GameObject* TrafficCarModels::BuildSuspectCar(engine::World& world) {
   const Body muscle{"Suspect", 4.8f, 1.95f, 0.62f, 0.5f, 2.0f, -0.45f, 0.36f, 0.8f, false};
-  engine::GameObject* car = BuildBody(world, muscle, Color::FromRgb(0x6e0f16), "SuspectCar", true);
-  car->SetLayerRecursively(world::GameLayers::kDynamicAI);
-  return car;
+  BuiltCar car = BuildBody(world, muscle, Color::FromRgb(0x6e0f16), "SuspectCar", Extra::Spoiler, world::GameLayers::kDynamicAI);
+  car.root->SetLayerRecursively(world::GameLayers::kDynamicAI);
+  return car.root;
 }
 
 }  // namespace content

@@ -2,6 +2,7 @@
 // differences between styles and kinds, and the rider's reach.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -74,7 +75,7 @@ TEST(PoliceBikes, EveryStyleHasSirensWheelsAndRiderPointsAndLooksDifferent) {
   EXPECT_EQ(shapes.size(), static_cast<size_t>(PoliceBikeModels::kStyleCount));
 }
 
-TEST(TrafficCars, EveryKindHasFourWheelsAndHiddenHazardLights) {
+TEST(TrafficCars, EveryKindHasFourWheelsAndHazardLightsAtItsCorners) {
   engine::World world;
   float saloonLength = 0, busLength = 0;
   for (int i = 0; i < TrafficCarModels::kKindCount; ++i) {
@@ -84,9 +85,20 @@ TEST(TrafficCars, EveryKindHasFourWheelsAndHiddenHazardLights) {
     for (const char* wheel : {"WheelFL", "WheelFR", "WheelRL", "WheelRR"}) EXPECT_NO_THROW(Child(*car, wheel));
     engine::GameObject& on = Child(*car, "HazardLightsOn").gameObject();
     engine::GameObject& off = Child(*car, "HazardLightsOff").gameObject();
-    EXPECT_FALSE(on.ActiveSelf());
+    // Both sets are live; the lit one waits out of sight until it is swapped in.
+    EXPECT_TRUE(on.ActiveSelf());
     EXPECT_TRUE(off.ActiveSelf());
-    EXPECT_EQ(on.GetComponentsInChildren<engine::Light>(true).size(), 4u);
+    EXPECT_LT(on.transform().LocalPosition().y, -1000.0f);
+    EXPECT_EQ(off.transform().LocalPosition(), engine::Vec3::Zero());
+    const auto lights = on.GetComponentsInChildren<engine::Light>(true);
+    ASSERT_EQ(lights.size(), 4u);
+    for (engine::Light* light : lights) {
+      // At the corner lamps, not the car's middle.
+      const engine::Vec3 at = light->transform().LocalPosition();
+      EXPECT_GT(std::abs(at.x), 0.5f);
+      EXPECT_GT(std::abs(at.z), 1.5f);
+      EXPECT_TRUE(light->Enabled());
+    }
     EXPECT_EQ(car->Layer(), world::GameLayers::kAI);
     auto* body = car->GetComponent<engine::RigidBody>();
     ASSERT_NE(body, nullptr);
