@@ -368,22 +368,45 @@ void TrafficLaneManager::SpawnRandomTrafficVehicle(int ForceRoad, int ForceLane)
                            (!CachedActiveAIVehicle || WrappedSqrDistance(p0, CachedActiveAIPosition) >= 100.0f * 100.0f);
     if (lane.Bezier && length >= kMinSpawnLaneLength && farEnough &&
         IsVehicleInProgress(lane, r - g, 0, 2.0f) == Blockage::None) {
-      const int templateId = PickTemplate();
-      if (templateId < 0 && !CarTemplates.empty() && !loggedAllExcluded_) {
-        engine::Log::Warning("Traffic: the mission excludes every car template; no traffic");
-        loggedAllExcluded_ = true;
-      }
-      // The car first, then its record: a car that could not be made leaves no record behind.
-      CarData* car = templateId >= 0 ? MakeCar(templateId, p0, lane.Bezier->GetDirection(0.0f)) : nullptr;
-      if (car) {
-        lane.ActiveAIVehicles.emplace_back(static_cast<int>(CarObjects.size()) - 1, r, 1.0f);
-        ++lane.TotalActiveAIVehicles;
-        ++TotalAIVehicles;
-        UpdateAICalculationMode(lane.ActiveAIVehicles.back(), lane, p0);
-      }
+      PlaceCar(lane, r);
     }
   }
   RecomputeRaycastBudget();
+}
+
+int TrafficLaneManager::PlaceCar(Lane& lane, float progress) {
+  const int templateId = PickTemplate();
+  if (templateId < 0) {
+    if (!CarTemplates.empty() && !loggedAllExcluded_)
+      engine::Log::Warning("Traffic: the mission excludes every car template; no traffic");
+    loggedAllExcluded_ = true;
+    return -1;
+  }
+  // The car first, then its record: a car that could not be made leaves no record behind.
+  const Vec3 p0 = lane.Bezier->GetPoint(0);
+  CarData* car = MakeCar(templateId, p0, lane.Bezier->GetDirection(0.0f));
+  if (!car) return -1;
+  const int id = static_cast<int>(CarObjects.size()) - 1;
+  lane.ActiveAIVehicles.emplace_back(id, progress, 1.0f);
+  ++lane.TotalActiveAIVehicles;
+  ++TotalAIVehicles;
+  UpdateAICalculationMode(lane.ActiveAIVehicles.back(), lane, p0);
+  return id;
+}
+
+int TrafficLaneManager::SpawnTrafficVehicleAt(int RoadID, int LaneID, float Progress) {
+  if (!ActiveMapTrafficData || RoadID < 0 || RoadID >= static_cast<int>(ActiveMapTrafficData->RoadData.size())) return -1;
+  Road& road = ActiveMapTrafficData->RoadData[RoadID];
+  if (road.IntersectionID >= 0 || LaneID < 0 || LaneID >= static_cast<int>(road.Lanes.size())) return -1;
+  Lane& lane = road.Lanes[LaneID];
+  const float g = DistanceBetweenVehicles / InfoOf(lane).length;
+  if (!lane.Bezier || InfoOf(lane).length < kMinSpawnLaneLength || Progress < 0.0f || Progress > 1.0f ||
+      IsVehicleInProgress(lane, Progress - g, 2, 2.0f) != Blockage::None)
+    return -1;
+  if (CachedActiveVehicle) CachedPlayerPosition = CachedActiveVehicle->Position();
+  const int id = PlaceCar(lane, Progress);
+  RecomputeRaycastBudget();
+  return id;
 }
 
 void TrafficLaneManager::ParkCar(CarData& car) {

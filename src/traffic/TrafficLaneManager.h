@@ -187,6 +187,9 @@ class TrafficLaneManager : public engine::Component {
   void SetActiveMap(int MapID);
   // -1 chooses at random. A call may spawn nothing.
   void SpawnRandomTrafficVehicle(int ForceRoad, int ForceLane);
+  // A car at that point of an ordinary lane (for set pieces: missions, tests),
+  // whoever is near, if the lane has room there. Its VehicleID, or -1.
+  int SpawnTrafficVehicleAt(int RoadID, int LaneID, float Progress);
   void DespawnAllTraffic();
   void SetActiveVehicle(engine::Transform* Vehicle);
   void SetActiveAIVehicle(engine::Transform* Vehicle);
@@ -252,6 +255,7 @@ class TrafficLaneManager : public engine::Component {
   void BuildLaneInfo();
   void RecomputeRaycastBudget();
   int PickTemplate();
+  int PlaceCar(Lane& lane, float progress);
   CarData* MakeCar(int templateId, const engine::Vec3& at, const engine::Quat& rotation);
   void ParkCar(CarData& car);
   void MoveToLane(Lane& from, int recordIndex, Lane& target);
