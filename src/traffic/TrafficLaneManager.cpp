@@ -20,6 +20,7 @@
 #include "traffic/AICarHandler.h"
 #include "traffic/LaneBezierHandler.h"
 #include "traffic/VehicleRefData.h"
+#include "world/MapContents.h"
 
 using engine::Quat;
 using engine::Vec2;
@@ -165,6 +166,14 @@ void TrafficLaneManager::RunPhysicsPass(float step) {
 void TrafficLaneManager::SetActiveMap(int MapID) {
   // Cars belong to the lanes of the map they were spawned on.
   if (TotalAIVehicles > 0 && MapID != CachedActiveMap) DespawnAllTraffic();
+  // A map scene that was loaded brings its lane network; take it the first time the map is used.
+  if (MapID >= 0 && (MapID >= static_cast<int>(TrafficData.size()) || TrafficData[MapID].RoadData.empty()))
+    if (MapContents* contents = MapContents::Find(world(), MapID)) {
+      if (MapID >= static_cast<int>(TrafficData.size())) TrafficData.resize(static_cast<size_t>(MapID) + 1);
+      TrafficData[MapID] = contents->TrafficData;
+      if (TrafficData[MapID].MapSize <= 0.0f) TrafficData[MapID].MapSize = contents->MapSize;
+      MapCount = static_cast<int>(TrafficData.size());
+    }
   if (MapID < 0 || MapID >= static_cast<int>(TrafficData.size())) {
     engine::Log::Error("Traffic: there is no lane network for map " + std::to_string(MapID) + "; no traffic");
     CachedActiveMap = -1;
