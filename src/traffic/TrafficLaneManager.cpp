@@ -43,6 +43,7 @@ constexpr int kDeactivationsPerFrame = 25;
 // Who held a car up last: a vehicle id, or one of these.
 constexpr int kNoBlocker = -1;
 constexpr int kPlayerBlocker = -2;
+constexpr int kClosedBlocker = -3;  // waits at a road a mission has closed
 
 float YawOf(const Quat& q) {
   const Vec3 f = q * Vec3::Forward();
@@ -226,19 +227,46 @@ TrafficLaneManager::LaneInfo& TrafficLaneManager::InfoOf(const Lane& lane) {
 }
 
 void TrafficLaneManager::CloseRoad(int RoadID) {
-  if (!ActiveMapTrafficData || RoadID < 0 || RoadID >= ActiveMapTrafficData->RoadCount) return;
+  if (!ActiveMapTrafficData || RoadID < 0 || RoadID >= static_cast<int>(ActiveMapTrafficData->RoadData.size())) return;
   ActiveMapTrafficData->RoadData[RoadID].RoadClosed = true;
+  MarkLanesIntoClosedRoads();
 }
 
 void TrafficLaneManager::CloseIntersection(int IntersectionID) {
   if (!ActiveMapTrafficData) return;
   for (Road& road : ActiveMapTrafficData->RoadData)
     if (road.IntersectionID == IntersectionID) road.RoadClosed = true;
+  MarkLanesIntoClosedRoads();
 }
 
 void TrafficLaneManager::ResetAllClosedRoads() {
   if (!ActiveMapTrafficData) return;
   for (Road& road : ActiveMapTrafficData->RoadData) road.RoadClosed = false;
+  MarkLanesIntoClosedRoads();
+}
+
+void TrafficLaneManager::MarkLanesIntoClosedRoads() {
+  // A lane whose every successor is closed, or leads only into closed roads
+  // itself, is a trap: a car sent there could only wait for the roads to open.
+  // Marked from the closed roads backwards until nothing changes.
+  MapTrafficData& map = *ActiveMapTrafficData;
+  for (auto& road : laneInfo_)
+    for (LaneInfo& info : road) info.intoClosed = false;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t r = 0; r < map.RoadData.size() && r < laneInfo_.size(); ++r)
+      for (size_t l = 0; l < map.RoadData[r].Lanes.size(); ++l) {
+        const Lane& lane = map.RoadData[r].Lanes[l];
+        LaneInfo& info = laneInfo_[r][l];
+        if (info.intoClosed || lane.JointLanes.empty()) continue;
+        bool allShut = true;
+        for (const JointLaneData& joint : lane.JointLanes) {
+          Lane* next = GetLane(joint);
+          allShut = allShut && (!next || map.RoadData[next->RoadID].RoadClosed || InfoOf(*next).intoClosed);
+        }
+        if (allShut) info.intoClosed = changed = true;
+      }
+  }
 }
 
 TrafficLaneManager::Lane* TrafficLaneManager::GetLane(const JointLaneData& Joint) {
@@ -310,11 +338,8 @@ TrafficLaneManager::CarData* TrafficLaneManager::MakeCar(int templateId, const V
   if (!pooled.empty()) {
     car = std::move(pooled.back());
     pooled.pop_back();
-    if (!car.VehicleObj->ActiveSelf()) {
-      car.VehicleObj->SetActive(true);
-    } else if (pendingDeactivations_ > 0) {
-      --pendingDeactivations_;
-    }
+    // It stays switched off if it is; its first classification switches it on when it is near.
+    if (car.VehicleObj->ActiveSelf() && pendingDeactivations_ > 0) --pendingDeactivations_;
     car.VehicleObj->transform().SetPositionAndRotation(at, rotation);
     if (car.VehicleRigidbody) {
       car.VehicleRigidbody->SetPosition(at);
@@ -488,6 +513,7 @@ float TrafficLaneManager::UpdateAICalculationMode(AIVehicleLaneData& LaneData, L
   const int before = LaneData.CalculationMode;
   LaneData.CalculationMode = level;
   const bool entering = before != level;
+  if (level < 3 && !car.VehicleObj->ActiveSelf()) car.VehicleObj->SetActive(true);
   auto align = [&] {
     AlignToRoad(car, CurLane, LaneData, Position, 1.0f, true);
     // Coming up from the parked level (or a fresh spawn): the body jumps to
@@ -554,6 +580,9 @@ float TrafficLaneManager::UpdateAICalculationMode(AIVehicleLaneData& LaneData, L
         body->SetDetectCollisions(false);
         body->SetPosition(kParkedPosition);
         car.VehicleObj->transform().SetPosition(kParkedPosition);
+        // Switched off as well: a parked car then costs the physics and the
+        // frame nothing at all, and most of a city's cars are parked.
+        car.VehicleObj->SetActive(false);
       }
       return 0.5f;
   }
@@ -643,14 +672,15 @@ void TrafficLaneManager::UpdateAIMovement(Road& CurRoad, float dt) {
       if (rec.VehicleProgress >= 1.0f) {
         rec.VehicleProgress = 1.0f;
         if (lane.JointLaneCount >= 1) {
-          // A successor in a closed road is not chosen (and not waited for);
-          // waiting for it would hold the car, and the queue behind, for good.
+          // A successor in a closed road, or one that leads only into closed
+          // roads, is not chosen and not waited for: waiting there would hold
+          // the car, and the queue behind it, for as long as the roads stay shut.
           int open[16];
           int openCount = 0;
           bool refused = false;
           for (int j = 0; j < lane.JointLaneCount && !refused; ++j) {
             Lane* next = GetLane(lane.JointLanes[j]);
-            if (!next || ActiveMapTrafficData->RoadData[next->RoadID].RoadClosed) continue;
+            if (!next || ActiveMapTrafficData->RoadData[next->RoadID].RoadClosed || InfoOf(*next).intoClosed) continue;
             if (!CanJoinLane(*next, rec, DistanceBetweenVehicles / InfoOf(*next).length, true)) {
               refused = true;
             } else if (openCount < 16) {
@@ -661,7 +691,7 @@ void TrafficLaneManager::UpdateAIMovement(Road& CurRoad, float dt) {
             rec.VehicleSpeed = 0.0f;
             if (mode == 3) rec.TimeUntilNextProgressCheck = 1.0f;
             if (mode == 2) rec.TimeUntilNextProgressCheck = 0.5f;
-            car.BlockedBy = refused ? lastBlocker_ : kNoBlocker;
+            car.BlockedBy = refused ? lastBlocker_ : kClosedBlocker;
             car.HeldByPlayer = refused && lastBlocker_ == kPlayerBlocker;
           } else {
             const JointLaneData joint = lane.JointLanes[open[random.Range(0, openCount)]];
@@ -861,7 +891,8 @@ TrafficLaneManager::TrafficSummary TrafficLaneManager::GetTrafficSummary() const
       if (car.HeldByPlayer || !car.IsOnRoad) return true;
       id = car.BlockedBy;
     }
-    return id == kPlayerBlocker;
+    // Waiting for a closed road is the mission's doing, as is waiting for its vehicle.
+    return id == kPlayerBlocker || id == kClosedBlocker;
   };
   if (!ActiveMapTrafficData) return s;
   for (const Road& road : ActiveMapTrafficData->RoadData)

@@ -249,11 +249,14 @@ class TrafficLaneManager : public engine::Component {
     float gap = 0.0f;     // DistanceBetweenVehicles in progress units of this lane
     // Other junction lanes of the same road that end in a lane this one ends in.
     std::vector<int> mergingLanes;
+    // Every way on from here runs into a closed road: no car is sent here.
+    bool intoClosed = false;
   };
   bool CanRun() const;
   LaneInfo& InfoOf(const Lane& lane);
   void BuildLaneInfo();
   void RecomputeRaycastBudget();
+  void MarkLanesIntoClosedRoads();
   int PickTemplate();
   int PlaceCar(Lane& lane, float progress);
   CarData* MakeCar(int templateId, const engine::Vec3& at, const engine::Quat& rotation);

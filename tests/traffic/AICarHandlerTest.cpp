@@ -102,6 +102,8 @@ TEST_F(CarHandler, TheRiderRamsACarOffItsLaneAndItReturnsOnceFarAway) {
 
 TEST_F(CarHandler, ContactsMakeASparkFromTenMetresASecondAndASoundWithACoolDown) {
   traffic->CarsStopWhenHit = false;
+  PlacePlayer({10, 0, 100});  // near, so the car is switched on and counts its cool-down down
+  ASSERT_TRUE(StepUntil([&] { return RecordOf(id)->CalculationMode == 0; }, 60));
   struct Case {
     float speed;
     bool spark;
@@ -131,6 +133,8 @@ TEST_F(CarHandler, ContactsMakeASparkFromTenMetresASecondAndASoundWithACoolDown)
 }
 
 TEST_F(CarHandler, ASoundOnTheLaneDoesNotMakeTheCarDeafToTheNextRam) {
+  PlacePlayer({10, 0, 100});
+  ASSERT_TRUE(StepUntil([&] { return RecordOf(id)->CalculationMode == 0; }, 60));
   Touch(world::GameLayers::kAI, 20);  // another car scrapes it: a sound, a cool-down
   EXPECT_GT(handler->ImpactCooldown, 0.0f);
   EXPECT_TRUE(Car(id).IsOnRoad);

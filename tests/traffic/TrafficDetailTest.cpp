@@ -278,10 +278,19 @@ TEST_F(TrafficDetail, DespawnedCarsArePooledAndTheNextFillReusesThem) {
   EXPECT_LT(world().ObjectCount(), objects + static_cast<size_t>(traffic->TotalAIVehicles) * 13);
   Step(3);
   for (const auto& car : traffic->CarObjects) {
-    EXPECT_TRUE(car.VehicleObj->ActiveSelf());
     EXPECT_TRUE(car.IsOnRoad);
     EXPECT_EQ(car.CarHandler->SelfCarData, &car);
   }
+  // Far from the player every car is parked and switched off; near ones are on.
+  EXPECT_TRUE(world().FindObjectsOfType<AICarHandler>().empty());
+  PlacePlayer({0, 0, 1500});
+  StepSeconds(1);
+  int near = 0;
+  for (auto& rec : LaneAt(road, 0).ActiveAIVehicles) {
+    EXPECT_EQ(Car(rec.VehicleID).VehicleObj->ActiveSelf(), rec.CalculationMode <= 2);
+    near += rec.CalculationMode <= 2;
+  }
+  EXPECT_GT(near, 0);
 }
 
 }  // namespace

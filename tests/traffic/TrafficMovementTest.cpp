@@ -285,6 +285,59 @@ TEST_F(TrafficMovement, ASuccessorInAClosedRoadIsNotChosenAndACarWithOnlyClosedO
   EXPECT_EQ(RecordOf(id)->VehicleSpeed, 0.0f);
 }
 
+TEST_F(TrafficMovement, NoCarIsSentTowardsAClosedJunctionAndOnesAlreadyThereWaitForIt) {
+  const int road = AddRoad();
+  AddLane(road, {0, 0, 0}, {0, 0, 100});
+  const int approach = AddRoad();
+  AddLane(approach, {0, 0, 100}, {0, 0, 200});  // leads only into the junction
+  const int around = AddRoad();
+  AddLane(around, {0, 0, 100}, {60, 0, 200});
+  const int junction = AddRoad(38);
+  AddLane(junction, {0, 0, 200}, {0, 0, 210}, true);
+  Link(road, 0, approach, 0);
+  Link(road, 0, around, 0);
+  Link(approach, 0, junction, 0);
+  Activate();
+  PlacePlayer({300, 0, 0});
+  traffic->CloseIntersection(38);
+  for (int trial = 0; trial < 10; ++trial) {
+    traffic->DespawnAllTraffic();
+    const int id = Spawn(road, 0, 0.95f);
+    int roadOf = road;
+    StepUntil([&] { return RecordOf(id, &roadOf) && roadOf != road; }, 100);
+    EXPECT_EQ(roadOf, around);
+  }
+  // A car already on the approach waits at its end: held up by the closure, not stuck.
+  traffic->DespawnAllTraffic();
+  const int trapped = Spawn(approach, 0, 0.5f);
+  StepSeconds(70);
+  EXPECT_EQ(RecordOf(trapped)->VehicleProgress, 1.0f);
+  EXPECT_GT(Car(trapped).StoppedSeconds, traffic->StuckSeconds);
+  EXPECT_EQ(traffic->GetTrafficSummary().stuck, 0);
+  // Open again, it drives on.
+  traffic->ResetAllClosedRoads();
+  int roadOf = approach;
+  EXPECT_TRUE(StepUntil([&] { return RecordOf(trapped, &roadOf) && roadOf != approach; }, 120));
+}
+
+TEST_F(TrafficMovement, ACarStoppedForAMinuteWithNobodyHoldingItUpIsStuck) {
+  const int road = AddRoad();
+  AddLane(road, {0, 0, 0}, {0, 0, 100});  // a dead end
+  Activate();
+  PlacePlayer({300, 0, 0});
+  Spawn(road, 0, 0.9f);
+  StepSeconds(30);
+  auto s = traffic->GetTrafficSummary();
+  EXPECT_EQ(s.cars, 1);
+  EXPECT_EQ(s.stopped, 1);
+  EXPECT_EQ(s.stuck, 0);
+  StepSeconds(40);
+  s = traffic->GetTrafficSummary();
+  EXPECT_EQ(s.stuck, 1);
+  EXPECT_GT(s.longest_stop_s, 60.0f);
+  EXPECT_EQ(traffic->TrafficSummaryJson().rfind("{\"cars\":1,\"moving\":0,\"stopped\":1,\"longest_stop_s\":", 0), 0u);
+}
+
 TEST_F(TrafficMovement, AZeroLengthLaneIsPassedThroughWithoutNaN) {
   const int road = AddRoad();
   AddLane(road, {0, 0, 0}, {0, 0, 100});
