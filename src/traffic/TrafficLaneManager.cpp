@@ -672,15 +672,23 @@ void TrafficLaneManager::UpdateAIMovement(Road& CurRoad, float dt) {
       if (rec.VehicleProgress >= 1.0f) {
         rec.VehicleProgress = 1.0f;
         if (lane.JointLaneCount >= 1) {
-          // A successor in a closed road, or one that leads only into closed
-          // roads, is not chosen and not waited for: waiting there would hold
-          // the car, and the queue behind it, for as long as the roads stay shut.
+          // A successor in a closed road is never entered, and one that leads
+          // only into closed roads is not chosen while there is another way:
+          // waiting for them would hold the car, and the queue behind it, for
+          // as long as the roads stay shut.
+          auto shut = [&](Lane* next) { return !next || ActiveMapTrafficData->RoadData[next->RoadID].RoadClosed; };
+          bool wayOut = false;  // a successor that does not lead only into closed roads
+          for (int j = 0; j < lane.JointLaneCount && !wayOut; ++j) {
+            Lane* next = GetLane(lane.JointLanes[j]);
+            wayOut = !shut(next) && !InfoOf(*next).intoClosed;
+          }
           int open[16];
           int openCount = 0;
           bool refused = false;
           for (int j = 0; j < lane.JointLaneCount && !refused; ++j) {
             Lane* next = GetLane(lane.JointLanes[j]);
-            if (!next || ActiveMapTrafficData->RoadData[next->RoadID].RoadClosed || InfoOf(*next).intoClosed) continue;
+            // Already on the way to a closure, a car drives on and queues at it.
+            if (shut(next) || (wayOut && InfoOf(*next).intoClosed)) continue;
             if (!CanJoinLane(*next, rec, DistanceBetweenVehicles / InfoOf(*next).length, true)) {
               refused = true;
             } else if (openCount < 16) {

@@ -139,6 +139,9 @@ TEST_F(FreeRide, ClosingJunction38LeavesMap1Moving) {
   EXPECT_EQ(faults, 0) << overlaps << " overlaps";
   const TrafficLaneManager::TrafficSummary s = traffic->GetTrafficSummary();
   EXPECT_LT(s.stuck * 50, s.cars) << traffic->TrafficSummaryJson();
+  // Cars that were on their way to the junction when it closed queue at it;
+  // everyone else drives on.
+  EXPECT_GT(s.moving * 2, s.cars) << traffic->TrafficSummaryJson();
   RecordProperty("traffic", traffic->TrafficSummaryJson());
 }
 
