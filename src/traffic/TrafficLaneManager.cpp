@@ -524,60 +524,37 @@ float TrafficLaneManager::UpdateAICalculationMode(AIVehicleLaneData& LaneData, L
       body->SetRotation(car.VehicleObj->transform().Rotation());
     }
   };
+  // A free body (knocked off, off road) falls; a body on its lane is moved by the chase.
+  auto setBody = [&](bool interpolate, bool kinematic, bool detectCollisions) {
+    body->SetInterpolate(interpolate);
+    body->SetKinematic(kinematic);
+    body->SetUseGravity(!kinematic);
+    body->SetDetectCollisions(detectCollisions);
+  };
   switch (level) {
     case 0:
       if (entering) {
-        if (onRoad) {
-          align();
-          body->SetInterpolate(true);
-          body->SetKinematic(true);
-          body->SetUseGravity(false);
-        } else {
-          body->SetInterpolate(true);
-          body->SetKinematic(false);
-          body->SetUseGravity(true);
-        }
-        body->SetDetectCollisions(true);
+        if (onRoad) align();
+        setBody(true, onRoad, true);
       }
       return 5.0f;
     case 1:
       if (entering) {
-        body->SetInterpolate(false);
-        if (onRoad) {
-          body->SetKinematic(true);
-          body->SetUseGravity(false);
-          body->SetDetectCollisions(true);
-          align();
-        } else {
-          body->SetKinematic(false);
-          body->SetUseGravity(true);
-          body->SetDetectCollisions(true);
-        }
+        setBody(false, onRoad, true);
+        if (onRoad) align();
       }
       return onRoad ? 0.05f : 3.0f;
     case 2:
       if (entering) {
-        body->SetInterpolate(false);
-        if (onRoad) {
-          body->SetKinematic(true);
-          body->SetUseGravity(false);
-          body->SetDetectCollisions(false);
-          align();
-        } else {
-          body->SetKinematic(false);
-          body->SetUseGravity(true);
-          body->SetDetectCollisions(true);
-        }
+        setBody(false, onRoad, !onRoad);
+        if (onRoad) align();
       } else if (onRoad) {
         AlignToRoad(car, CurLane, LaneData, Position, 1.0f, false);
       }
       return onRoad ? 0.2f : 3.0f;
     default:
       if (entering) {
-        body->SetInterpolate(false);
-        body->SetKinematic(true);
-        body->SetUseGravity(false);
-        body->SetDetectCollisions(false);
+        setBody(false, true, false);
         body->SetPosition(kParkedPosition);
         car.VehicleObj->transform().SetPosition(kParkedPosition);
         // Switched off as well: a parked car then costs the physics and the

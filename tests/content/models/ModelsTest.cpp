@@ -104,6 +104,8 @@ TEST(TrafficCars, EveryKindHasFourWheelsAndHazardLightsAtItsCorners) {
     ASSERT_NE(body, nullptr);
     EXPECT_TRUE(body->IsKinematic());
     ASSERT_NE(car->GetComponent<engine::BoxCollider>(), nullptr);
+    // Measured with the lights on, as a knocked-off car shows them (the lit set swapped in).
+    on.transform().SetLocalPosition(off.transform().LocalPosition());
     const engine::Bounds b = BoundsOf(*car);
     // The collision box covers the body from bumper to bumper.
     EXPECT_NEAR(car->GetComponent<engine::BoxCollider>()->Size().z, b.max.z - b.min.z, 0.3f);
