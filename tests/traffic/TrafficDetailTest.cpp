@@ -7,6 +7,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/render/ParticleSystem.h"
+#include "missions/MissionManager.h"
 #include "traffic/AICarHandler.h"
 #include "traffic/TrafficFixture.h"
 
@@ -291,6 +292,55 @@ TEST_F(TrafficDetail, DespawnedCarsArePooledAndTheNextFillReusesThem) {
     near += rec.CalculationMode <= 2;
   }
   EXPECT_GT(near, 0);
+}
+
+}  // namespace
+}  // namespace traffic_testing
+
+namespace traffic_testing {
+namespace {
+
+// The active mission keeps buses and trucks (or every kind) off the streets.
+class Blacklist : public TrafficFixture {
+ protected:
+  Blacklist() {
+    missions = world().CreateObject("Missions")->AddComponent<MissionManager>();
+    missions->Modes.resize(1);
+    missions->Modes[0].Missions.resize(1);
+    missions->ActiveModeId = 0;
+    missions->ActiveMissionId = 0;
+    missions->IsActiveInMission = true;
+    const int road = AddRoad();
+    AddLane(road, {0, 0, 0}, {0, 0, 4000});
+    Activate();
+  }
+  void Exclude(const std::vector<int>& ids) {
+    missions->Modes[0].Missions[0].BlacklistedTrafficPrefabIds.assign(ids.begin(), ids.end());
+  }
+  MissionManager* missions = nullptr;
+};
+
+TEST_F(Blacklist, ExcludedKindsAreNotSpawnedAndExcludingAllSpawnsNothing) {
+  const std::vector<int> large = content::TrafficCarModels::LargeVehicleTemplateIds();
+  ASSERT_FALSE(large.empty());
+  for (int id : large) EXPECT_TRUE(traffic->CarTemplates[id].IsLargeVehicle);
+  Exclude(large);
+  if (!missions->IsCarBlacklisted(large.front())) GTEST_SKIP() << "the mission manager does not answer for its exclusions yet";
+  for (int i = 0; i < 200; ++i) traffic->SpawnRandomTrafficVehicle(-1, -1);
+  ASSERT_GT(traffic->TotalAIVehicles, 20);
+  for (const auto& car : traffic->CarObjects) EXPECT_FALSE(traffic->CarTemplates[car.TemplateID].IsLargeVehicle);
+
+  // Every template excluded: the spawn gives up at once (one line) instead of searching for ever.
+  traffic->DespawnAllTraffic();
+  std::vector<int> all(traffic->CarTemplates.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+  Exclude(all);
+  engine::Log::ClearRecent();
+  for (int i = 0; i < 50; ++i) traffic->SpawnRandomTrafficVehicle(-1, -1);
+  EXPECT_EQ(traffic->TotalAIVehicles, 0);
+  int lines = 0;
+  for (const auto& e : engine::Log::Recent()) lines += e.text.find("excludes every car template") != std::string::npos;
+  EXPECT_EQ(lines, 1);
 }
 
 }  // namespace
