@@ -46,7 +46,7 @@ struct TrafficScene {
   explicit TrafficScene(int mapId) {
     engine::Log::SetEchoToStderr(false);
     engine::Random::Shared().Seed(1234);
-    physics = world.AddSystem(std::make_unique<engine::PhysicsSystem>());
+    physics = &engine::PhysicsSystem::Install(world);
     world.Batch([&] {
       content::MapScenes::Build(world, mapId);
       traffic = world.CreateObject("Traffic")->AddComponent<TrafficLaneManager>();

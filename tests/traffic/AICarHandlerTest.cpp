@@ -16,9 +16,7 @@ namespace {
 class CarHandler : public TrafficFixture {
  protected:
   CarHandler() {
-    engine::AudioOptions audio;
-    audio.backend = engine::AudioBackendKind::Null;
-    world().AddSystem(std::make_unique<engine::AudioSystem>(audio));
+    engine::AudioSystem::Install(world(), {.backend = engine::AudioBackendKind::Null});
     road = AddRoad();
     AddLane(road, {0, 0, 0}, {0, 0, 400});
     Activate();

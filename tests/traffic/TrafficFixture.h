@@ -28,7 +28,7 @@ class TrafficFixture : public testing_support::SceneFixture {
  protected:
   TrafficFixture() {
     engine::Log::SetEchoToStderr(false);
-    world().AddSystem(std::make_unique<engine::PhysicsSystem>());
+    engine::PhysicsSystem::Install(world());
     Build([&](engine::World& w) {
       traffic = w.CreateObject("Traffic")->AddComponent<TrafficLaneManager>();
       content::TrafficCarModels::Configure(*traffic);

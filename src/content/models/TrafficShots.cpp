@@ -34,7 +34,7 @@ struct Scene {
   Scene() {
     renderer = &engine::RenderSystem::Install(
         world, {.backend = engine::RenderBackendKind::OpenGL, .framebufferWidth = 1280, .framebufferHeight = 720});
-    world.AddSystem(std::make_unique<engine::PhysicsSystem>());
+    engine::PhysicsSystem::Install(world);
     world.Batch([&] {
       content::MapScenes::Build(world, 1);
       traffic = world.CreateObject("Traffic")->AddComponent<TrafficLaneManager>();
