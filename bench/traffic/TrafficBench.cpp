@@ -18,6 +18,8 @@
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
 #include "traffic/TrafficLaneManager.h"
 #include "traffic/TrafficLaneRider.h"
 #include "traffic/LaneBezierHandler.h"
@@ -43,9 +45,10 @@ struct TrafficScene {
   engine::PhysicsSystem* physics = nullptr;
   double spawnMs = 0.0;  // the worst frame's spawn calls alone
 
-  explicit TrafficScene(int mapId) {
+  explicit TrafficScene(int mapId, bool withRenderer = false) {
     engine::Log::SetEchoToStderr(false);
     engine::Random::Shared().Seed(1234);
+    if (withRenderer) engine::RenderSystem::Install(world, {.backend = engine::RenderBackendKind::Null});
     physics = &engine::PhysicsSystem::Install(world);
     world.Batch([&] {
       content::MapScenes::Build(world, mapId);
@@ -130,6 +133,29 @@ void BM_TrafficPass(benchmark::State& state) {
   state.counters["us_per_car_step"] = total * 1e6 / (static_cast<double>(frames) * placed);
 }
 BENCHMARK(BM_TrafficPass)->Arg(300)->Arg(100)->Arg(1000)->Arg(3000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A whole frame of the world (null renderer, physics, every component) with
+// Map1's 300 cars and the rider going through them, next to the same frame
+// without traffic: the difference is what traffic costs a frame in all.
+void BM_WholeFrame(benchmark::State& state) {
+  const int cars = static_cast<int>(state.range(0));
+  TrafficScene scene(1, true);
+  scene.Fill(cars, 20);
+  engine::GameObject* camera = scene.world.CreateObject("Camera");
+  camera->AddComponent<engine::Camera>();
+  for (int i = 0; i < 120; ++i) {
+    scene.ride->Ride(kFrame, 20.0f);
+    scene.world.Tick(kFrame);
+  }
+  for (auto _ : state) {
+    scene.ride->Ride(kFrame, 20.0f);
+    camera->transform().SetPositionAndRotation(scene.rider->transform().Position() + engine::Vec3(0, 3, -6),
+                                               scene.rider->transform().Rotation());
+    scene.world.Tick(kFrame);
+  }
+  state.counters["cars"] = scene.traffic->TotalAIVehicles;
+}
+BENCHMARK(BM_WholeFrame)->Arg(0)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 // The level entry's fill of 300 cars, from nothing and again from the pool,
 // and the despawn that ends a level (the pool switches its cars off a few a frame).
