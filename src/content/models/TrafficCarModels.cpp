@@ -51,6 +51,15 @@ Body BodyOf(TrafficCarModels::Kind kind) {
 
 enum class Extra { None, Taxi, Bus, Spoiler };
 
+// One primitive of a car's look, in its own colour; `glow` parts are lamps.
+struct PartSpec {
+  const char* name;
+  Mesh mesh;  // vertex-coloured in its colour
+  Color colour;
+  Vec3 at;
+  bool glow = false;
+};
+
 // The meshes of one kind in one colour, made once and shared by every copy.
 struct CarMeshes {
   engine::MeshPtr body, lamps, wheel, hazardOff, hazardOn;
@@ -73,63 +82,62 @@ std::vector<Vec3> HazardCorners(const Body& b) {
   return {Vec3(-x, y, z), Vec3(x, y, z), Vec3(-x, y, -z), Vec3(x, y, -z)};
 }
 
-CarMeshes MakeMeshes(const Body& b, const Color& paint, Extra extra) {
-  CarMeshes m;
+// Everything of a car's look but the wheels and the hazard lights.
+std::vector<PartSpec> PartsOf(const Body& b, const Color& paint, Extra extra) {
+  std::vector<PartSpec> parts;
+  auto box = [&](const char* name, const Vec3& size, const Color& c, const Vec3& at, bool glow = false) {
+    parts.push_back({name, MeshBuilder::Box(size, Vec3::Zero(), c), c, at, glow});
+  };
   const Color glass = Color::FromRgb(0x22303c), trim = Color::FromRgb(0x202124);
   const float floor = b.wheelRadius * 0.6f;
   const float bodyTop = floor + b.bodyHeight;
-  Mesh body;
-  Add(body, MeshBuilder::Box({b.width, b.bodyHeight, b.length}, Vec3::Zero(), paint), {0, floor + b.bodyHeight / 2, 0});
+  const float top = bodyTop + b.cabinHeight;
+  box("Body", {b.width, b.bodyHeight, b.length}, paint, {0, floor + b.bodyHeight / 2, 0});
   // The cabin: a painted frame with dark glass set into it.
   const Vec3 cabin{0, bodyTop + b.cabinHeight / 2, b.cabinOffset};
-  Add(body, MeshBuilder::Box({b.width * 0.92f, b.cabinHeight, b.cabinLength}, Vec3::Zero(), paint), cabin);
-  Add(body, MeshBuilder::Box({b.width * 0.94f, b.cabinHeight * 0.62f, b.cabinLength * 0.96f}, Vec3::Zero(), glass),
+  box("Cabin", {b.width * 0.92f, b.cabinHeight, b.cabinLength}, paint, cabin);
+  box("Windows", {b.width * 0.94f, b.cabinHeight * 0.62f, b.cabinLength * 0.96f}, glass,
       cabin + Vec3(0, b.cabinHeight * 0.06f, 0));
   if (!b.boxy)
-    Add(body, MeshBuilder::Box({b.width * 0.86f, b.cabinHeight * 0.8f, 0.05f}, Vec3::Zero(), glass),
+    box("Windscreen", {b.width * 0.86f, b.cabinHeight * 0.8f, 0.05f}, glass,
         {0, bodyTop + b.cabinHeight * 0.45f, b.cabinOffset + b.cabinLength / 2 + 0.02f});
-  for (float z : {b.length / 2, -b.length / 2})
-    Add(body, MeshBuilder::Box({b.width + 0.04f, 0.18f, 0.12f}, Vec3::Zero(), trim), {0, floor + 0.12f, z});
-
-  Mesh lamps;
+  for (float z : {b.length / 2, -b.length / 2}) box("Bumper", {b.width + 0.04f, 0.18f, 0.12f}, trim, {0, floor + 0.12f, z});
   const float lightY = LightHeight(b), fz = b.length / 2 + 0.01f;
   for (float x : {-b.width * 0.36f, b.width * 0.36f}) {
-    Add(lamps, MeshBuilder::Box({0.32f, 0.12f, 0.04f}, Vec3::Zero(), Color::FromRgb(0xfff4d6)), {x, lightY, fz});
-    Add(lamps, MeshBuilder::Box({0.3f, 0.12f, 0.04f}, Vec3::Zero(), Color::FromRgb(0xc81010)), {x, lightY, -fz});
+    box("Headlight", {0.32f, 0.12f, 0.04f}, Color::FromRgb(0xfff4d6), {x, lightY, fz}, true);
+    box("TailLight", {0.3f, 0.12f, 0.04f}, Color::FromRgb(0xc81010), {x, lightY, -fz}, true);
   }
-  const float top = bodyTop + b.cabinHeight;
   switch (extra) {
     case Extra::Taxi:
-      Add(lamps, MeshBuilder::Box({0.6f, 0.18f, 0.25f}, Vec3::Zero(), Color::FromRgb(0xfff2a0)),
-          {0, top + 0.09f, b.cabinOffset});
-      Add(body, MeshBuilder::Box({b.width + 0.01f, 0.1f, 1.6f}, Vec3::Zero(), Color::FromRgb(0x111111)),
-          {0, floor + b.bodyHeight * 0.55f, 0});
+      box("TaxiSign", {0.6f, 0.18f, 0.25f}, Color::FromRgb(0xfff2a0), {0, top + 0.09f, b.cabinOffset}, true);
+      box("Chequers", {b.width + 0.01f, 0.1f, 1.6f}, Color::FromRgb(0x111111), {0, floor + b.bodyHeight * 0.55f, 0});
       break;
     case Extra::Bus:
       // A livery band and a destination board.
-      Add(body, MeshBuilder::Box({b.width + 0.02f, 0.25f, b.length * 0.99f}, Vec3::Zero(), Color::FromRgb(0xf4f4f4)),
-          {0, bodyTop - 0.2f, 0});
-      Add(lamps, MeshBuilder::Box({1.6f, 0.25f, 0.05f}, Vec3::Zero(), Color::FromRgb(0xffa020)),
-          {0, top - 0.2f, b.length / 2 + 0.02f});
+      box("Band", {b.width + 0.02f, 0.25f, b.length * 0.99f}, Color::FromRgb(0xf4f4f4), {0, bodyTop - 0.2f, 0});
+      box("Destination", {1.6f, 0.25f, 0.05f}, Color::FromRgb(0xffa020), {0, top - 0.2f, b.length / 2 + 0.02f}, true);
       break;
     case Extra::Spoiler:
-      Add(body, MeshBuilder::Box({b.width * 0.9f, 0.05f, 0.3f}, Vec3::Zero(), trim), {0, bodyTop + 0.25f, -b.length / 2 + 0.2f});
-      for (float x : {-0.6f, 0.6f})
-        Add(body, MeshBuilder::Box({0.05f, 0.25f, 0.1f}, Vec3::Zero(), trim), {x, bodyTop + 0.12f, -b.length / 2 + 0.2f});
+      box("Spoiler", {b.width * 0.9f, 0.05f, 0.3f}, trim, {0, bodyTop + 0.25f, -b.length / 2 + 0.2f});
+      for (float x : {-0.6f, 0.6f}) box("SpoilerStand", {0.05f, 0.25f, 0.1f}, trim, {x, bodyTop + 0.12f, -b.length / 2 + 0.2f});
       for (float x : {-0.25f, 0.25f})
-        Add(body, MeshBuilder::Box({0.18f, 0.01f, b.length * 0.98f}, Vec3::Zero(), Color::FromRgb(0xf0f0f0)),
-            {x, bodyTop + 0.005f, 0});
+        box("Stripe", {0.18f, 0.01f, b.length * 0.98f}, Color::FromRgb(0xf0f0f0), {x, bodyTop + 0.005f, 0});
       break;
     case Extra::None: break;
   }
+  return parts;
+}
 
+CarMeshes MakeMeshes(const Body& b, const Color& paint, Extra extra) {
+  CarMeshes m;
+  Mesh body, lamps;
+  for (const PartSpec& part : PartsOf(b, paint, extra)) Add(part.glow ? lamps : body, part.mesh, part.at);
   // A wheel rolling along +Z (axle along X): tyre, rim and hub.
   Mesh wheel;
   const float r = b.wheelRadius, w = 0.22f;
   Add(wheel, MeshBuilder::Torus(r - w * 0.5f, w * 0.5f, 20, 8, Color::FromRgb(0x1c1c1c)), {}, {0, 0, 90});
   Add(wheel, MeshBuilder::Cylinder(r - w * 0.9f, w * 0.7f, 14, Color::FromRgb(0xb0b3b8)), {}, {0, 0, 90});
   Add(wheel, MeshBuilder::Cylinder(r * 0.22f, w * 1.05f, 8, Color::FromRgb(0x9a9a9a)), {}, {0, 0, 90});
-
   Mesh off, on;
   for (const Vec3& p : HazardCorners(b)) {
     Add(off, MeshBuilder::Box({0.12f, 0.1f, 0.05f}, Vec3::Zero(), Color::FromRgb(0x8a5a10)), p);
@@ -187,15 +195,22 @@ struct BuiltCar {
   engine::RigidBody* body;
 };
 
+// `detailed`: every part its own object (for a car whose panels dent), else one body and one lamp mesh.
 BuiltCar BuildBody(engine::World& world, const Body& b, const Color& paint, const std::string& name, Extra extra,
-                   int layer) {
+                   int layer, bool detailed = false) {
   BuiltCar car{};
   engine::GameObject* root = world.CreateObject(name);
   root->SetLayer(layer);
   car.root = root;
   const CarMeshes& m = MeshesFor(b, paint, extra);
-  MeshObject(*root, "Body", m.body, VertexPaint());
-  MeshObject(*root, "Lamps", m.lamps, VertexGlow());
+  if (detailed) {
+    for (PartSpec& part : PartsOf(b, paint, extra))
+      ModelKit::Part(*root, part.name, std::move(part.mesh), part.glow ? ModelKit::Glow(part.colour) : ModelKit::Paint(part.colour),
+                     part.at);
+  } else {
+    MeshObject(*root, "Body", m.body, VertexPaint());
+    MeshObject(*root, "Lamps", m.lamps, VertexGlow());
+  }
   const float wx = b.width / 2 - 0.12f, wz = b.length / 2 - b.wheelInset;
   const char* names[] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
   const Vec3 at[] = {{-wx, b.wheelRadius, wz}, {wx, b.wheelRadius, wz}, {-wx, b.wheelRadius, -wz}, {wx, b.wheelRadius, -wz}};
@@ -235,6 +250,13 @@ Color PaintOf(TrafficCarModels::Kind kind, int variant) {
 }  // namespace
 
 std::string TrafficCarModels::KindName(Kind kind) { return BodyOf(kind).name; }
+
+engine::GameObject* TrafficCarModels::BuildDetailed(engine::World& world, Kind kind, const Color& paint) {
+  const Body b = BodyOf(kind);
+  const Color colour = kind == Kind::Taxi ? Color::FromRgb(0xf5c518) : paint;
+  const Extra extra = kind == Kind::Taxi ? Extra::Taxi : kind == Kind::Bus ? Extra::Bus : Extra::None;
+  return BuildBody(world, b, colour, std::string("Car ") + b.name, extra, world::GameLayers::kAI, true).root;
+}
 
 engine::GameObject* TrafficCarModels::Build(engine::World& world, Kind kind, const Color& paint) {
   const Body b = BodyOf(kind);

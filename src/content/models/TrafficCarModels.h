@@ -30,6 +30,10 @@ class TrafficCarModels {
   static constexpr int kKindCount = 6;
 
   static engine::GameObject* Build(engine::World& world, Kind kind, const engine::Color& paint);
+  // The same car with every part its own object ("Body", "Cabin", "Windows",
+  // "Bumper", "Headlight", ...) and no traffic components: for a driven car
+  // whose panels dent.
+  static engine::GameObject* BuildDetailed(engine::World& world, Kind kind, const engine::Color& paint);
   // A template per kind with a colour picked from the kind's palette by `variant`.
   static engine::Template TemplateFor(Kind kind, int variant = 0);
   static std::string KindName(Kind kind);

@@ -162,7 +162,7 @@ VehicleData VehicleCatalogue::BuildPoliceCar(engine::World& world, const engine:
   d.AccelerationRatingBars = RatingBars(4);
   d.HandlingRatingBars = RatingBars(3);
   world.Batch([&] {
-    engine::GameObject* car = TrafficCarModels::Build(world, TrafficCarModels::Kind::Saloon, engine::Color::FromRgb(0xf4f4f2));
+    engine::GameObject* car = TrafficCarModels::BuildDetailed(world, TrafficCarModels::Kind::Saloon, engine::Color::FromRgb(0xf4f4f2));
     car->SetName("PoliceCar");
     car->SetLayer(world::GameLayers::kBike);
     car->SetTag("Player");
