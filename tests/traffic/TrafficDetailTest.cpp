@@ -325,7 +325,7 @@ TEST_F(Blacklist, ExcludedKindsAreNotSpawnedAndExcludingAllSpawnsNothing) {
   ASSERT_FALSE(large.empty());
   for (int id : large) EXPECT_TRUE(traffic->CarTemplates[id].IsLargeVehicle);
   Exclude(large);
-  if (!missions->IsCarBlacklisted(large.front())) GTEST_SKIP() << "the mission manager does not answer for its exclusions yet";
+  ASSERT_TRUE(missions->IsCarBlacklisted(large.front()));
   for (int i = 0; i < 200; ++i) traffic->SpawnRandomTrafficVehicle(-1, -1);
   ASSERT_GT(traffic->TotalAIVehicles, 20);
   for (const auto& car : traffic->CarObjects) EXPECT_FALSE(traffic->CarTemplates[car.TemplateID].IsLargeVehicle);
