@@ -106,7 +106,7 @@ TEST_F(PursuitDriver, HeadingSteeringAndThrottleFollowTheirRules) {
 TEST_F(PursuitDriver, SteersRoundAnObstacleAheadWithItsCastFan) {
   Roads({{-15, -20, 15, 260}});
   // A parked van just right of the centre line.
-  Wall("Van", {1.0f, 1.0f, 90.0f}, {2.2f, 2.0f, 5.0f}, world::GameLayers::kProps);
+  Wall("Van", {1.0f, 1.0f, 90.0f}, {2.2f, 2.0f, 5.0f}, world::GameLayers::kAI);
   NavAgentTest* car = Suspect({{0, 0, 0}, {0, 0, 120}, {0, 0, 240}});
   float passX = 0;
   const bool done = StepUntil(

@@ -86,9 +86,11 @@ engine::Transform* Child(engine::GameObject& root, const char* name) { return ro
 
 engine::LayerMask PursuitTemplates::ObstacleLayers() {
   using engine::Layers;
-  return Layers::Bit(GameLayers::kDefault) | Layers::Bit(GameLayers::kPlayer) | Layers::Bit(GameLayers::kBike) |
-         Layers::Bit(GameLayers::kAI) | Layers::Bit(GameLayers::kDynamicAI) | Layers::Bit(GameLayers::kProps) |
-         Layers::Bit(GameLayers::kBuildings);
+  // Vehicles only: the street furniture and house fronts along a street sit
+  // inside the fan's reach at every kerb, and seeing them the suspect
+  // weaves from side to side; the navigation mesh keeps it off them.
+  return Layers::Bit(GameLayers::kPlayer) | Layers::Bit(GameLayers::kBike) | Layers::Bit(GameLayers::kAI) |
+         Layers::Bit(GameLayers::kDynamicAI);
 }
 
 engine::GameObject* PursuitTemplates::BuildSuspectCar(engine::World& world) {
@@ -230,14 +232,14 @@ PursuitRoute PursuitRoutes::Build(const CityData& city, const engine::NavMesh* m
   const RoadPoint first = network.Nearest(start);
   LaneAddress lane = first.lane;
   float fromT = first.t;
-  std::vector<Vec3> points;
+  std::vector<Vec3> points = {first.position};  // it starts on the lane, nearest the start
 
   // A lane's points from parameter `fromT` on; empty when any step jumps
   // across an edge of the map.
   auto lanePoints = [&](const LaneAddress& a, float t0) {
     std::vector<Vec3> out;
     for (const RoadPoint& p : network.PointsAlongLane(a, spacing))
-      if (p.t >= t0) out.push_back(p.position);
+      if (p.t > t0) out.push_back(p.position);
     const RoadPoint end = network.PointOnLane(a, 1.0f);
     if (out.empty() || Vec3::Distance(out.back(), end.position) > 0.5f) out.push_back(end.position);
     for (size_t i = 1; i < out.size(); ++i)
@@ -277,7 +279,7 @@ PursuitRoute PursuitRoutes::Build(const CityData& city, const engine::NavMesh* m
     const LaneSpec& spec = city.roads[static_cast<size_t>(lane.road)].lanes[static_cast<size_t>(lane.lane)];
     std::vector<LaneAddress> choices;
     for (const LaneAddress& next : spec.successors)
-      if (!lanePoints(next, 0.0f).empty() &&
+      if (!lanePoints(next, -1.0f).empty() &&
           Vec3::Distance(network.PointOnLane(next, 0.0f).position, points.back()) <= maxStep)
         choices.push_back(next);
     if (choices.empty()) {
@@ -285,7 +287,7 @@ PursuitRoute PursuitRoutes::Build(const CityData& city, const engine::NavMesh* m
       break;
     }
     lane = choices[static_cast<size_t>(random.Range(0, static_cast<int>(choices.size())))];
-    fromT = 0.0f;
+    fromT = -1.0f;  // all of the next lane
   }
   if (!route.ok && route.error.empty()) route.error = "the route could not be made long enough";
 
