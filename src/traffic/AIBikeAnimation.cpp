@@ -1,5 +1,7 @@
 #include "traffic/AIBikeAnimation.h"
 
+#include "engine/anim/Animator.h"
+#include "engine/anim/Ragdoll.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -15,10 +17,16 @@ void AIBikeAnimation::Start() {
     BikeRigidbody = SelfBike->gameObject().GetComponent<engine::RigidBody>();
   }
   if (Player) {
+    SelfAnimator = Player->gameObject().GetComponent<engine::Animator>();
     SelfPosition = Player->LocalPosition();
     SelfRotation = Player->LocalRotation();
   }
+  if (SelfAnimator) SelfAnimator->AddIKListener(*this);
   SetRagdoll(false);
+}
+
+void AIBikeAnimation::OnDestroy() {
+  if (SelfAnimator) SelfAnimator->RemoveIKListener(*this);
 }
 
 void AIBikeAnimation::LateUpdate() {
@@ -51,6 +59,12 @@ void AIBikeAnimation::LateUpdate() {
   Parameters.right = Steer;
   Parameters.grounded = Grounded;
   Parameters.wheelie = BikeScript->InputVertical;
+  if (SelfAnimator) {
+    SelfAnimator->SetFloat("speed", Parameters.speed);
+    SelfAnimator->SetFloat("right", Parameters.right);
+    SelfAnimator->SetBool("grounded", Parameters.grounded);
+    SelfAnimator->SetFloat("wheelie", Parameters.wheelie);
+  }
 }
 
 void AIBikeAnimation::Crash() {
@@ -59,12 +73,18 @@ void AIBikeAnimation::Crash() {
   if (Player) Player->SetParent(nullptr, true);
   SetRagdoll(true);
   AnimatorEnabled = false;
+  if (SelfAnimator) SelfAnimator->SetEnabled(false);
   if (BikeScript) BikeScript->Crashed = true;
 }
 
 void AIBikeAnimation::SetRagdoll(bool on) {
   ragdollActive_ = on;
   if (!Player) return;
+  // The figure's own ragdoll starts every bone at the bike's speed.
+  if (auto* ragdoll = Player->gameObject().GetComponent<engine::Ragdoll>()) {
+    ragdoll->SetActive(on, BikeRigidbody);
+    return;
+  }
   for (engine::RigidBody* body : Player->gameObject().GetComponentsInChildren<engine::RigidBody>(true)) {
     body->SetMaxDepenetrationVelocity(1.0f);
     body->SetKinematic(!on);
@@ -76,22 +96,28 @@ void AIBikeAnimation::SetRagdoll(bool on) {
 }
 
 void AIBikeAnimation::OnAnimatorIK(int layerIndex) {
-  if (!AnimatorEnabled) return;
-  IKGoal* goals[4] = {&RightHandGoal, &LeftHandGoal, &RightFootGoal, &LeftFootGoal};
+  using engine::IKGoal;
+  if (!SelfAnimator || !SelfAnimator->Enabled()) return;
   if (!IKActive) {
-    RightHandGoal.positionWeight = 0.0f;
-    RightHandGoal.rotationWeight = 0.0f;
+    SelfAnimator->SetIKPositionWeight(IKGoal::RightHand, 0.0f);
+    SelfAnimator->SetIKRotationWeight(IKGoal::RightHand, 0.0f);
     return;
   }
-  engine::Transform* points[4] = {IKPoints.RightHand, IKPoints.LeftHand, IKPoints.RightFoot, IKPoints.LeftFoot};
-  for (int i = 0; i < 4; ++i) {
-    goals[i]->positionWeight = 1.0f;
-    goals[i]->rotationWeight = 1.0f;
-    // The left foot leaves its peg at low speed (put down to balance).
-    const bool follows = i != 3 || (BikeScript && BikeScript->Speed > 30.0f);
-    if (points[i] && follows) {
-      goals[i]->position = points[i]->Position();
-      goals[i]->rotation = points[i]->Rotation();
+  const struct {
+    IKGoal goal;
+    engine::Transform* point;
+  } goals[] = {{IKGoal::RightHand, IKPoints.RightHand},
+               {IKGoal::LeftHand, IKPoints.LeftHand},
+               {IKGoal::RightFoot, IKPoints.RightFoot},
+               {IKGoal::LeftFoot, IKPoints.LeftFoot}};
+  for (const auto& g : goals) {
+    SelfAnimator->SetIKPositionWeight(g.goal, 1.0f);
+    SelfAnimator->SetIKRotationWeight(g.goal, 1.0f);
+    // The left foot stays on its peg only above 30 mph (put down to balance below).
+    const bool follows = g.goal != IKGoal::LeftFoot || (BikeScript && BikeScript->Speed > 30.0f);
+    if (g.point && follows) {
+      SelfAnimator->SetIKPosition(g.goal, g.point->Position());
+      SelfAnimator->SetIKRotation(g.goal, g.point->Rotation());
     }
   }
 }

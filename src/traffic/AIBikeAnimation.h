@@ -1,12 +1,12 @@
 // AIBikeAnimation: the rider of a suspect motorbike. It leans and steers the
 // rider with the bike and, when the vehicle is wrecked, throws him off as a
 // ragdoll.
-//
-// The rider's figure is reached through two narrow seams only: the animator
-// parameters (Parameters, handed to the figure's animator when it has one)
-// and the ragdoll switch (SetRagdoll: the rigid bodies and colliders below
-// Player). The crash decision, the steering and ground state above them do
-// not depend on how the figure is animated.
+// The figure's animator (on Player) takes the parameters "speed", "right",
+// "grounded" and "wheelie" each frame and calls OnAnimatorIK in its IK
+// pass; its Ragdoll, when it has one, is the switch to the thrown figure
+// (otherwise every body and collider below Player is switched directly).
+// A figure without an animator still crashes; its parameters are kept in
+// Parameters either way.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -52,16 +52,8 @@ class AIBikeAnimation : public engine::Component {
     float wheelie = 0.0f;
   };
   AnimatorParameters Parameters;
-  // The animator's switch: the rider is animated (on the bike) while true.
+  // The rider is animated (on the bike) while true; false once thrown.
   bool AnimatorEnabled = true;
-  // The hand and foot goals the last IK pass asked for (weights 0..1).
-  struct IKGoal {
-    float positionWeight = 0.0f;
-    float rotationWeight = 0.0f;
-    engine::Vec3 position;
-    engine::Quat rotation;
-  };
-  IKGoal RightHandGoal, LeftHandGoal, RightFootGoal, LeftFootGoal;
 
   // Throws the rider off: crash sound, detached, ragdoll on, animator off,
   // the bike marked Crashed. Once only.
@@ -70,9 +62,11 @@ class AIBikeAnimation : public engine::Component {
   bool IsRagdollActive() const { return ragdollActive_; }
 
   void Start() override;
+  void OnDestroy() override;
   void LateUpdate() override;
   void OnAnimatorIK(int layerIndex) override;
-  unsigned Phases() const override { return kLateUpdate | kAnimatorIK; }
+  // The animator calls OnAnimatorIK itself (it lists this component).
+  unsigned Phases() const override { return kLateUpdate; }
 
  private:
   bool ragdollActive_ = false;

@@ -10,6 +10,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/Ragdoll.h"
 #include "traffic/AIBikeAnimation.h"
 
 namespace pursuit_test {
@@ -309,9 +311,16 @@ TEST_F(PursuitDriver, AWreckedSuspectBikeThrowsItsRider) {
   ASSERT_NE(rider, nullptr);
   ASSERT_NE(rider->Player, nullptr);
   engine::Transform* figure = rider->Player;
-  auto* riderBody = figure->gameObject().GetComponent<engine::RigidBody>();
+  auto* ragdoll = figure->gameObject().GetComponent<engine::Ragdoll>();
+  ASSERT_NE(ragdoll, nullptr);
+  ASSERT_FALSE(ragdoll->Bodies().empty());
+  EXPECT_FALSE(ragdoll->IsActive());
+  ASSERT_NE(rider->Pelvis, nullptr);
+  auto* riderBody = rider->Pelvis->gameObject().GetComponent<engine::RigidBody>();
   ASSERT_NE(riderBody, nullptr);
   EXPECT_TRUE(riderBody->IsKinematic());
+  auto* animator = figure->gameObject().GetComponent<engine::Animator>();
+  ASSERT_NE(animator, nullptr);
   float minUp = 1;
   for (int i = 0; i < 200; ++i) {
     Step(1);
@@ -321,6 +330,9 @@ TEST_F(PursuitDriver, AWreckedSuspectBikeThrowsItsRider) {
   EXPECT_GT(minUp, 0.95f) << "it rides upright";
   EXPECT_TRUE(rider->Parameters.grounded);
   EXPECT_GT(rider->Parameters.speed, 10.0f);
+  EXPECT_EQ(animator->GetFloat("speed"), rider->Parameters.speed);
+  EXPECT_TRUE(animator->GetBool("grounded"));
+  const float seatedHeight = rider->Pelvis->Position().y;
   EXPECT_EQ(figure->Parent(), &bike->transform());
 
   // Wrecked: off he goes as a ragdoll, and the bike brakes to a stop.
@@ -330,7 +342,9 @@ TEST_F(PursuitDriver, AWreckedSuspectBikeThrowsItsRider) {
   Step(1);
   EXPECT_TRUE(bike->Crashed);
   EXPECT_TRUE(rider->IsRagdollActive());
+  EXPECT_TRUE(ragdoll->IsActive());
   EXPECT_FALSE(rider->AnimatorEnabled);
+  EXPECT_FALSE(animator->Enabled());
   EXPECT_EQ(figure->Parent(), nullptr);
   EXPECT_FALSE(riderBody->IsKinematic());
   for (engine::Collider* c : figure->gameObject().GetComponentsInChildren<engine::Collider>(true))
@@ -339,7 +353,7 @@ TEST_F(PursuitDriver, AWreckedSuspectBikeThrowsItsRider) {
   EXPECT_GT(riderBody->Velocity().z, 10.0f);
   StepSeconds(4);
   EXPECT_LT(std::fabs(bike->Speed), 1.0f);
-  EXPECT_GT(Vec3::Angle(figure->Up(), Vec3::Up()), 45.0f) << "he lies on the road";
+  EXPECT_LT(rider->Pelvis->Position().y, seatedHeight - 0.3f) << "he lies on the road";
   EXPECT_EQ(figure->Parent(), nullptr);
 }
 

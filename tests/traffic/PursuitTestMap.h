@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/main/PursuitTemplates.h"
+#include "engine/anim/AnimationSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -43,6 +44,7 @@ class PursuitFixture : public testing_support::SceneFixture {
   PursuitFixture() {
     physics = &engine::PhysicsSystem::Install(world());
     nav = &engine::NavigationSystem::Install(world());
+    engine::AnimationSystem::Install(world());
     world().time().fixedDeltaTime = 0.02f;
     SetFrameTime(0.02);
   }

@@ -13,7 +13,7 @@
 #include "engine/core/Transform.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/physics/BoxCollider.h"
-#include "engine/physics/CapsuleCollider.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/WheelCollider.h"
 #include "engine/render/MeshRenderer.h"
@@ -156,22 +156,24 @@ engine::GameObject* PursuitTemplates::BuildSuspectBike(engine::World& world) {
   driver->SmokeParticles = AddSmoke(world, *root, {0, 0.6f, 0.2f});
   CollectParts(*root, *driver, {"Tank", "Tail"});
 
-  // The rider: one body for the thrown figure, kinematic and without a
-  // collider while he rides.
-  engine::GameObject* rider = RiderModel::Build(world);
+  // The rider, rigged: animated on the seat with hands and feet on the bars
+  // and pegs, a ragdoll when thrown off.
+  engine::GameObject* rider = RiderModel::BuildRigged(world);
   rider->SetName("Rider");
   rider->transform().SetParent(&root->transform(), false);
   engine::Transform* seat = Child(*root, "RiderSeat");
-  rider->transform().SetLocalPosition(seat ? Vec3{0, 0, seat->LocalPosition().z} : Vec3{0, 0, -0.2f});
-  auto* riderBody = rider->AddComponent<engine::RigidBody>();
-  rider->AddComponent<engine::CapsuleCollider>(0.3f, 1.7f)->SetCenter({0, 0.9f, 0});
-  riderBody->SetMass(80.0f);
-  riderBody->SetKinematic(true);
-
+  rider->transform().SetLocalPosition((seat ? seat->LocalPosition() : Vec3{0, 0.9f, -0.2f}) + RiderModel::SeatOffset());
   auto* animation = root->AddComponent<AIBikeAnimation>();
   animation->SelfBike = &root->transform();
   animation->Player = &rider->transform();
   animation->Pelvis = rider->transform().Find("Hips");
+  animation->IKActive = true;
+  animation->IKPoints.LeftHand = Child(*root, "HandleLeft");
+  animation->IKPoints.RightHand = Child(*root, "HandleRight");
+  animation->IKPoints.LeftFoot = Child(*root, "FootLeft");
+  animation->IKPoints.RightFoot = Child(*root, "FootRight");
+  for (engine::AudioSource* source : rider->GetComponentsInChildren<engine::AudioSource>(true))
+    if (source->gameObject().Name() == "CrashSound") animation->CrashSound = source;
   root->SetLayerRecursively(GameLayers::kDynamicAI);
   for (engine::WheelCollider* w : root->GetComponentsInChildren<engine::WheelCollider>(true))
     w->gameObject().SetLayer(GameLayers::kWheel);
