@@ -314,6 +314,9 @@ PursuitRoute PursuitRoutes::Build(const CityData& city, const engine::NavMesh* m
 
 // ---- the scene part ---------------------------------------------------------------
 
+// The suspects and their routes are handed out through PursuitTemplates and
+// PursuitRoutes as the missions are authored; the main scene itself holds
+// nothing of them until a mission spawns one.
 void BuildPursuitTemplates(engine::World& world, const MainSceneManagers& managers) {}
 
 }  // namespace content
