@@ -6,7 +6,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "missions/MissionManager.h"
 #include "traffic/NavAgentTest.h"
@@ -79,20 +78,9 @@ void AIBikeAnimation::Crash() {
 
 void AIBikeAnimation::SetRagdoll(bool on) {
   ragdollActive_ = on;
-  if (!Player) return;
-  // The figure's own ragdoll starts every bone at the bike's speed.
-  if (auto* ragdoll = Player->gameObject().GetComponent<engine::Ragdoll>()) {
-    ragdoll->SetActive(on, BikeRigidbody);
-    return;
-  }
-  for (engine::RigidBody* body : Player->gameObject().GetComponentsInChildren<engine::RigidBody>(true)) {
-    body->SetMaxDepenetrationVelocity(1.0f);
-    body->SetKinematic(!on);
-    // Thrown at the speed the bike carried it, not dropped dead.
-    if (on && BikeRigidbody) body->SetVelocity(BikeRigidbody->GetPointVelocity(body->transform().Position()));
-  }
-  for (engine::Collider* collider : Player->gameObject().GetComponentsInChildren<engine::Collider>(true))
-    collider->SetEnabled(on);
+  // The figure's ragdoll starts every bone at the bike's speed, so he flies on.
+  if (Player)
+    if (auto* ragdoll = Player->gameObject().GetComponent<engine::Ragdoll>()) ragdoll->SetActive(on, BikeRigidbody);
 }
 
 void AIBikeAnimation::OnAnimatorIK(int layerIndex) {

@@ -3,9 +3,8 @@
 // ragdoll.
 // The figure's animator (on Player) takes the parameters "speed", "right",
 // "grounded" and "wheelie" each frame and calls OnAnimatorIK in its IK
-// pass; its Ragdoll, when it has one, is the switch to the thrown figure
-// (otherwise every body and collider below Player is switched directly).
-// A figure without an animator still crashes; its parameters are kept in
+// pass; its Ragdoll is the switch to the thrown figure. A figure without
+// them is still thrown off (detached); its parameters are kept in
 // Parameters either way.
 #pragma once
 
