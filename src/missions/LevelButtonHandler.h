@@ -3,13 +3,14 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/ui/PointerHandler.h"
 
-class LevelButtonHandler : public engine::Component {
+class LevelButtonHandler : public engine::Component, public engine::PointerHandler {
  public:
   int ModeId = 0;
   int MissionId = 0;
 
-  void OnClick();
+  void OnClick() override;
   void OnControllerSelect();
   void DoEvent();
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Routine.h"
 
 namespace engine {
 class CenterOnChild;
@@ -32,4 +33,16 @@ class LevelSelectPageHandler : public engine::Component {
   void OnEnable() override;
   void OnDisable() override;
   unsigned Phases() const override { return 0; }
+
+ private:
+  void UpdateActivePage();
+  // Brings every mode back to its remembered page once the pages are laid out.
+  engine::Routine JumpToRememberedPages();
+
+  struct Subscription {
+    engine::CenterOnChild* centering = nullptr;
+    int centered = 0;
+    int finished = 0;
+  };
+  std::vector<Subscription> subscriptions_;
 };

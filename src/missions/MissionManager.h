@@ -14,6 +14,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 #include "engine/core/World.h"
 
@@ -41,6 +42,17 @@ class MissionManager : public engine::Component {
     Escort = 5,
   };
   enum class MissionEndStates : int32_t { Completed = 0, Failed = 1, None = 2 };
+
+  // What the mission selection tints a button of each type with (alpha 0.51);
+  // a value outside the enumeration is white.
+  static engine::Color TypeColour(MissionTypes Type);
+  static const char* TypeName(MissionTypes Type);
+  static const char* EndStateName(MissionEndStates State);
+  // Time-based types are rated on the time, the others on the lowest
+  // distance score. Stars 1 to 3; `TimeNeeded` is how far the run was over
+  // the next star's limit (0 at three stars and for score-based types).
+  static bool IsTimeRated(MissionTypes Type);
+  static int RateRun(const MissionData& Mission, float Time, float Score, float& TimeNeeded);
 
   static MissionManager* Instance;
 
@@ -157,9 +169,48 @@ class MissionManager : public engine::Component {
   void RetryLevel();
 
   void Awake() override;
+  // Starts the mission selection's build (once; the screen manager may have
+  // started it already).
+  void Start() override;
   void Update() override;
   void OnDestroy() override;
   unsigned Phases() const override { return kUpdate; }
+
+  // ---- report ----
+  // The running or last mission as one JSON object: mode, id, type, state
+  // (the end state, "None" while running or after the results count-down),
+  // stars of the last completion, elapsed seconds, whether a mission is
+  // being evaluated, the pickups and the AI vehicle (null when there is none).
+  std::string StateJson();
+  // An end routine (the slow-motion run-down) is in progress.
+  bool IsEndRunning() const { return endRunning_; }
+
+ private:
+  // One end per mission: the first of completion and failure wins.
+  bool BeginEnd();
+  // The run-down of game time shared by both ends: holds while the game is
+  // paused, restores the time scale and the physics step before the results
+  // are shown (whose level clean-up sets the menu's physics step).
+  engine::Routine RunDown(float SpeedFactor);
+  void FadeHud(float DeltaTime);
+  void SetInnerBar(engine::Sprite* Bar, engine::Widget* Meter, float Fraction);
+  void ShowMovementTutorial(const std::string& Text);
+  void SpawnAIVehicle(MissionData& Mission);
+  engine::Vec3 BikePosition() const;
+  void UpdateMission(float DeltaTime);
+  void CheckStrayedFromPickups();
+  void UpdateResultsCountdown(float RealDeltaTime);
+  // Stops a run-down whose level is being left, restoring the time scale.
+  void AbortRunDown();
+  void RestoreTime();
+
+  MissionData* spawnedMission_ = nullptr;  // whose objects the clean-up removes
+  engine::Ref<engine::GameObject> aiRoot_;  // the AI vehicle's root object
+  bool endClaimed_ = false;                // an end was started for the running mission
+  bool endRunning_ = false;                // the run-down routine is running
+  engine::RoutineHandle endRoutine_;
+  float rememberedStep_ = 0.0f;  // the physics step before the run-down
+  float writtenStep_ = -1.0f;    // the physics step the run-down last set
 };
 
 // One mission of the catalogue; all authored except the runtime fields.
@@ -176,9 +227,12 @@ struct MissionData {
   engine::Vec3 TargetLocation;
   std::vector<engine::Vec3> ItemSpawnLocations;
   std::vector<engine::Template> ItemSpawnTemplate;
-  std::vector<engine::GameObject*> ActiveItems;  // runtime: pickups or markers of the running mission
+  // Runtime: the pickups or markers of the running mission, and the spawned
+  // AI vehicle's driver. Weak references: the clean-up may run more than
+  // once and the objects may already be gone.
+  std::vector<engine::Ref<engine::GameObject>> ActiveItems;
   engine::Template AIVehicleTemplate;
-  NavAgentTest* ActiveAIVehicle = nullptr;  // runtime: the spawned AI vehicle's driver
+  engine::Ref<NavAgentTest> ActiveAIVehicle;
   engine::Color AIVehicleColour{1.0f, 1.0f, 1.0f, 1.0f};
   float TargetDamage = 0.0f;
 };

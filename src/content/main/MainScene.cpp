@@ -64,6 +64,7 @@ MainSceneManagers BuildMainScene(engine::World& world) {
   BuildPursuitTemplates(world, m);
   BuildTrafficSetup(world, m);
   BuildScreenPages(world, m);
+  BuildMissionScreens(world, m);
   AttachTouchControls(world, m);
 
   // What creation steps need of other managers is handed over here, so no

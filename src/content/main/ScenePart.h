@@ -18,6 +18,8 @@ void BuildMissionCatalogue(engine::World& world, const MainSceneManagers& manage
 void BuildPursuitTemplates(engine::World& world, const MainSceneManagers& managers);    // PursuitTemplates.cpp
 void BuildTrafficSetup(engine::World& world, const MainSceneManagers& managers);        // TrafficSetup.cpp
 void BuildScreenPages(engine::World& world, const MainSceneManagers& managers);         // screens/ScreenPages.cpp
+// After the screens: the missions' HUD, selection pages and results widgets in them.
+void BuildMissionScreens(engine::World& world, const MainSceneManagers& managers);      // MissionCatalogue.cpp
 // After the screens: the touch controls go into the Ingame screen's containers.
 void AttachTouchControls(engine::World& world, const MainSceneManagers& managers);      // ControlsSetup.cpp
 
