@@ -5,6 +5,7 @@
 
 #include "content/main/ScenePart.h"
 #include "content/maps/RoadNetwork.h"
+#include "content/missions/MissionTemplates.h"
 #include "content/models/PoliceBikeModels.h"
 #include "content/models/RiderModel.h"
 #include "content/models/TrafficCarModels.h"
@@ -317,6 +318,10 @@ PursuitRoute PursuitRoutes::Build(const CityData& city, const engine::NavMesh* m
 // The suspects and their routes are handed out through PursuitTemplates and
 // PursuitRoutes as the missions are authored; the main scene itself holds
 // nothing of them until a mission spawns one.
-void BuildPursuitTemplates(engine::World& world, const MainSceneManagers& managers) {}
+// The missions spawn their suspects from these templates.
+void BuildPursuitTemplates(engine::World&, const MainSceneManagers&) {
+  MissionTemplates::SetSuspectVehicle(SuspectKind::Car, PursuitTemplates::SuspectCar());
+  MissionTemplates::SetSuspectVehicle(SuspectKind::Bike, PursuitTemplates::SuspectBike());
+}
 
 }  // namespace content
