@@ -1,22 +1,475 @@
 #include "traffic/NavAgentTest.h"
 
-void NavAgentTest::Awake() { MaxSpeed = LowMaxSpeed; }
-void NavAgentTest::Update() {}
-void NavAgentTest::FixedUpdate() {}
-void NavAgentTest::OnCollisionEnter(const engine::Collision& collision) {}
-void NavAgentTest::OnCollisionExit(const engine::Collision& collision) {}
+#include <algorithm>
+#include <cmath>
 
-void NavAgentTest::SetVehicleColour(engine::Color NewColour) {}
-void NavAgentTest::RestoreLastVelocities() {}
-void NavAgentTest::UpdateDestination() {}
-float NavAgentTest::FixDegrees(float Input) { return Input; }
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/nav/NavigationSystem.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/WheelCollider.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "missions/MissionManager.h"
+#include "world/GameLayers.h"
 
-void NavAgentTest::VehicleInitialSetup() {}
-void NavAgentTest::VehicleUpdate() {}
-void NavAgentTest::UpdateRaycast() {}
-void NavAgentTest::CalculateAIInputs() {}
-void NavAgentTest::DoAIInputCalculations(engine::Vec3 FromPos, engine::Vec3 TargetPos, float& Distance) {
-  Distance = 0.0f;
+namespace {
+
+constexpr float kMphPerMetrePerSecond = 2.23694f;
+constexpr float kNavSearchDistance = 50.0f;  // how far a waypoint or the body may be off the mesh
+constexpr float kCastRadius = 1.0f;
+constexpr float kCastLength = 15.0f;
+constexpr float kWaterDamage = 10000.0f;
+
+bool InLayers(engine::LayerMask mask, const engine::GameObject& object) {
+  return (mask & engine::Layers::Bit(object.Layer())) != 0;
 }
-void NavAgentTest::CalculateAntiRoll() {}
-void NavAgentTest::OnCrash() {}
+
+}  // namespace
+
+// ---- creation ------------------------------------------------------------------
+
+void NavAgentTest::Awake() {
+  if (!SelfRigidbody) SelfRigidbody = GetComponent<engine::RigidBody>();
+  if (SmokeParticles) SmokeParticles->emissionEnabled = false;
+  VehicleInitialSetup();
+}
+
+void NavAgentTest::VehicleInitialSetup() {
+  if (SelfRigidbody) SelfRigidbody->SetCenterOfMass(SelfRigidbody->CenterOfMass() + CenterOfMass);
+  for (size_t i = 0; i < WheelTransforms.size() && i < InitialWheelRotations.size(); ++i) {
+    if (!WheelTransforms[i]) continue;
+    wheelRest_[i] = WheelTransforms[i]->LocalRotation();
+    InitialWheelRotations[i] = WheelTransforms[i]->LocalEulerAngles();
+  }
+  if (MissionManager* missions = MissionManager::Instance)
+    CachedMissionData = missions->GetMissionData(missions->ActiveModeId, missions->ActiveMissionId);
+  MaxSpeed = LowMaxSpeed;
+}
+
+void NavAgentTest::SetVehicleColour(engine::Color NewColour) {
+  if (VehicleParts.empty() || !VehicleParts.front()) {
+    engine::Log::Warning("Could not set vehicle colour because no parts were assigned!");
+    return;
+  }
+  engine::Material copy = VehicleParts.front()->sharedMaterial() ? *VehicleParts.front()->sharedMaterial()
+                                                                  : engine::Material{};
+  copy.baseColor = NewColour;
+  auto shared = std::make_shared<engine::Material>(copy);
+  for (engine::MeshRenderer* part : VehicleParts)
+    if (part) part->SetSharedMaterial(shared);
+}
+
+void NavAgentTest::RestoreLastVelocities() {
+  if (!SelfRigidbody) return;
+  SelfRigidbody->SetVelocity(LastVelocity);
+  SelfRigidbody->SetAngularVelocity(LastAngularVelocity);
+}
+
+void NavAgentTest::UpdateDestination() {
+  Path.reset();
+  CornerId = 0;
+  ++CurPathId;
+}
+
+float NavAgentTest::FixDegrees(float Input) {
+  if (!std::isfinite(Input)) return 0.0f;
+  Input = std::fmod(Input, 360.0f);  // the loops below, without looping for ever on huge values
+  while (Input < 0.0f) Input += 360.0f;
+  while (Input > 360.0f) Input -= 360.0f;
+  while (Input > 180.0f) Input -= 360.0f;
+  return Input >= 0.0f ? Input - 180.0f : Input + 180.0f;
+}
+
+float NavAgentTest::HeadingError(const engine::Vec3& FromPos, const engine::Vec3& TargetPos, float yawDegrees) {
+  const float dx = FromPos.x - TargetPos.x, dz = FromPos.z - TargetPos.z;
+  return FixDegrees(std::atan2(dz, dx) * engine::kRad2Deg + (yawDegrees - 90.0f));
+}
+
+NavAgentTest::StateReport NavAgentTest::Report() const {
+  StateReport r;
+  r.position = transform().Position();
+  r.speedMph = Speed;
+  r.damage = DamageAmount;
+  r.distanceDriven = DistanceDriven;
+  r.reachedDestination = HasReachedDestination;
+  return r;
+}
+
+// ---- per frame -----------------------------------------------------------------
+
+void NavAgentTest::Update() {
+  VehicleUpdate();
+  UpdateRaycast();
+}
+
+bool NavAgentTest::Waiting() const {
+  // Outside a mission (a test drive, a demo) there is nobody to wait for.
+  const MissionManager* missions = MissionManager::Instance;
+  if (!missions || !CachedMissionData) return false;
+  if (CachedMissionData->MissionType == MissionManager::MissionTypes::FollowFar) return false;
+  return !missions->HasPlayerTouchedControlsInLevel;
+}
+
+float NavAgentTest::SafeMaxSpeed() const { return std::max(MaxSpeed, 1.0f); }
+
+void NavAgentTest::StopInputs() {
+  stopping_ = true;
+  InputAcceleration = 0.0f;
+  InputBrake = 1.0f;
+  InputHorizontal = 0.0f;
+  InputVertical = 0.0f;
+  InputNitro = 0.0f;
+}
+
+void NavAgentTest::VehicleUpdate() {
+  if (Waiting()) return;
+  const float dt = time().deltaTime;
+  stopping_ = false;
+
+  // 1. The speed cap approaches HighMaxSpeed.
+  if (MaxSpeed < HighMaxSpeed) {
+    if (TimeToReachFullMaxSpeed > 0.0f)
+      MaxSpeed = std::min(HighMaxSpeed, MaxSpeed + dt * (HighMaxSpeed - MaxSpeed) / TimeToReachFullMaxSpeed);
+    else
+      MaxSpeed = HighMaxSpeed;
+  }
+
+  // 2. Route and obstacles; a wrecked vehicle only brakes.
+  if (Crashed)
+    StopInputs();
+  else
+    CalculateAIInputs();
+
+  // 3. A body that may not roll is kept upright.
+  if (SelfRigidbody && SelfRigidbody->Constraints() == engine::kFreezeRotationZ) {
+    engine::Vec3 e = transform().LocalEulerAngles();
+    if (std::fabs(e.z) > 1e-4f) transform().SetLocalEulerAngles({e.x, e.y, 0.0f});
+  }
+
+  // 4. Speed along the vehicle's forward axis, in mph.
+  if (SelfRigidbody) {
+    const engine::Vec3 local = transform().InverseTransformDirection(SelfRigidbody->Velocity());
+    Speed = engine::MoveTowards(Speed, local.z * kMphPerMetrePerSecond, 50.0f * dt);
+  }
+
+  // 5. Wheel meshes roll with the speed; the front ones steer.
+  for (size_t i = 0; i < WheelTransforms.size() && i < wheelSpin_.size(); ++i) {
+    engine::Transform* wheel = WheelTransforms[i];
+    if (!wheel) continue;
+    wheelSpin_[i] = std::fmod(wheelSpin_[i] + Speed * 70.0f * dt, 360.0f);
+    const bool steered = i == 0 || (i == 1 && WheelTransforms.size() >= 4);
+    if (steered) wheelSteer_[i] = engine::Lerp(wheelSteer_[i], InputHorizontal * MaxSteer, dt * 5.0f);
+    wheel->SetLocalRotation(engine::Quat::Euler(0.0f, wheelSteer_[i], 0.0f) * wheelRest_[i] *
+                            engine::Quat::AngleAxis(wheelSpin_[i], engine::Vec3::Right()));
+  }
+
+  // 6. Hard braking at speed.
+  IsHandbrakeActive = Speed > 30.0f && InputAcceleration == -1.0f;
+  InputBrake = IsHandbrakeActive ? 1.0f : 0.0f;
+
+  // 7. Drive demand; a change of direction first drops it.
+  if (InputAcceleration != 0.0f && (WantedRPM == 0.0f || (InputAcceleration > 0.0f) == (WantedRPM > 0.0f)))
+    WantedRPM = InputAcceleration * ForceAmount * 0.1f + WantedRPM * 0.9f;
+  else
+    WantedRPM = 0.0f;
+
+  // 8. Throttle against the motion brakes.
+  if ((InputAcceleration < 0.0f && Speed > 1.0f) || (InputAcceleration > 0.0f && Speed < -1.0f)) {
+    InputBrake = 1.0f;
+    Slip = 0.35f;
+  }
+  if (stopping_) InputBrake = 1.0f;
+
+  // 9. Percentages and drag.
+  RPMPercent = ForceAmount > 0.0f ? engine::Clamp01(WantedRPM / ForceAmount) : 0.0f;
+  SpeedPercent = engine::Clamp01(Speed / SafeMaxSpeed());
+  if (SelfRigidbody) SelfRigidbody->SetDrag(Drag * RigidbodyDrag);
+  Drag += (1.0f - Drag) * engine::Clamp01(dt);
+
+  // 10. Cars lean less in corners.
+  if (FrontWheels.size() >= 2 && RearWheels.size() >= 2) CalculateAntiRoll();
+}
+
+// ---- route following -------------------------------------------------------------
+
+bool NavAgentTest::NextWaypointPath() {
+  engine::NavigationSystem* nav = world().GetSystem<engine::NavigationSystem>();
+  const engine::NavMesh* mesh = nav ? &nav->Active() : nullptr;
+  const engine::Vec3 from = SelfRigidbody ? SelfRigidbody->Position() : transform().Position();
+  engine::NavHit start, end;
+  engine::NavPath path;
+  if (!mesh || !mesh->FindNearestPoint(from, kNavSearchDistance, start) ||
+      !mesh->FindNearestPoint(GeneratedPaths[static_cast<size_t>(CurPathId)], kNavSearchDistance, end) ||
+      !mesh->CalculatePath(start.position, end.position, path))
+    return false;
+  Path = std::move(path);
+  CornerId = 1;  // corner 0 is where it stands
+  return true;
+}
+
+void NavAgentTest::CalculateAIInputs() {
+  const int count = static_cast<int>(GeneratedPaths.size());
+  // 1. At the destination: stop, or go round again. A loop needs two
+  // waypoints; with fewer there is nothing to go round, so it stops too.
+  if (HasReachedDestination) {
+    if (IsWantedPathTypeAI || count < 2) {
+      StopInputs();
+      return;
+    }
+    CurPathId = 1;
+    HasReachedDestination = false;
+  }
+  if (CurPathId < 0) CurPathId = 0;
+
+  // 2. The last waypoint of a route that ends there is driven at directly.
+  const bool direct = IsWantedPathTypeAI && count > 0 && CurPathId == count - 1;
+  const engine::Vec3 from = SelfRigidbody ? SelfRigidbody->Position() : transform().Position();
+
+  // 3. Following the corners of the path to the current waypoint.
+  if (Path) {
+    if (Path->status == engine::NavPathStatus::Invalid) {
+      // Nothing to drive on: the route ends here, with the brakes on.
+      Path.reset();
+      HasReachedDestination = true;
+      StopInputs();
+      return;
+    }
+    if (Path->corners.empty()) {
+      Path.reset();
+      return;
+    }
+    if (CornerId >= static_cast<int>(Path->corners.size())) {
+      // A path of a single corner: already there.
+      UpdateDestination();
+      return;
+    }
+    float distance = 0.0f;
+    DoAIInputCalculations(from, Path->corners[static_cast<size_t>(CornerId)], distance);
+    if (distance < DistanceToReachWaypoint) {
+      ++CornerId;
+      // A complete path or a partial one (that ends as near the waypoint as
+      // the mesh allows) is finished at its last corner: the next waypoint.
+      if (CornerId >= static_cast<int>(Path->corners.size())) UpdateDestination();
+    }
+    return;
+  }
+
+  // 4. Direct drive at the last waypoint.
+  if (direct) {
+    float distance = 0.0f;
+    DoAIInputCalculations(from, GeneratedPaths[static_cast<size_t>(CurPathId)], distance);
+    if (distance < DistanceToReachWaypoint) {
+      ++CurPathId;
+      HasReachedDestination = true;
+    }
+    return;
+  }
+
+  // 5. A new path to the next waypoint; no inputs this frame.
+  if (CurPathId < count) {
+    if (!NextWaypointPath()) {
+      HasReachedDestination = true;
+      StopInputs();
+    }
+    return;
+  }
+  HasReachedDestination = true;
+}
+
+void NavAgentTest::DoAIInputCalculations(engine::Vec3 FromPos, engine::Vec3 TargetPos, float& Distance) {
+  const float dt = time().deltaTime;
+  // 1. Where the target lies.
+  const float heading = HeadingError(FromPos, TargetPos, transform().LocalEulerAngles().y);
+  Distance = engine::Vec3::Distance(FromPos, TargetPos);
+
+  // 2-3. What the fan of casts sees.
+  RaycastSpeedAdjustment = 1.0f;
+  float push = 0.0f;
+  bool close = false;
+  for (size_t i = 0; i < RaycastHitDistance.size(); ++i) {
+    const float hit = RaycastHitDistance[i];
+    if (hit < 0.0f) continue;
+    const float d = VisionAngle > 0.0f ? AngleInc * static_cast<float>(i) / VisionAngle * 2.0f - 1.0f : 0.0f;
+    if (std::fabs(d) <= 1e-6f) {
+      const float h = hit / 15.0f - 0.5f;
+      if (h > 1.0f)
+        RaycastSpeedAdjustment = 1.0f;
+      else if (h > 0.0f)
+        RaycastSpeedAdjustment = h;
+      else
+        RaycastSpeedAdjustment = h + 0.25f < 0.0f ? h + 0.25f : 0.0f;
+      close = hit <= 10.0f;
+      push += ((InputHorizontal > 0.0f ? 0.25f : -0.25f) - d) * (1.0f - hit / 30.0f);
+    } else if (d > 0.0f) {
+      push += engine::Clamp(d - 1.1f, -1.0f, 0.0f);
+    } else {
+      push += engine::Clamp(d + 1.1f, 0.0f, 1.0f);
+    }
+  }
+
+  // 4. Stuck: reverse out for a while.
+  if (RaycastSpeedAdjustment < 0.0f || close || (InputAcceleration >= 0.1f && std::fabs(Speed) < 5.0f)) {
+    WantToReverseTimer += dt;
+    if (WantToReverseTimer >= 2.0f) {
+      WantToReverse = true;
+      WantToReverseTimer = 5.0f;
+    }
+  } else if (WantToReverse) {
+    WantToReverseTimer -= dt;
+    if (WantToReverseTimer < 0.0f) {
+      WantToReverse = false;
+      WantToReverseTimer = -8.0f;
+    }
+  } else {
+    WantToReverseTimer = engine::MoveTowards(WantToReverseTimer, 0.0f, dt);
+  }
+
+  // 5. Steering.
+  RaycastHorizontalAdjustment = engine::Clamp(push, -1.0f, 1.0f);
+  InputHorizontal =
+      engine::Clamp((WantToReverse ? 0.0f : RaycastHorizontalAdjustment) + heading / -45.0f, -1.0f, 1.0f);
+
+  // 6. Throttle: slow in sharp turns at speed, never accelerate above the cap.
+  if (WantToReverse) {
+    InputAcceleration = Speed > -MaxReverseSpeed ? -1.0f : 0.0f;
+    InputHorizontal = -InputHorizontal;
+  } else {
+    RaycastSpeedAdjustment = engine::Clamp(RaycastSpeedAdjustment, 0.1f, 1.0f);
+    const float upper = Speed > MaxSpeed ? 0.0f : 1.0f;
+    InputAcceleration = engine::Clamp(
+        RaycastSpeedAdjustment * (1.0f - std::fabs(InputHorizontal * Speed / SafeMaxSpeed() * 2.0f)), -1.0f, upper);
+  }
+}
+
+void NavAgentTest::UpdateRaycast() {
+  const int n = AngleInc > 0.0f ? std::max(1, engine::CeilToInt(VisionAngle / AngleInc)) : 1;
+  if (static_cast<int>(RaycastHitDistance.size()) != n) RaycastHitDistance.assign(static_cast<size_t>(n), -1.0f);
+  if (CurRaycastId < 0 || CurRaycastId >= n) CurRaycastId = 0;
+  engine::PhysicsSystem* physics = world().GetSystem<engine::PhysicsSystem>();
+  if (physics) {
+    const float angle = AngleInc * static_cast<float>(CurRaycastId) - VisionAngle / 2.0f;
+    const engine::Vec3 direction = engine::Quat::AngleAxis(angle, engine::Vec3::Up()) * transform().Forward();
+    engine::RaycastHit hit;
+    const bool found = physics->SphereCast(transform().Position(), kCastRadius, direction, hit, kCastLength,
+                                           RayHitLayers, engine::QueryTriggers::Ignore);
+    RaycastHitDistance[static_cast<size_t>(CurRaycastId)] = found ? hit.distance : -1.0f;
+  }
+  CurRaycastId = CurRaycastId + 1 >= n ? 0 : CurRaycastId + 1;
+}
+
+void NavAgentTest::CalculateAntiRoll() {
+  // The travel values carry over from one axle to the next for a wheel in the air.
+  float travel[2] = {0.0f, 0.0f};
+  const std::vector<engine::WheelCollider*>* axles[2] = {&FrontWheels, &RearWheels};
+  const engine::Vec3 up = transform().Up();
+  for (const auto* axle : axles) {
+    engine::WheelCollider* pair[2] = {(*axle)[0], (*axle)[1]};
+    bool grounded[2] = {false, false};
+    for (int k = 0; k < 2; ++k) {
+      engine::WheelHit hit;
+      if (!pair[k] || !pair[k]->GetGroundHit(hit)) continue;
+      grounded[k] = true;
+      const float reach = pair[k]->SuspensionDistance();
+      const float local = -pair[k]->transform().InverseTransformPoint(hit.point).y - pair[k]->Radius();
+      travel[k] = reach > 0.0f ? local / reach : 0.0f;
+    }
+    const float force = (travel[0] - travel[1]) * 100.0f;
+    if (!SelfRigidbody) continue;
+    if (grounded[0]) SelfRigidbody->AddForceAtPosition(up * -force, pair[0]->transform().Position());
+    if (grounded[1]) SelfRigidbody->AddForceAtPosition(up * force, pair[1]->transform().Position());
+  }
+}
+
+// ---- per physics step -----------------------------------------------------------
+
+namespace {
+
+void SetStiffness(engine::WheelCollider& wheel, float forward, float sideways) {
+  engine::WheelFrictionCurve f = wheel.ForwardFriction();
+  f.stiffness = forward;
+  wheel.SetForwardFriction(f);
+  engine::WheelFrictionCurve s = wheel.SidewaysFriction();
+  s.stiffness = sideways;
+  wheel.SetSidewaysFriction(s);
+}
+
+}  // namespace
+
+void NavAgentTest::FixedUpdate() {
+  const float dt = time().fixedDeltaTime;
+  Grounded = false;
+  if (Slip <= 0.0f) Slip = 0.01f;
+  for (engine::WheelCollider* wheel : FrontWheels) {
+    if (!wheel) continue;
+    wheel->SetMotorTorque(WantedRPM * 0.5f);
+    wheel->SetBrakeTorque(IsHandbrakeActive ? 0.0f : InputBrake * ForceAmount);
+    const float limit = SpeedPercentLimitSteer < 1.0f ? SpeedPercentLimitSteer : 0.0f;
+    const float k = engine::Clamp((SpeedPercent - limit) / (1.0f - limit) - 1.0f, MaxSteerLimit, 1.0f);
+    const float target = InputHorizontal * MaxSteer * k;
+    wheel->SetSteerAngle(engine::MoveTowardsAngle(wheel->SteerAngle(), target, 50.0f * dt));
+    SetStiffness(*wheel, ForwardStiffness / Slip, SidewaysStuffness / Slip);
+  }
+  for (engine::WheelCollider* wheel : RearWheels) {
+    if (!wheel) continue;
+    wheel->SetMotorTorque(WantedRPM);
+    WantedRPM *= 1.0f - InputBrake;
+    wheel->SetBrakeTorque(InputBrake * ForceAmount);
+    if (IsHandbrakeActive)
+      Slip += (3.0f - Slip) * engine::Clamp01(InputAcceleration * 0.9f);
+    else
+      Slip += (1.0f - Slip) * (Speed > 1.0f ? 0.002f : 0.02f);
+    SetStiffness(*wheel, ForwardStiffness / Slip, SidewaysStuffness / Slip);
+  }
+  for (const auto* axle : {&FrontWheels, &RearWheels})
+    for (engine::WheelCollider* wheel : *axle)
+      if (wheel && wheel->IsGrounded()) Grounded = true;
+  if (SelfRigidbody) {
+    LastVelocity = SelfRigidbody->Velocity();
+    LastAngularVelocity = SelfRigidbody->AngularVelocity();
+    const engine::Vec3 p = SelfRigidbody->Position();
+    if (hasLastPosition_) {
+      const float dx = p.x - lastPosition_.x, dz = p.z - lastPosition_.z;
+      DistanceDriven += std::sqrt(dx * dx + dz * dz);
+    }
+    lastPosition_ = p;
+    hasLastPosition_ = true;
+  }
+}
+
+// ---- contacts and damage ---------------------------------------------------------
+
+void NavAgentTest::OnCollisionEnter(const engine::Collision& collision) {
+  if (collision.gameObject && collision.gameObject->CompareTag(world::kWaterTag)) DamageAmount += kWaterDamage;
+  // Every new contact counts, whatever else the vehicle is touching.
+  OnCrash(collision);
+  ++TotalWorldCollisions;
+}
+
+void NavAgentTest::OnCollisionExit(const engine::Collision& collision) {
+  if (TotalWorldCollisions > 0) --TotalWorldCollisions;
+}
+
+void NavAgentTest::OnTriggerEnter(engine::Collider& other) {
+  // Water is a trigger volume, not a surface: it is felt on entering it.
+  if (other.gameObject().CompareTag(world::kWaterTag)) DamageAmount += kWaterDamage;
+}
+
+void NavAgentTest::OnCrash(const engine::Collision& collision) {
+  if (!collision.gameObject || !InLayers(RayHitLayers, *collision.gameObject)) return;
+  DamageAmount += engine::Clamp(collision.relativeVelocity.Length(), 30.0f, 75.0f);
+  const float target = CachedMissionData ? CachedMissionData->TargetDamage : 0.0f;
+  if (target > 0.0f && !smokeOn_ && DamageAmount / target > 0.8f) {
+    smokeOn_ = true;
+    if (SmokeParticles) {
+      SmokeParticles->emissionEnabled = true;
+      SmokeParticles->Play();
+    }
+  }
+}

@@ -4,6 +4,20 @@
 // obstacles with a fan of sphere casts (one cast per frame), reverses out
 // when stuck, and drives its wheel colliders with those inputs. The mission
 // reads HasReachedDestination and DamageAmount from it every frame.
+//
+// Where this driver differs from a literal reading of its design, on purpose:
+// - water is a trigger volume, so entering a trigger tagged "Water" wrecks it;
+// - every new damaging contact counts, also while it scrapes a wall or the
+//   road, so a suspect that keeps touching something can still be wrecked;
+// - a partial path is driven to its end (then the next waypoint is taken)
+//   instead of being dropped and recomputed every other frame, and a path
+//   that cannot be used ends the route with the brakes on instead of leaving
+//   the last inputs in force;
+// - a looping route of fewer than two waypoints has nothing to loop over and
+//   stays at its destination;
+// - a speed cap of 0 (or no time to reach full speed) never divides by zero;
+// - a wrecked vehicle (Crashed, its rider thrown) brakes to a stop;
+// - reversing out stops pushing back at MaxReverseSpeed.
 #pragma once
 
 #include <array>
@@ -16,6 +30,7 @@
 #include "engine/nav/NavPath.h"
 
 namespace engine {
+class Collider;
 class MeshRenderer;
 class ParticleSystem;
 class RigidBody;
@@ -26,6 +41,15 @@ struct MissionData;
 
 class NavAgentTest : public engine::Component {
  public:
+  // What the driver reports of itself (the game's state report, tests).
+  struct StateReport {
+    engine::Vec3 position;
+    float speedMph = 0.0f;
+    float damage = 0.0f;
+    float distanceDriven = 0.0f;  // metres, along the ground
+    bool reachedDestination = false;
+  };
+
   engine::RigidBody* SelfRigidbody = nullptr;
   engine::Vec3 WantedLocation;  // not used
   float Timer = 0.0f;           // not used
@@ -61,6 +85,7 @@ class NavAgentTest : public engine::Component {
   float LowMaxSpeed = 20.0f;
   float HighMaxSpeed = 100.0f;
   float TimeToReachFullMaxSpeed = 10.0f;
+  float MaxReverseSpeed = 15.0f;  // mph: reversing out is not a race
   float SpeedPercentLimitSteer = 0.7f;
   float MaxSteerLimit = 0.9f;
   float DistanceToReachWaypoint = 15.0f;
@@ -84,6 +109,7 @@ class NavAgentTest : public engine::Component {
   bool IsHandbrakeActive = false;
   float RPMPercent = 0.0f;
   float SpeedPercent = 0.0f;
+  float DistanceDriven = 0.0f;  // metres driven since creation
 
   void SetVehicleColour(engine::Color NewColour);
   void RestoreLastVelocities();
@@ -97,12 +123,33 @@ class NavAgentTest : public engine::Component {
   void CalculateAIInputs();
   void DoAIInputCalculations(engine::Vec3 FromPos, engine::Vec3 TargetPos, float& Distance);
   void CalculateAntiRoll();
-  void OnCrash();
+  // A damaging contact: adds its relative speed (clamped) to the damage.
+  void OnCrash(const engine::Collision& collision);
+  StateReport Report() const;
 
   void Awake() override;
   void Update() override;
   void FixedUpdate() override;
   void OnCollisionEnter(const engine::Collision& collision) override;
   void OnCollisionExit(const engine::Collision& collision) override;
+  void OnTriggerEnter(engine::Collider& other) override;
   unsigned Phases() const override { return kUpdate | kFixedUpdate; }
+
+  // Heading error (FixDegrees convention) of `TargetPos` seen from `FromPos`
+  // by a vehicle of yaw `yawDegrees`: 0 straight ahead, -90 to the right.
+  static float HeadingError(const engine::Vec3& FromPos, const engine::Vec3& TargetPos, float yawDegrees);
+
+ private:
+  bool Waiting() const;
+  void StopInputs();
+  float SafeMaxSpeed() const;
+  bool NextWaypointPath();
+
+  std::array<float, 4> wheelSpin_{};  // degrees each wheel mesh has rolled
+  std::array<float, 4> wheelSteer_{};
+  std::array<engine::Quat, 4> wheelRest_{};
+  engine::Vec3 lastPosition_;
+  bool hasLastPosition_ = false;
+  bool smokeOn_ = false;
+  bool stopping_ = false;  // the route says stop: keep the brakes on
 };
