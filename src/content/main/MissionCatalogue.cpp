@@ -12,18 +12,21 @@
 #include "engine/core/World.h"
 #include "game/GameManager.h"
 #include "game/ScreenManager.h"
+#include "content/models/TrafficCarModels.h"
 #include "missions/MissionManager.h"
 
 namespace content {
 
 namespace {
 
-// The traffic templates of the large kinds (the vans and the buses, at
-// their places in the traffic set-up's list of templates: two of each kind,
-// saloons and hatchbacks three), which would block the streets that chases
-// and escorts ride through.
+// The traffic templates of the large kinds (vans and buses), which would
+// block the streets that chases and escorts ride through.
 const std::vector<int32_t>& LargeTrafficTemplateIds() {
-  static const std::vector<int32_t> ids = {8, 9, 12, 13};
+  static const std::vector<int32_t> ids = [] {
+    std::vector<int32_t> out;
+    for (int id : TrafficCarModels::LargeVehicleTemplateIds()) out.push_back(static_cast<int32_t>(id));
+    return out;
+  }();
   return ids;
 }
 
