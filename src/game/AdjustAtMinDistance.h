@@ -35,4 +35,8 @@ class AdjustAtMinDistance : public engine::Component {
   void OnEnable() override;
   void Update() override;
   unsigned Phases() const override { return kUpdate; }
+
+ private:
+  engine::Widget* initialAnchorWidget_ = nullptr;  // the recorded anchor's target widget
+  bool recorded_ = false;
 };

@@ -7,8 +7,9 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/ui/PointerHandler.h"
 
-class ButtonHandler : public engine::Component {
+class ButtonHandler : public engine::Component, public engine::PointerHandler {
  public:
   enum class EventType {
     OnClick = 0,
@@ -72,12 +73,19 @@ class ButtonHandler : public engine::Component {
   bool IsPressDown = false;
 
   // Notifications from the UI toolkit and from the controller navigation.
-  void OnClick();
-  void OnPress(bool IsDown);
-  void OnDoubleClick();
+  void OnClick() override;
+  void OnPress(bool IsDown) override;
+  void OnDoubleClick() override;
   void OnControllerSelect();
   // Performs the action of ButtonActionType.
   void CallEvent();
+
+  // The feedback address of SendFeedback and the package name in its subject.
+  static constexpr const char* kFeedbackAddress = "feedback@siren-rider.example.org";
+  static constexpr const char* kPackageIdentifier = "org.example.sirenrider";
+  // The name of an action ("StartGameMap1"); "" for a value outside the enumeration.
+  static const char* ButtonTypeName(ButtonType Type);
+  static constexpr int kButtonTypeCount = 45;
 
   void Update() override;
   void OnDisable() override;

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -71,6 +73,29 @@ class GameManager : public engine::Component {
   engine::Tween* BikeSelectFlash = nullptr;
   engine::AudioMixer* MainAudioMixer = nullptr;
 
+  // The traffic fill at level entry gives up after this many spawn attempts
+  // per wanted car, or after this many attempts in a row that added none, so
+  // a map whose lanes cannot take the target never hangs the loading screen.
+  static constexpr int kSpawnAttemptsPerCar = 3;
+  static constexpr int kFruitlessSpawnAttempts = 200;
+  int TotalSpawnAttempts = 0;
+
+  // Starts loading one map scene and returns when it is live (a routine, one
+  // step per frame). The main scene sets a loader that spreads a map's build
+  // over frames; without one the engine's additive scene load is used.
+  std::function<engine::Routine(GameManager&, int MapId)> MapLoader;
+  // The number of cars the level entry fills map `MapId` with.
+  static int TrafficTarget(int MapId);
+
+  // A level has been entered and not yet cleaned up.
+  bool IsLevelActive() const { return levelActive_; }
+  // The level-entry routine runs (from StartLevel until the first screen of play).
+  bool IsEnteringLevel() const { return entering_; }
+  // Play time as summed (the saved fields are floats, which stop advancing
+  // after a few dozen hours of single frames; the sum is kept in double).
+  double TotalPlayTimeSeconds() const { return totalPlayTime_; }
+  double TotalIngamePlayTimeSeconds() const { return totalIngamePlayTime_; }
+
   // ---- levels ----
   void StartLevel(int MapId);                 // free ride on a map
   void StartLevel(int ModeId, int MissionId);  // one mission
@@ -114,4 +139,20 @@ class GameManager : public engine::Component {
   void Update() override;
   void OnDestroy() override;
   unsigned Phases() const override { return kUpdate; }
+
+ private:
+  engine::Routine LevelEntry();
+  engine::Routine FillTraffic();
+  void PlaceActiveVehicle(engine::Transform* Spawn);
+  void UpdatePlayTime();
+  void UpdatePrompts();
+  void UpdateBackKey();
+  void UpdateControllerShortcuts();
+
+  engine::RoutineHandle setMap_;
+  bool levelActive_ = false;
+  bool entering_ = false;
+  bool playTimeLoaded_ = false;
+  double totalPlayTime_ = 0.0;
+  double totalIngamePlayTime_ = 0.0;
 };

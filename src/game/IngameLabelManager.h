@@ -25,6 +25,10 @@ class IngameLabelManager : public engine::Component {
 
   // An empty ForceLabel asks for the computed text.
   void UpdateLabel(LabelType Label, const std::string& ForceLabel);
+  // "[b]Speed:[/b] 30 mph": the speed to the nearest whole mph, halves to even.
+  static std::string SpeedText(float mph);
+  // The name of a siren tone by its value ("None", "Stinger", "Wail", "Yelp").
+  static const char* SirenName(int type);
 
   void Awake() override;
   void Update() override;

@@ -57,5 +57,10 @@ class MessagePopupManager : public engine::Component {
   void Awake() override;
   void Update() override;
   void OnDestroy() override;
-  unsigned Phases() const override { return kUpdate; }
+  unsigned Phases() const override { return 0; }
+
+ private:
+  void Open(const std::string& Title, const std::string& Body);
+  void Answer(bool yes);
+  long shownCount_ = 0;     // popups shown so far, so an answer can tell if its callback opened one
 };

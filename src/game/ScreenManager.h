@@ -79,8 +79,15 @@ class ScreenManager : public engine::Component {
   void UpdateMissionSelect(bool InitSetup);
   void SetMissionMode(int ModeID);
 
+  // The name of a screen ("BikeSelect"), "Unknown" for Unknown.
+  static const char* ScreenName(ScreenType Screen);
+
   void Awake() override;
   void Start() override;
   void OnDestroy() override;
   unsigned Phases() const override { return 0; }
+
+ private:
+  engine::Routine ProcessQueue(bool analyticsLog);
+  engine::GameObject* ScreenObject(ScreenType Screen) const;
 };
