@@ -1,9 +1,13 @@
 #include "app/App.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 
 #include "app/FrameRateDemo.h"
+#include "app/InputScript.h"
+#include "app/ScriptedRun.h"
 #include "content/main/MainScene.h"
 #include "content/map_viewer/MapViewer.h"
 #include "content/vehicles/RideScene.h"
@@ -28,6 +32,7 @@
 #include "engine/platform/WindowSystem.h"
 #include "engine/render/OffscreenContext.h"
 #include "engine/render/RenderSystem.h"
+#include "missions/MissionManager.h"
 #include "world/GameLayers.h"
 
 namespace app {
@@ -69,6 +74,25 @@ bool App::Start() {
     return false;
   }
 
+  // The input script is read in full before anything runs: a bad line ends the run here.
+  InputScriptParse script;
+  if (!options_.inputScript.empty()) {
+    script = LoadInputScript(options_.inputScript);
+    if (!script.ok()) {
+      error_ = script.error;
+      exitCode_ = 2;
+      return false;
+    }
+  }
+
+  // A --mission that names no mission is known only once the scene (and its
+  // catalogue) is built; the start-up lines are held back until then, so a bad
+  // value is the run's one line.
+  if (options_.mission) {
+    heldLogFrom_ = engine::Log::Recent().size();
+    engine::Log::SetEchoToStderr(false);
+  }
+
   world_ = std::make_unique<engine::World>();
   // The preference store first: it is torn down last, after every system that
   // may still save at shutdown.
@@ -99,6 +123,7 @@ bool App::Start() {
     if (!opened) {
       error_ = why + " (--headless runs without a window)";
       exitCode_ = 1;
+      ReleaseHeldLog(true);
       return false;
     }
     window = opened.get();
@@ -112,6 +137,7 @@ bool App::Start() {
   InstallSound();
 
   if (options_.soundCheck) {
+    ReleaseHeldLog(true);
     exitCode_ = content::RunSoundCheck(*world_, std::cout);
     finishedEarly_ = true;
     return true;
@@ -127,6 +153,7 @@ bool App::Start() {
                          : "") +
                     (options_.seed ? ", seed " + std::to_string(*options_.seed) : ""));
   world_->BuildScene(options_.scene);
+  if (!StartScriptedRun(std::move(script))) return false;
   started_ = lastFrame_ = std::chrono::steady_clock::now();
   return true;
 }
@@ -160,6 +187,52 @@ void App::InstallSound() {
   }
   // Every sound is made once, here, so no frame of play ever waits for one.
   content::SoundBank::Shared().MakeAll();
+}
+
+void App::ReleaseHeldLog(bool print) {
+  if (!heldLogFrom_) return;
+  engine::Log::SetEchoToStderr(true);
+  if (print) {
+    const std::vector<engine::LogEntry> recent = engine::Log::Recent();
+    for (size_t i = std::min(*heldLogFrom_, recent.size()); i < recent.size(); ++i)
+      std::fprintf(stderr, "%s: %s\n",
+                   recent[i].level == engine::LogLevel::Info      ? "info"
+                   : recent[i].level == engine::LogLevel::Warning ? "warning"
+                                                                  : "error",
+                   recent[i].text.c_str());
+  }
+  heldLogFrom_.reset();
+}
+
+bool App::StartScriptedRun(InputScriptParse script) {
+  if (options_.mission) {
+    // Missions are addressed as the game does: indexes into the catalogue.
+    const auto [mode, mission] = *options_.mission;
+    const MissionManager* missions = MissionManager::Instance;
+    const int modes = missions ? static_cast<int>(missions->Modes.size()) : 0;
+    const int inMode = mode < modes ? static_cast<int>(missions->Modes[mode].Missions.size()) : 0;
+    if (mode >= modes || mission >= inMode) {
+      error_ = "--mission " + std::to_string(mode) + "." + std::to_string(mission) + ": there is no such mission (" +
+               (mode >= modes ? std::to_string(modes) + " modes" : "mode " + std::to_string(mode) + " has " +
+                                                                       std::to_string(inMode) + " missions") +
+               ")";
+      exitCode_ = 2;
+      ReleaseHeldLog(false);
+      return false;
+    }
+    ReleaseHeldLog(true);
+  }
+  if (options_.freeRide || options_.mission) {
+    auto* start = world_->CreateObject("ScriptedStart")->AddComponent<ScriptedStart>();
+    start->freeRideMap = options_.freeRide;
+    start->mission = options_.mission;
+  }
+  if (!script.events.empty()) {
+    world_->AddSystem(std::make_unique<InputScriptPlayer>(*input_, std::move(script.events)));
+    engine::Log::Info("Input script " + options_.inputScript + " loaded");
+  }
+  if (options_.autoplay) engine::Log::Info("--autoplay: the autopilot takes the bike once it is built");
+  return true;
 }
 
 bool App::WriteScreenshot() {
@@ -204,6 +277,9 @@ int App::Shutdown() {
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
   if (!world_) return exitCode_;
+  if (!options_.stateJson.empty() && !finishedEarly_) {
+    if (!WriteStateReport(*world_, options_.stateJson) && exitCode_ == 0) exitCode_ = 1;
+  }
   world_->SendApplicationQuit();
   // A run whose output could not be written failed, whatever else went well;
   // each fault was logged once where it happened.

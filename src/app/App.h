@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/AppOptions.h"
@@ -25,6 +26,8 @@ class Window;
 }  // namespace engine
 
 namespace app {
+
+struct InputScriptParse;
 
 class App {
  public:
@@ -55,6 +58,9 @@ class App {
   // Saves the last frame to --screenshot; false (logged once) when it could not be written.
   bool WriteScreenshot();
   std::string DataDirectory() const;
+  bool StartScriptedRun(InputScriptParse script);
+  void ReleaseHeldLog(bool print);
+  std::optional<size_t> heldLogFrom_;  // log lines from here on are held back (see Start)
 
   AppOptions options_;
   std::unique_ptr<engine::OffscreenContext> offscreen_;  // outlives the world

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace app {
 
@@ -31,6 +32,14 @@ struct AppOptions {
   bool validateMaps = false;
   // Device tilt for the desktop's accelerometer reading, in degrees (-90..90).
   std::optional<float> tiltDegrees;
+  // Scripted runs: enter free ride on a map (0 or 1) or one mission (mode and
+  // mission index, both from 0) after start-up, without the control selection.
+  std::optional<int> freeRide;
+  std::optional<std::pair<int, int>> mission;
+  std::string inputScript;  // a timed input file, "" = none
+  std::string stateJson;    // where the state report goes when the run ends, "" = nowhere
+  // The bike rides itself (taken up by the autopilot; recorded for now).
+  bool autoplay = false;
 
   static constexpr double kDefaultFrameTime = 1.0 / 60.0;
   bool UsesVirtualClock() const { return headless || frameTime.has_value(); }

@@ -51,6 +51,7 @@ OptionTable MakeTable(AppOptions& o) {
       {"--headless", &o.headless},
       {"--sound-check", &o.soundCheck},
       {"--validate-maps", &o.validateMaps},
+      {"--autoplay", &o.autoplay},
   };
   table.valued = {
       {"--frames",
@@ -128,6 +129,36 @@ OptionTable MakeTable(AppOptions& o) {
          o.tiltDegrees = static_cast<float>(d);
          return "";
        }},
+      {"--free-ride",
+       [&](const std::string& v) -> std::string {
+         int m = 0;
+         if (!ParseWhole(v, m) || m < 0 || m > 1) return "--free-ride needs map 0 or 1, not " + Quote(v);
+         o.freeRide = m;
+         return "";
+       }},
+      {"--mission",
+       [&](const std::string& v) -> std::string {
+         const size_t dot = v.find('.');
+         int mode = 0, mission = 0;
+         if (dot == std::string::npos || !ParseWhole(v.substr(0, dot), mode) || !ParseWhole(v.substr(dot + 1), mission) ||
+             mode < 0 || mission < 0)
+           return "--mission needs MODE.MISSION, two whole numbers from 0 (1.4 is the fifth mission of mode 1), not " +
+                  Quote(v);
+         o.mission = std::make_pair(mode, mission);
+         return "";
+       }},
+      {"--input-script",
+       [&](const std::string& v) -> std::string {
+         if (v.empty()) return "--input-script needs a file name";
+         o.inputScript = v;
+         return "";
+       }},
+      {"--state-json",
+       [&](const std::string& v) -> std::string {
+         if (v.empty()) return "--state-json needs a file name";
+         o.stateJson = v;
+         return "";
+       }},
   };
   return table;
 }
@@ -179,6 +210,7 @@ AppOptionsParse ParseAppOptions(const std::vector<std::string>& args) {
       return result;
     }
   }
+  if (o.freeRide && o.mission) result.error = "--free-ride and --mission cannot be used together";
   return result;
 }
 
@@ -214,6 +246,11 @@ std::string AppUsage() {
          "  --map N               start on map 0 or 1\n"
          "  --validate-maps       check both maps' data and exit\n"
          "  --tilt DEGREES        tilt the desktop's accelerometer reading (-90 to 90)\n"
+         "  --free-ride MAP       after start-up, ride freely on map 0 or 1\n"
+         "  --mission MODE.MISSION  after start-up, play that mission (both from 0)\n"
+         "  --input-script FILE   play the timed input in FILE (see the README)\n"
+         "  --state-json FILE     write the game's state to FILE when the run ends\n"
+         "  --autoplay            the bike rides itself\n"
          "  --help                show this text\n";
 }
 

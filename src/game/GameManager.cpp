@@ -249,7 +249,8 @@ engine::Routine GameManager::LevelEntry() {
   if (CameraManager::Instance) CameraManager::Instance->SetCameraMode(CameraManager::CameraMode::Ingame);
   const bool controllerActive = InputManager::Instance && InputManager::Instance->IsControllerActive;
   const bool chosenBefore = SaveDataManager::Instance && SaveDataManager::Instance->PlayerAnalytics.HasSelectedControls;
-  const bool askControls = AlwaysAskControlSelection ? !controllerActive : !chosenBefore;
+  const bool askControls = !SkipControlSelection && (AlwaysAskControlSelection ? !controllerActive : !chosenBefore);
+  if (SkipControlSelection && SaveDataManager::Instance) SetControlMethod(SaveDataManager::Instance->PlayerSettings.ControlMethod);
   entering_ = false;
   if (askControls) {
     flow::SetScreen(ScreenType::ControlSelect);

@@ -84,6 +84,9 @@ class GameManager : public engine::Component {
   // step per frame). The main scene sets a loader that spreads a map's build
   // over frames; without one the engine's additive scene load is used.
   std::function<engine::Routine(GameManager&, int MapId)> MapLoader;
+  // Scripted runs land in play: the level entry never shows the control
+  // selection and uses the saved method (joystick on a first launch).
+  bool SkipControlSelection = false;
   // The number of cars the level entry fills map `MapId` with.
   static int TrafficTarget(int MapId);
 
