@@ -55,7 +55,13 @@ TEST(AppOptions, GoodValuesAreStored) {
                                   "--map=1",
                                   "--validate-maps",
                                   "--tilt",
-                                  "-12.5"});
+                                  "-12.5",
+                                  "--mission",
+                                  "1.4",
+                                  "--input-script",
+                                  "run.txt",
+                                  "--state-json=s.json",
+                                  "--autoplay"});
   ASSERT_TRUE(p.ok()) << p.error;
   const AppOptions& o = p.options;
   EXPECT_TRUE(o.headless);
@@ -72,6 +78,11 @@ TEST(AppOptions, GoodValuesAreStored) {
   EXPECT_EQ(*o.map, 1);
   EXPECT_TRUE(o.validateMaps);
   EXPECT_FLOAT_EQ(*o.tiltDegrees, -12.5f);
+  EXPECT_EQ(*o.mission, std::make_pair(1, 4));
+  EXPECT_EQ(o.inputScript, "run.txt");
+  EXPECT_EQ(o.stateJson, "s.json");
+  EXPECT_TRUE(o.autoplay);
+  EXPECT_EQ(*ParseAppOptions({"--free-ride", "1"}).options.freeRide, 1);
   EXPECT_TRUE(o.UsesVirtualClock());
   EXPECT_TRUE(ParseAppOptions({"--help"}).options.help);
   EXPECT_TRUE(ParseAppOptions({"--frame-time", "0.02"}).options.UsesVirtualClock());  // windowed, virtual clock
@@ -115,6 +126,17 @@ TEST(AppOptions, BadCommandLinesGiveOneLineErrors) {
       {{"--tilt", "91"}, "--tilt needs degrees"},
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--headless", "--frames", "5", "--oops"}, "unknown option --oops"},
+      {{"--free-ride", "7"}, "--free-ride needs map 0 or 1, not \"7\""},
+      {{"--free-ride", "-1"}, "--free-ride needs map 0 or 1"},
+      {{"--mission", "1"}, "--mission needs MODE.MISSION"},
+      {{"--mission", "1.x"}, "--mission needs MODE.MISSION"},
+      {{"--mission", "-1.2"}, "--mission needs MODE.MISSION"},
+      {{"--mission", "1.2.3"}, "--mission needs MODE.MISSION"},
+      {{"--mission", ".4"}, "--mission needs MODE.MISSION"},
+      {{"--free-ride", "0", "--mission", "0.0"}, "cannot be used together"},
+      {{"--input-script="}, "--input-script needs a file name"},
+      {{"--state-json="}, "--state-json needs a file name"},
+      {{"--autoplay=1"}, "--autoplay takes no value"},
   };
   for (const Case& c : cases) {
     const auto p = ParseAppOptions(c.args);

@@ -30,7 +30,9 @@ GameObject* ScreenRoot(World& w, Transform& parent, const std::string& name, int
   GameObject* root = Child(w, parent, name);
   root->AddComponent<Widget>()->SetAnchors(nullptr, 0, 0, 0, 0);
   root->AddComponent<Panel>()->depth = depth;
-  auto* fade = root->AddComponent<TweenAlpha>(0.0f, 1.0f, 0.2f);
+  // The fade starts part-way in: a screen that has just appeared already
+  // takes its touches (a fully transparent one would let them through).
+  auto* fade = root->AddComponent<TweenAlpha>(0.3f, 1.0f, 0.2f);
   fade->easing = TweenEasing::EaseOut;
   root->AddComponent<ScreenTransition>()->Fade = fade;
   return root;

@@ -55,9 +55,22 @@ constexpr int kDepthBackscreen = 60;
 constexpr int kDepthLoading = 70;
 constexpr int kDepthPopup = 100;
 
-void PinTo(Widget* w, float rx, float ax, float ry, float ay) {
-  w->SetScreenAnchor(rx < 0.5f ? UiSide::Left : UiSide::Right, rx, ax);
-  w->SetScreenAnchor(ry < 0.5f ? UiSide::Bottom : UiSide::Top, ry, ay);
+// Where a widget sits on the screen: a side of the screen (0 = left or
+// bottom, 1 = right or top, 0.5 = centred) and the distance of the widget's
+// edge from it (inwards positive), so the layout follows any aspect ratio.
+void PinTo(Widget* w, float rx, float mx, float ry, float my) {
+  if (rx < 0.25f)
+    w->SetScreenAnchor(UiSide::Left, 0.0f, mx);
+  else if (rx > 0.75f)
+    w->SetScreenAnchor(UiSide::Right, 1.0f, -mx);
+  else
+    w->SetScreenAnchor(UiSide::Left, 0.5f, -w->Width() * 0.5f + mx);
+  if (ry < 0.25f)
+    w->SetScreenAnchor(UiSide::Bottom, 0.0f, my);
+  else if (ry > 0.75f)
+    w->SetScreenAnchor(UiSide::Top, 1.0f, -my);
+  else
+    w->SetScreenAnchor(UiSide::Bottom, 0.5f, -w->Height() * 0.5f + my);
 }
 
 // A column of buttons centred in a card, top to bottom.
@@ -98,7 +111,7 @@ GameObject* BuildIngame(World& w, Transform& ui, const MainSceneManagers& m) {
 
   // Top left: the ride's numbers.
   Sprite* info = AddSprite(w, hud, "RideInfo", "panel", {300, 124}, {}, kCard, 1, true);
-  PinTo(info, 0, 16 + 150, 1, -16 - 62);
+  PinTo(info, 0, 16, 1, 16);
   Label* speed = AddLabel(w, info->transform(), "SpeedLabel", "[b]Speed:[/b] 0 mph", kBodySize, {270, 32}, {0, 38}, 3, false);
   Label* distance = AddLabel(w, info->transform(), "DistanceLabel", "0.00 miles", kBodySize, {270, 32}, {0, 0}, 3, false);
   Label* siren = AddLabel(w, info->transform(), "SirenLabel", "None", kBodySize, {270, 32}, {0, -38}, 3, false);
@@ -112,22 +125,20 @@ GameObject* BuildIngame(World& w, Transform& ui, const MainSceneManagers& m) {
 
   // Bottom centre: the speedometer.
   Sprite* dial = AddSprite(w, hud, "Speedometer", "circle", {150, 150}, {}, kCard, 1);
-  PinTo(dial, 0.5f, 75, 0, 16 + 75);
-  dial->ClearAnchor(UiSide::Right);
-  dial->SetScreenAnchor(UiSide::Left, 0.5f, -75);
+  PinTo(dial, 0.5f, 0, 0, 16);
   Label* mph = AddLabel(w, dial->transform(), "SpeedometerLabel", "[b]0[/b]", 46, {130, 60}, {0, 10}, 3);
   AddLabel(w, dial->transform(), "SpeedometerUnit", "mph", 20, {130, 28}, {0, -34}, 3);
   if (m.Vehicles) m.Vehicles->IngameSpeedometerLabel = mph;
 
   // Top right: the play buttons (touch layout).
   Widget* buttons = Child(w, hud, "HudButtons")->AddComponent<Widget>(6 * 86.0f, 80.0f);
-  PinTo(buttons, 1, -16 - 3 * 86.0f, 1, -16 - 40);
+  PinTo(buttons, 1, 16, 1, 16);
   const struct {
     const char* name;
     BT action;
     const char* icon;
     Color color;
-  } kHudButtons[] = {{"PauseButton", BT::PauseGame, "frame", kPlain},
+  } kHudButtons[] = {{"PauseButton", BT::PauseGame, "", kPlain},
                      {"CameraButton", BT::NextCameraAngle, "icon_time", kBlue},
                      {"SirenButton", BT::ToggleSirenStinger, "star", kStop},
                      {"BikeSelectButton", BT::ShowBikeSelect, "icon_handling", kAccent},
@@ -158,37 +169,37 @@ GameObject* BuildIngame(World& w, Transform& ui, const MainSceneManagers& m) {
   GameObject* joystickSet = Child(w, touch->transform(), "ButtonControlsContainer");
   joystickSet->AddComponent<Widget>()->SetAnchors(nullptr, 0, 0, 0, 0);
   Sprite* stickBase = AddSprite(w, joystickSet->transform(), "JoystickBase", "ring", {170, 170}, {}, Color(1, 1, 1, 0.5f), 2);
-  PinTo(stickBase, 0, 40 + 85, 0, 40 + 85);
+  PinTo(stickBase, 0, 40, 0, 40);
   stickBase->interactive = true;
   Sprite* knob = AddSprite(w, stickBase->transform(), "JoystickKnob", "circle", {80, 80}, {}, Color(1, 1, 1, 0.8f), 3);
   auto* stick = stickBase->gameObject().AddComponent<TouchJoystick>();
   stick->JoystickObject = &knob->gameObject();
   stick->JoystickSprite = knob;
   auto driveButton = [&](Transform& parent, const char* name, VehicleAccelButtonHandler::Type type, const char* icon,
-                         float rx, float ax, float ay, float angle) {
+                         float rx, float mx, float my, float angle) {
     Sprite* s = AddSprite(w, parent, name, "button", {110, 110}, {}, Color(1, 1, 1, 0.55f), 2, true);
-    PinTo(s, rx, ax, 0, ay);
+    PinTo(s, rx, mx, 0, my);
     s->interactive = true;
     Sprite* i = AddSprite(w, s->transform(), std::string(name) + "Icon", icon, {50, 50}, {}, kCaption, 3);
     i->transform().SetLocalEulerAngles({0, 0, angle});
     s->gameObject().AddComponent<VehicleAccelButtonHandler>()->ButtonType = type;
   };
   using VT = VehicleAccelButtonHandler::Type;
-  driveButton(joystickSet->transform(), "ThrottleButton", VT::Accelerator, "arrow", 1, -40 - 55, 40 + 55 + 124, 0);
-  driveButton(joystickSet->transform(), "BrakeButton", VT::Break, "arrow", 1, -40 - 55, 40 + 55, 180);
+  driveButton(joystickSet->transform(), "ThrottleButton", VT::Accelerator, "arrow", 1, 40, 40 + 124, 0);
+  driveButton(joystickSet->transform(), "BrakeButton", VT::Break, "arrow", 1, 40, 40, 180);
   GameObject* tiltSet = Child(w, touch->transform(), "TiltControlsContainer");
   tiltSet->AddComponent<Widget>()->SetAnchors(nullptr, 0, 0, 0, 0);
-  driveButton(tiltSet->transform(), "TiltThrottleButton", VT::Accelerator, "arrow", 1, -40 - 55, 40 + 55 + 124, 0);
-  driveButton(tiltSet->transform(), "TiltBrakeButton", VT::Break, "arrow", 1, -40 - 55, 40 + 55, 180);
-  driveButton(tiltSet->transform(), "TiltLeanForwardButton", VT::LeanForward, "arrow_right", 0, 40 + 55, 40 + 55 + 124, -90);
-  driveButton(tiltSet->transform(), "TiltLeanBackButton", VT::LeanBackward, "arrow_right", 0, 40 + 55, 40 + 55, 90);
+  driveButton(tiltSet->transform(), "TiltThrottleButton", VT::Accelerator, "arrow", 1, 40, 40 + 124, 0);
+  driveButton(tiltSet->transform(), "TiltBrakeButton", VT::Break, "arrow", 1, 40, 40, 180);
+  driveButton(tiltSet->transform(), "TiltLeanForwardButton", VT::LeanForward, "arrow_right", 0, 40, 40 + 124, -90);
+  driveButton(tiltSet->transform(), "TiltLeanBackButton", VT::LeanBackward, "arrow_right", 0, 40, 40, 90);
   tiltSet->SetActive(false);
   game.ButtonControlsContainer = joystickSet;
   game.TiltControlsContainer = tiltSet;
 
   // The controller layout's one object: the button hints.
   Sprite* hints = AddSprite(w, hud, "ControllerHints", "panel", {560, 50}, {}, kCard, 1, true);
-  PinTo(hints, 1, -16 - 280, 1, -16 - 25);
+  PinTo(hints, 1, 16, 1, 16);
   AddLabel(w, hints->transform(), "ControllerHintsLabel",
            "[FFEE00]Y[-] camera   [FFEE00]B[-] siren   [FFEE00]Back[-] pause", kBodySize, {540, 40}, {}, 3);
   hints->gameObject().SetActive(false);
@@ -196,22 +207,20 @@ GameObject* BuildIngame(World& w, Transform& ui, const MainSceneManagers& m) {
   // ControllerInputToggleObjects: entry 0 the touch marker, entry 2 the
   // layout marker the game manager reads, entry 9 the controller layout.
   Label* touchHint = AddLabel(w, hud, "TouchHint", "[sup]Tap the bike button to change bike[/sup]", 20, {420, 30}, {}, 3);
-  PinTo(touchHint, 1, -16 - 210, 1, -16 - 80 - 22);
+  PinTo(touchHint, 1, 16, 1, 16 + 80 + 6);
   game.ControllerInputToggleObjects = {touch,      toggles[0], toggles[1], toggles[2], toggles[3],
                                        toggles[4], toggles[5], &buttons->gameObject(), &touchHint->gameObject(),
                                        &hints->gameObject()};
 
   // The mission HUD: brief, objective and spook meters, the GPS arrow, the hint.
   MissionManager* missions = m.Missions;
-  Sprite* brief = AddSprite(w, hud, "MissionBrief", "panel", {640, 110}, {}, kCard, 1, true);
-  PinTo(brief, 0.5f, 0, 1, -110);
-  brief->ClearAnchor(UiSide::Right);
-  brief->SetScreenAnchor(UiSide::Left, 0.5f, -320);
-  Label* briefLabel = AddLabel(w, brief->transform(), "MissionBriefLabel", "", kBodySize, {610, 96}, {}, 3);
+  Sprite* brief = AddSprite(w, hud, "MissionBrief", "panel", {520, 110}, {}, kCard, 1, true);
+  PinTo(brief, 0.5f, 0, 1, 290);
+  Label* briefLabel = AddLabel(w, brief->transform(), "MissionBriefLabel", "", kBodySize, {490, 96}, {}, 3);
   brief->gameObject().SetActive(false);
-  auto meter = [&](const char* name, float ay, Label*& label, Sprite*& bar) {
+  auto meter = [&](const char* name, float top, Label*& label, Sprite*& bar) {
     Sprite* box = AddSprite(w, hud, name, "panel", {360, 56}, {}, kCard, 1, true);
-    PinTo(box, 0, 16 + 180, 1, ay);
+    PinTo(box, 0, 16, 1, top);
     Sprite* back = AddSprite(w, box->transform(), std::string(name) + "Back", "white", {340, 16}, {0, -12}, Color(1, 1, 1, 0.2f), 2);
     bar = AddSprite(w, back->transform(), std::string(name) + "Bar", "white", {340, 16}, {}, kAccent, 3);
     bar->type = SpriteType::Filled;
@@ -221,23 +230,19 @@ GameObject* BuildIngame(World& w, Transform& ui, const MainSceneManagers& m) {
   };
   Label* objectiveLabel = nullptr;
   Sprite* objectiveBar = nullptr;
-  Sprite* objective = meter("ObjectiveMeter", -16 - 124 - 12 - 28, objectiveLabel, objectiveBar);
+  Sprite* objective = meter("ObjectiveMeter", 16 + 124 + 12, objectiveLabel, objectiveBar);
   Label* spookLabel = nullptr;
   Sprite* spookBar = nullptr;
-  Sprite* spook = meter("SpookMeter", -16 - 124 - 12 - 28 - 66, spookLabel, spookBar);
+  Sprite* spook = meter("SpookMeter", 16 + 124 + 12 + 66, spookLabel, spookBar);
   spookBar->SetColor(kStop);
   Widget* arrowBox = Child(w, hud, "GpsArrow")->AddComponent<Widget>(110.0f, 110.0f);
-  PinTo(arrowBox, 0.5f, 55, 1, -200);
-  arrowBox->ClearAnchor(UiSide::Right);
-  arrowBox->SetScreenAnchor(UiSide::Left, 0.5f, -55);
+  PinTo(arrowBox, 0.5f, 0, 1, 110);
   Sprite* arrow = AddSprite(w, arrowBox->transform(), "GpsArrowSprite", "arrow", {80, 80}, {}, kAccent, 3);
   auto* arrowTween = arrow->gameObject().AddComponent<TweenScale>(Vec3{1, 1, 1}, Vec3{1.15f, 1.15f, 1}, 0.6f);
   arrowTween->style = TweenStyle::PingPong;
   arrowBox->gameObject().SetActive(false);
   Sprite* tutorial = AddSprite(w, hud, "MovementTutorial", "panel", {620, 60}, {}, kCard, 1, true);
-  PinTo(tutorial, 0.5f, 0, 0, 16 + 150 + 20 + 30);
-  tutorial->ClearAnchor(UiSide::Right);
-  tutorial->SetScreenAnchor(UiSide::Left, 0.5f, -310);
+  PinTo(tutorial, 0.5f, 0, 0, 16 + 150 + 16 + 70 + 12);
   Label* tutorialLabel = AddLabel(w, tutorial->transform(), "MovementTutorialLabel", "", kBodySize, {600, 50}, {}, 3);
   tutorial->gameObject().SetActive(false);
   if (missions) {
@@ -332,14 +337,10 @@ GameObject* BuildBikeSelect(World& w, Transform& ui, const MainSceneManagers& m)
   Transform& root = page.root->transform();
   Label* title = AddLabel(w, root, "BikeSelectTitle", "[FFEE00][b]Choose your bike[/b][-]", kTitleSize, {600, 56}, {}, 3);
   title->shadow = true;
-  PinTo(title, 0.5f, 300, 1, -48);
-  title->ClearAnchor(UiSide::Right);
-  title->SetScreenAnchor(UiSide::Left, 0.5f, -300);
+  PinTo(title, 0.5f, 0, 1, 24);
   // The showroom's information card, down the left side; the bikes turn in the space beside it.
   Sprite* infoCard = AddSprite(w, root, "BikeSelectInfo", "panel", {380, 420}, {}, kCard, 1, true);
-  PinTo(infoCard, 0, 24 + 190, 0.5f, 210 - 20);
-  infoCard->ClearAnchor(UiSide::Top);
-  infoCard->SetScreenAnchor(UiSide::Bottom, 0.5f, -210 - 20);
+  PinTo(infoCard, 0, 24, 0.5f, 10);
   Transform& info = infoCard->transform();
   Label* name = AddLabel(w, info, "BikeName", "[b]Patrol bike[/b]", 32, {350, 44}, {0, 170}, 3);
   Label* description = AddLabel(w, info, "BikeDescription", "", 20, {350, 80}, {0, 105}, 3);
@@ -366,9 +367,7 @@ GameObject* BuildBikeSelect(World& w, Transform& ui, const MainSceneManagers& m)
   }
   // Along the bottom: leave, choose.
   Widget* bar = Child(w, root, "BikeSelectButtons")->AddComponent<Widget>(600.0f, 70.0f);
-  PinTo(bar, 0.5f, 300, 0, 24 + 35);
-  bar->ClearAnchor(UiSide::Right);
-  bar->SetScreenAnchor(UiSide::Left, 0.5f, -300);
+  PinTo(bar, 0.5f, 0, 0, 24);
   AddButton(page, bar->transform(), "SelectBikeButton", "Ride this bike", BT::SelectBike, {330, 70}, {95, 0}, kGo,
             "arrow_right");
   AddButton(page, bar->transform(), "CloseBikeSelectButton", "Back", BT::CloseBikeSelect, {180, 70}, {-200, 0}, kPlain,
@@ -382,9 +381,7 @@ GameObject* BuildMissionSelect(World& w, Transform& ui, const MainSceneManagers&
   FullScreen(w, root, "MissionSelectBackdrop", Color(0.04f, 0.05f, 0.09f, 0.55f));
   Label* title = AddLabel(w, root, "MissionSelectTitle", "[FFEE00][b]Patrol Missions[/b][-]", kTitleSize, {600, 56}, {}, 3);
   title->shadow = true;
-  PinTo(title, 0.5f, 300, 1, -48);
-  title->ClearAnchor(UiSide::Right);
-  title->SetScreenAnchor(UiSide::Left, 0.5f, -300);
+  PinTo(title, 0.5f, 0, 1, 24);
   // The level pages go here (built from the mission catalogue across frames).
   Widget* pagesBox = Child(w, root, "LevelPageContainer")->AddComponent<Widget>(760.0f, 460.0f);
   pagesBox->transform().SetLocalPosition({0, 0, 0});
@@ -396,19 +393,14 @@ GameObject* BuildMissionSelect(World& w, Transform& ui, const MainSceneManagers&
   }
   ButtonHandler* prev = AddButton(page, root, "PrevMissionPageButton", "", BT::PrevMissionSelectPage, {76, 120}, {},
                                   kPlain, "arrow_left");
-  PinTo(prev->gameObject().GetComponent<Widget>(), 0.5f, -420, 0.5f, 60);
-  prev->gameObject().GetComponent<Widget>()->ClearAnchor(UiSide::Right);
-  prev->gameObject().GetComponent<Widget>()->SetScreenAnchor(UiSide::Left, 0.5f, -420 - 76);
-  prev->gameObject().GetComponent<Widget>()->ClearAnchor(UiSide::Top);
-  prev->gameObject().GetComponent<Widget>()->SetScreenAnchor(UiSide::Bottom, 0.5f, -60);
+  PinTo(prev->gameObject().GetComponent<Widget>(), 0.5f, -380 - 8 - 38, 0.5f, 0);
   ButtonHandler* next = AddButton(page, root, "NextMissionPageButton", "", BT::NextMissionSelectPage, {76, 120}, {},
                                   kPlain, "arrow_right");
   Widget* nw = next->gameObject().GetComponent<Widget>();
-  nw->SetScreenAnchor(UiSide::Left, 0.5f, 420);
-  nw->SetScreenAnchor(UiSide::Bottom, 0.5f, -60);
+  PinTo(nw, 0.5f, 380 + 8 + 38, 0.5f, 0);
   ButtonHandler* back = AddButton(page, root, "MissionSelectBackButton", "Back", BT::BackLevelSelect, {180, 64}, {},
                                   kPlain, "arrow_left");
-  PinTo(back->gameObject().GetComponent<Widget>(), 0, 24 + 90, 0, 24 + 32);
+  PinTo(back->gameObject().GetComponent<Widget>(), 0, 24, 0, 24);
   return page.root;
 }
 
@@ -523,9 +515,7 @@ void BuildIngameMessage(World& w, Transform& hud, IngameMessageManager& messages
   Sprite* back = box->AddComponent<Sprite>("panel", SpriteType::Sliced);
   back->SetColor(kCard);
   back->SetSize(680, 70);
-  PinTo(back, 0.5f, 0, 1, -16 - 124 - 40);
-  back->ClearAnchor(UiSide::Right);
-  back->SetScreenAnchor(UiSide::Left, 0.5f, -340);
+  PinTo(back, 0.5f, 0, 0, 16 + 150 + 16);
   auto* panel = box->AddComponent<Panel>();
   panel->depth = kDepthHud + 1;
   panel->alpha = 0.0f;

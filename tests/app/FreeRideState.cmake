@@ -1,0 +1,25 @@
+# Runs a scripted free ride on map 1 and checks the state report it writes
+# at the end: the run is in play on that map. (The short form of the
+# 20-second run described in the README, to keep the suite quick.)
+file(REMOVE ${OUT})
+execute_process(COMMAND ${PROGRAM} --headless --free-ride 1 --seconds 6 --state-json ${OUT}
+                RESULT_VARIABLE code ERROR_VARIABLE err)
+if(NOT code STREQUAL "0")
+  message(FATAL_ERROR "exit code ${code}\n${err}")
+endif()
+file(READ ${OUT} report)
+string(JSON screen GET "${report}" screen)
+string(JSON map GET "${report}" map)
+string(JSON freeplay GET "${report}" freeplay)
+string(JSON paused GET "${report}" paused)
+if(NOT screen STREQUAL "Ingame" OR NOT map EQUAL 1 OR NOT freeplay STREQUAL "ON" OR NOT paused STREQUAL "OFF")
+  message(FATAL_ERROR "unexpected state: screen ${screen}, map ${map}, freeplay ${freeplay}, paused ${paused}\n${report}")
+endif()
+foreach(field frame game_time real_time screens_active time_scale mission vehicle camera distance_miles top_speed_mph
+        traffic log_errors)
+  string(JSON type ERROR_VARIABLE missing TYPE "${report}" ${field})
+  if(missing)
+    message(FATAL_ERROR "the report has no \"${field}\"\n${report}")
+  endif()
+endforeach()
+message(STATUS "state report: screen ${screen}, map ${map}, freeplay ${freeplay}")

@@ -1,0 +1,216 @@
+// The game's flow through the real main scene: the first screen, entering
+// free ride, pausing, the back screen, the level entry's guards, leaving a
+// level, the play-time prompts and the play-time sum.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/ui/Label.h"
+#include "game/IngameMessageManager.h"
+#include "game/MessagePopupManager.h"
+#include "missions/MissionManager.h"
+#include "persistence/SaveDataManager.h"
+#include "game/GameFlowFixture.h"
+#include "traffic/TrafficLaneManager.h"
+#include "vehicles/VehicleManager.h"
+
+namespace game_tests {
+namespace {
+
+using BT = ButtonHandler::ButtonType;
+
+class GameFlow : public GameFlowFixture {
+ protected:
+  // From the first screen into free ride on `map` (the first launch asks for
+  // the controls; joystick is chosen).
+  void EnterFreeRide(int map) {
+    Boot();
+    ASSERT_TRUE(WaitForTop(ScreenType::BikeSelect));
+    screens().SetScreen(ScreenType::LevelSelect, true, true);
+    ASSERT_TRUE(WaitForTop(ScreenType::LevelSelect));
+    ASSERT_TRUE(Press(map == 0 ? BT::StartGameMap1 : BT::StartGameMap2));
+    ASSERT_TRUE(WaitForTop(ScreenType::ControlSelect));
+    ASSERT_TRUE(Press(BT::SelectJoystickControls));
+    ASSERT_TRUE(WaitForTop(ScreenType::Ingame));
+  }
+};
+
+TEST_F(GameFlow, FirstLaunchShowsTheBikeSelectionAndLoadsBothMapsWithOnlyOneLive) {
+  Boot();
+  Step();
+  EXPECT_EQ(screens().GetTopmostScreen(), ScreenType::Unknown) << "nothing is on top before the first switch is done";
+  ASSERT_TRUE(WaitForTop(ScreenType::BikeSelect));
+  EXPECT_EQ(screens().ActiveScreens, std::vector<ScreenType>{ScreenType::BikeSelect});
+  ASSERT_TRUE(StepUntil([&] { return game().IsMapsReady; }, 600));
+  ASSERT_EQ(game().MapObjects.size(), 2u);
+  EXPECT_TRUE(MapLive(0));
+  EXPECT_FALSE(MapLive(1));
+  EXPECT_TRUE(SaveDataManager::Instance->PlayerAnalytics.HasEverOpenedBikeSelect);
+  EXPECT_EQ(game().SelectedControlMethod, GameManager::ControlMethods::Joystick);
+}
+
+TEST_F(GameFlow, ConfirmingABikeGoesToTheLevelSelection) {
+  Boot();
+  ASSERT_TRUE(WaitForTop(ScreenType::BikeSelect));
+  if (VehicleManager::Instance->Vehicles.empty()) GTEST_SKIP() << "the vehicle catalogue has not landed";
+  ASSERT_TRUE(Press(BT::SelectBike));
+  EXPECT_TRUE(WaitForTop(ScreenType::LevelSelect));
+}
+
+TEST_F(GameFlow, FreeRideOnMapOneEndsInPlayOnThatMap) {
+  EnterFreeRide(1);
+  EXPECT_EQ(game().ActiveMapID, 1);
+  EXPECT_TRUE(MissionManager::Instance->IsActiveFreeplay);
+  EXPECT_TRUE(screens().IsIngame());
+  EXPECT_FALSE(game().IsPaused);
+  EXPECT_TRUE(MapLive(1));
+  EXPECT_FALSE(MapLive(0));
+  EXPECT_TRUE(SaveDataManager::Instance->PlayerAnalytics.HasSelectedControls);
+  EXPECT_FALSE(game().IsEnteringLevel());
+  TrafficLaneManager* traffic = TrafficLaneManager::Instance;
+  if (!traffic->CarTemplates.empty()) EXPECT_EQ(traffic->TotalAIVehicles, 300);
+}
+
+TEST_F(GameFlow, AScriptedFreeRideSkipsTheControlSelection) {
+  Boot();
+  PlayScript("# enter map 0 from the level selection\n0.5 button StartGameMap1\n");
+  ASSERT_TRUE(WaitForTop(ScreenType::BikeSelect));
+  screens().SetScreen(ScreenType::LevelSelect, true, true);
+  game().SkipControlSelection = true;
+  ASSERT_TRUE(StepUntil([&] { return game().IsLevelActive(); }, 120));
+  ASSERT_TRUE(WaitForTop(ScreenType::Ingame));
+  EXPECT_EQ(game().ActiveMapID, 0);
+  EXPECT_FALSE(game().IsPaused);
+}
+
+TEST_F(GameFlow, PauseStopsTimeAndResumeRestoresTheExactScaleEvenInSlowMotion) {
+  EnterFreeRide(0);
+  for (float scale : {1.0f, 0.3f}) {
+    SCOPED_TRACE(scale);
+    world().time().timeScale = scale;
+    ASSERT_TRUE(Press(BT::PauseGame));
+    ASSERT_TRUE(WaitForTop(ScreenType::Pause));
+    EXPECT_TRUE(game().IsPaused);
+    EXPECT_EQ(world().time().timeScale, 0.0f);
+    EXPECT_TRUE(game().IsMuted);
+    game().SetPausedState(true);  // a second pause changes nothing
+    ASSERT_TRUE(Press(BT::UnPauseGame));
+    ASSERT_TRUE(WaitForTop(ScreenType::Ingame));
+    EXPECT_FALSE(game().IsPaused);
+    EXPECT_EQ(world().time().timeScale, scale);
+    EXPECT_FALSE(game().IsMuted);
+  }
+  // Muted before the pause: resuming leaves the mute on.
+  game().SetMutedState(true);
+  game().SetPausedState(true);
+  game().SetPausedState(false);
+  EXPECT_TRUE(game().IsMuted);
+}
+
+TEST_F(GameFlow, TheBackScreenOpensOverThePlayAndClosesToIt) {
+  EnterFreeRide(0);
+  game().SetBackscreenState(true);
+  ASSERT_TRUE(WaitForTop(ScreenType::Backscreen));
+  EXPECT_TRUE(screens().IsScreenActive(ScreenType::Ingame)) << "laid over the HUD, not closing it";
+  EXPECT_TRUE(game().IsPaused);
+  ASSERT_TRUE(Press(BT::BackscreenResume));
+  Step();
+  EXPECT_FALSE(screens().IsScreenActive(ScreenType::Backscreen));
+  EXPECT_EQ(screens().GetTopmostScreen(), ScreenType::Ingame);
+  EXPECT_FALSE(game().IsPaused);
+
+  // Over the pause menu: closing it leaves the game paused, the pause menu on top.
+  ASSERT_TRUE(Press(BT::PauseGame));
+  ASSERT_TRUE(WaitForTop(ScreenType::Pause));
+  ASSERT_TRUE(Press(BT::MoreGames));
+  ASSERT_TRUE(WaitForTop(ScreenType::Backscreen));
+  game().SetBackscreenState(false);
+  EXPECT_EQ(screens().GetTopmostScreen(), ScreenType::Pause);
+  EXPECT_TRUE(game().IsPaused);
+}
+
+TEST_F(GameFlow, ASecondStartWhileALevelIsBeingEnteredIsIgnored) {
+  Boot();
+  ASSERT_TRUE(WaitForTop(ScreenType::BikeSelect));
+  game().StartLevel(1);
+  game().StartLevel(1);   // a double tap
+  game().StartLevel(0, 0);  // or another level button
+  int loadingRequests = 0;
+  for (const ScreenQueue& q : screens().ScreenQueueList) loadingRequests += q.Type == ScreenType::Loading;
+  EXPECT_EQ(loadingRequests, 1);
+  EXPECT_EQ(game().ActiveMapID, 1);
+  ASSERT_TRUE(WaitForTop(ScreenType::ControlSelect));
+  EXPECT_FALSE(game().IsEnteringLevel());
+}
+
+TEST_F(GameFlow, LeavingALevelTwiceIsHarmless) {
+  EnterFreeRide(0);
+  ASSERT_TRUE(Press(BT::PauseGame));
+  ASSERT_TRUE(WaitForTop(ScreenType::Pause));
+  ASSERT_TRUE(Press(BT::GoMainMenu));
+  ASSERT_TRUE(WaitForTop(ScreenType::BikeSelect));
+  EXPECT_FALSE(screens().IsIngame());
+  EXPECT_FALSE(game().IsPaused);
+  EXPECT_EQ(world().time().timeScale, 1.0f);
+  world().time().timeScale = 0.5f;  // the next level's slow motion, say
+  game().CleanupLevel();            // the failure screen's hook, again
+  EXPECT_EQ(world().time().timeScale, 0.5f);
+  EXPECT_FALSE(game().IsLevelActive());
+}
+
+TEST_F(GameFlow, TheMissionsPromptWaitsWhilePausedAndPromptsNeverReplaceEachOther) {
+  Boot();
+  AnalyticsStore& stats = SaveDataManager::Instance->PlayerAnalytics;
+  stats.TotalIngamePlayTime = 900.0f;  // past both thresholds
+  stats.HasEverOpenedBikeSelect = false;
+  ASSERT_TRUE(WaitForTop(ScreenType::BikeSelect));
+  stats.HasEverOpenedBikeSelect = false;  // the first screen set it; this player never looked
+  MessagePopupManager& popup = *MessagePopupManager::Instance;
+  game().StartLevel(0);
+  ASSERT_TRUE(WaitForTop(ScreenType::ControlSelect));
+  StepSeconds(1.0);
+  EXPECT_FALSE(popup.isActive) << "no prompt over the control selection";
+  ASSERT_TRUE(Press(BT::SelectJoystickControls));
+  ASSERT_TRUE(StepUntil([&] { return popup.isActive; }, 60));
+  EXPECT_EQ(popup.TitleLabel->Text(), "There's more bikes to try!");
+  EXPECT_TRUE(game().IsPaused);
+  // The missions prompt does not replace it while it is open...
+  StepSeconds(0.5);
+  EXPECT_EQ(popup.TitleLabel->Text(), "There's more bikes to try!");
+  ASSERT_TRUE(Press(BT::PopupMessageNoButton));
+  // ...but comes once the first is answered.
+  ASSERT_TRUE(StepUntil([&] { return popup.isActive; }, 60));
+  EXPECT_EQ(popup.TitleLabel->Text(), "Ready for a challenge?");
+  EXPECT_EQ(popup.NoLabel->Text(), "No, stay in freeroam");
+  ASSERT_TRUE(Press(BT::PopupMessageNoButton));
+  EXPECT_FALSE(popup.isActive) << popup.TitleLabel->Text();
+  EXPECT_FALSE(game().IsPaused);
+  EXPECT_TRUE(stats.HasBeenNotifiedAboutBikeSelect);
+  EXPECT_TRUE(stats.HasBeenNotifiedAboutMissions);
+  StepSeconds(1.0);
+  EXPECT_FALSE(popup.isActive) << "each prompt comes once";
+}
+
+TEST_F(GameFlow, PlayTimeKeepsCountingWhereAFloatWouldStop) {
+  Boot();
+  AnalyticsStore& stats = SaveDataManager::Instance->PlayerAnalytics;
+  stats.TotalPlayTime = 16777216.0f;  // 2^24 s: a float's step is 2 s here
+  Step();
+  const double before = game().TotalPlayTimeSeconds();
+  StepSeconds(1.0);
+  EXPECT_NEAR(game().TotalPlayTimeSeconds() - before, 1.0, 0.02);
+}
+
+TEST_F(GameFlow, EveryButtonActionIsOnARealButton) {
+  Boot();
+  std::vector<bool> seen(ButtonHandler::kButtonTypeCount, false);
+  for (ButtonHandler* b : world().FindObjectsOfType<ButtonHandler>(true)) seen[static_cast<int>(b->ButtonActionType)] = true;
+  // The siren button steps through its tones by rewriting its own action.
+  for (BT t : {BT::ToggleSirenWail, BT::ToggleSirenYelp, BT::ToggleSirenOff}) seen[static_cast<int>(t)] = true;
+  for (int i = 0; i < ButtonHandler::kButtonTypeCount; ++i)
+    EXPECT_TRUE(seen[i]) << ButtonHandler::ButtonTypeName(static_cast<BT>(i)) << " is on no button";
+  EXPECT_GE(game().ControllerInputToggleObjects.size(), 10u);
+}
+
+}  // namespace
+}  // namespace game_tests
