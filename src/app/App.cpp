@@ -152,6 +152,9 @@ bool App::Start() {
                          ? ", virtual clock " + engine::FormatNumber(options_.VirtualFrameTime() * 1000.0, "F2") + " ms"
                          : "") +
                     (options_.seed ? ", seed " + std::to_string(*options_.seed) : ""));
+  content::MapLoadingOptions maps;
+  maps.deterministic = options_.UsesVirtualClock();
+  content::SetMapLoading(maps);
   world_->BuildScene(options_.scene);
   if (!StartScriptedRun(std::move(script))) return false;
   started_ = lastFrame_ = std::chrono::steady_clock::now();

@@ -1,5 +1,6 @@
 #include "game/GameManager.h"
 
+#include <chrono>
 #include <string>
 
 #include "audio/SoundManager.h"
@@ -10,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RaycastHit.h"
 #include "engine/physics/RigidBody.h"
@@ -99,10 +101,52 @@ engine::Routine GameManager::LoadMaps() {
   }
   co_await engine::NextFrame();
   // A level entered while the maps loaded has already chosen its map.
-  const int live = levelActive_ ? ActiveMapID : 0;
-  if (live < static_cast<int>(MapObjects.size()) && MapObjects[live]) MapObjects[live]->SetActive(true);
+  co_await ActivateMap(levelActive_ ? ActiveMapID : 0);
   co_await engine::NextFrame();
   IsMapsReady = true;
+}
+
+engine::Routine GameManager::ActivateMap(int MapId) {
+  if (MapId < 0 || MapId >= static_cast<int>(MapObjects.size()) || !MapObjects[MapId]) co_return;
+  engine::GameObject* root = MapObjects[MapId];
+  if (root->ActiveSelf()) co_return;
+  // The parts: the root's children, or the children of a child that holds
+  // many (the city's meshes, the props). They are switched off while the
+  // root is off (no callbacks), the root comes on with what is left, and the
+  // parts follow within the frame budget.
+  std::vector<engine::Ref<engine::GameObject>> parts;
+  for (engine::Transform* child : root->transform().Children()) {
+    engine::GameObject& c = child->gameObject();
+    if (!c.ActiveSelf()) continue;
+    if (child->ChildCount() > 16) {
+      for (engine::Transform* grandchild : child->Children())
+        if (grandchild->gameObject().ActiveSelf()) parts.emplace_back(&grandchild->gameObject());
+    } else {
+      parts.emplace_back(&c);
+    }
+  }
+  for (auto& part : parts) part->SetActive(false);
+  root->SetActive(true);
+  // Switching a part on is quick; its colliders' shapes are built in the next
+  // physics step, at a cost that follows their triangles. Both are budgeted.
+  using Clock = std::chrono::steady_clock;
+  auto frameStart = Clock::now();
+  long triangles = 0;
+  for (auto& part : parts) {
+    if (!part || !root->ActiveSelf()) continue;
+    long partTriangles = 0;
+    for (const engine::MeshCollider* mesh : part->GetComponentsInChildren<engine::MeshCollider>(true))
+      partTriangles += static_cast<long>(mesh->Indices().size() / 3);
+    const double spent = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
+    if (triangles > 0 && (spent > kMapActivationBudgetMs || triangles + partTriangles > kMapActivationTriangles)) {
+      co_await engine::NextFrame();
+      frameStart = Clock::now();
+      triangles = 0;
+      if (!part || !root->ActiveSelf()) continue;
+    }
+    part->SetActive(true);
+    triangles += partTriangles;
+  }
 }
 
 engine::Routine GameManager::SetMap(int MapID) {
@@ -111,7 +155,7 @@ engine::Routine GameManager::SetMap(int MapID) {
   for (engine::GameObject* map : MapObjects)
     if (map) map->SetActive(false);
   co_await engine::NextFrame();
-  if (MapID >= 0 && MapID < static_cast<int>(MapObjects.size()) && MapObjects[MapID]) MapObjects[MapID]->SetActive(true);
+  co_await ActivateMap(MapID);
   co_await engine::NextFrame();
   if (TrafficLaneManager::Instance) TrafficLaneManager::Instance->SetActiveMap(MapID);
 }

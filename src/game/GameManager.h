@@ -87,6 +87,10 @@ class GameManager : public engine::Component {
   // Scripted runs land in play: the level entry never shows the control
   // selection and uses the saved method (joystick on a first launch).
   bool SkipControlSelection = false;
+  // A city is switched on a few parts per frame, within this much time, so
+  // that joining thousands of colliders to the physics never stalls a frame.
+  static constexpr double kMapActivationBudgetMs = 12.0;
+  static constexpr long kMapActivationTriangles = 20000;  // collider triangles switched on per frame
   // The number of cars the level entry fills map `MapId` with.
   static int TrafficTarget(int MapId);
 
@@ -145,6 +149,7 @@ class GameManager : public engine::Component {
 
  private:
   engine::Routine LevelEntry();
+  engine::Routine ActivateMap(int MapId);
   engine::Routine FillTraffic();
   void PlaceActiveVehicle(engine::Transform* Spawn);
   void UpdatePlayTime();

@@ -44,7 +44,13 @@ class GameFlowFixture : public testing_support::InputFixture {
   }
 
   // Builds the main scene (call it after changing what the first frame should see).
-  void Boot() { world().BuildScene(content::kMainSceneName); }
+  void Boot() {
+    content::MapLoadingOptions maps;
+    maps.withGeometry = false;
+    maps.deterministic = true;
+    content::SetMapLoading(maps);
+    world().BuildScene(content::kMainSceneName);
+  }
 
   GameManager& game() { return *GameManager::Instance; }
   ScreenManager& screens() { return *ScreenManager::Instance; }

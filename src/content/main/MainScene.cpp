@@ -71,6 +71,7 @@ MainSceneManagers BuildMainScene(engine::World& world) {
   // creation step looks for a manager that may not have taken its instance.
   m.Saves->SetCatalogues(m.Missions, m.Vehicles);
   m.Camera->SetSoundManager(m.Sound);
+  UseStagedMapLoading(*m.Game);
   return m;
 }
 

@@ -49,6 +49,16 @@ struct MainSceneManagers {
   BikeSelectionHandler* BikeSelection = nullptr;
 };
 
+// How the main scene's game manager builds the cities: with their geometry
+// (the game) or only their lane networks, spawns and props (quick tests), and
+// whether the run is deterministic (a virtual clock: the generation that runs
+// beside the frames is taken at a fixed frame). Set before the scene is built.
+struct MapLoadingOptions {
+  bool withGeometry = true;
+  bool deterministic = false;
+};
+void SetMapLoading(const MapLoadingOptions& options);
+
 // Registers "Main" unless a scene of that name is registered already.
 void RegisterMainScene();
 // Builds the main scene into the world (inside the caller's scene build).

@@ -22,5 +22,7 @@ void BuildScreenPages(engine::World& world, const MainSceneManagers& managers); 
 void BuildMissionScreens(engine::World& world, const MainSceneManagers& managers);      // MissionCatalogue.cpp
 // After the screens: the touch controls go into the Ingame screen's containers.
 void AttachTouchControls(engine::World& world, const MainSceneManagers& managers);      // ControlsSetup.cpp
+// The game manager builds the cities over frames (MapLoading.cpp).
+void UseStagedMapLoading(GameManager& game);
 
 }  // namespace content

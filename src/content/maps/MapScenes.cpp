@@ -1,5 +1,6 @@
 #include "content/maps/MapScenes.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 #include <string>
@@ -75,9 +76,42 @@ void RegisterNavMesh(engine::World& world, const engine::Mesh& drivable, int map
 void MapScenes::SetCacheDirectory(const std::string& path) { CacheDir() = path; }
 const std::string& MapScenes::CacheDirectory() { return CacheDir(); }
 
+std::unique_ptr<PreparedMap> MapScenes::Prepare(int mapId, bool withGeometry) {
+  auto prepared = std::make_unique<PreparedMap>();
+  prepared->mapId = mapId;
+  prepared->withGeometry = withGeometry;
+  prepared->city = CityGenerator::Generate(mapId);
+  if (withGeometry) prepared->geometry = MapGeometryBuilder::Build(prepared->city);
+  prepared->solid = VertexColoured("City");
+  prepared->roads = VertexColoured("Roads");
+  prepared->glow = std::make_shared<engine::Material>();
+  prepared->glow->name = "LampHeads";
+  prepared->glow->useVertexColors = true;
+  prepared->glow->lit = false;
+  prepared->glow->emissive = engine::Color::FromRgb(0xfff0c0);
+  prepared->water = std::make_shared<engine::Material>();
+  prepared->water->name = "Water";
+  prepared->water->baseColor = engine::Color::FromRgb(0x2c6a93, 0.8f);
+  prepared->water->useVertexColors = true;
+  prepared->water->blend = engine::BlendMode::AlphaBlend;
+  return prepared;
+}
+
 engine::GameObject* MapScenes::Build(engine::World& world, int mapId, bool withGeometry) {
+  return Build(world, *Prepare(mapId, withGeometry));
+}
+
+engine::GameObject* MapScenes::Build(engine::World& world, const PreparedMap& prepared) {
+  engine::GameObject* root = BuildBase(world, prepared);
+  if (prepared.withGeometry) BuildChunks(world, root, prepared, 0, ChunkCount(prepared));
+  return root;
+}
+
+engine::GameObject* MapScenes::BuildBase(engine::World& world, const PreparedMap& prepared) {
   world::GameLayers::NameAll();
-  const CityData city = CityGenerator::Generate(mapId);
+  const int mapId = prepared.mapId;
+  const bool withGeometry = prepared.withGeometry;
+  const CityData& city = prepared.city;
   const std::string name = "Map" + std::to_string(mapId);
   engine::GameObject* root = world.CreateObject(name);
   auto* init = root->AddComponent<MapInit>();
@@ -108,49 +142,13 @@ engine::GameObject* MapScenes::Build(engine::World& world, int mapId, bool withG
     return root;
   }
 
-  // Static geometry: chunk meshes, and copies of the outer ring shifted by one map size.
-  const MapGeometry geometry = MapGeometryBuilder::Build(city);
-  const auto solid = VertexColoured("City");
-  const auto roads = VertexColoured("Roads");
-  auto glow = std::make_shared<engine::Material>();
-  glow->name = "LampHeads";
-  glow->useVertexColors = true;
-  glow->lit = false;
-  glow->emissive = engine::Color::FromRgb(0xfff0c0);
-  auto waterMat = std::make_shared<engine::Material>();
-  waterMat->name = "Water";
-  waterMat->baseColor = engine::Color::FromRgb(0x2c6a93, 0.8f);
-  waterMat->useVertexColors = true;
-  waterMat->blend = engine::BlendMode::AlphaBlend;
-
+  // Static geometry: the ground, the water, and the chunk meshes (BuildChunks).
+  const MapGeometry& geometry = prepared.geometry;
   engine::GameObject* city3d = world.CreateObject("City", &root->transform());
-  AddRenderer(world, &city3d->transform(), "Ground", std::make_shared<engine::Mesh>(geometry.ground), solid, {},
+  AddRenderer(world, &city3d->transform(), "Ground", std::make_shared<engine::Mesh>(geometry.ground), prepared.solid, {},
               world::GameLayers::kDefault, nullptr, true);
-  const int n = MapGeometry::kChunksPerSide;
-  for (const MapGeometry::Chunk& c : geometry.chunks) {
-    auto roadMesh = std::make_shared<engine::Mesh>(c.roads);
-    auto solidMesh = std::make_shared<engine::Mesh>(c.solid);
-    auto glowMesh = std::make_shared<engine::Mesh>(c.glow);
-    const std::string id = std::to_string(c.x) + "-" + std::to_string(c.z);
-    for (int dx = -1; dx <= 1; ++dx)
-      for (int dz = -1; dz <= 1; ++dz) {
-        // Only the outer ring is copied, to the far side of the map.
-        if (dx != 0 && !((dx == 1 && c.x == 0) || (dx == -1 && c.x == n - 1))) continue;
-        if (dz != 0 && !((dz == 1 && c.z == 0) || (dz == -1 && c.z == n - 1))) continue;
-        const engine::Vec3 at{dx * city.mapSize, 0, dz * city.mapSize};
-        const std::string suffix = (dx || dz) ? " copy" : "";
-        if (!c.roads.positions.empty())
-          AddRenderer(world, &city3d->transform(), "Roads " + id + suffix, roadMesh, roads, at, world::GameLayers::kRoad,
-                      world::kStreetTag, true);
-        if (!c.solid.positions.empty())
-          AddRenderer(world, &city3d->transform(), "Blocks " + id + suffix, solidMesh, solid, at,
-                      world::GameLayers::kBuildings, nullptr, true);
-        if (!c.glow.positions.empty())
-          AddRenderer(world, &city3d->transform(), "Lamps " + id + suffix, glowMesh, glow, at, world::GameLayers::kDefault, nullptr);
-      }
-  }
   if (!geometry.water.positions.empty()) {
-    AddRenderer(world, &root->transform(), "Water", std::make_shared<engine::Mesh>(geometry.water), waterMat, {},
+    AddRenderer(world, &root->transform(), "Water", std::make_shared<engine::Mesh>(geometry.water), prepared.water, {},
                 world::GameLayers::kWater, world::kWaterTag);
     // The water's volume, from its bed to just above the surface, is a trigger.
     for (const WaterSpec& w : city.water) {
@@ -166,6 +164,44 @@ engine::GameObject* MapScenes::Build(engine::World& world, int mapId, bool withG
 
   RegisterNavMesh(world, geometry.drivable, mapId, *contents);
   return root;
+}
+
+int MapScenes::ChunkCount(const PreparedMap& prepared) { return static_cast<int>(prepared.geometry.chunks.size()); }
+
+void MapScenes::BuildChunks(engine::World& world, engine::GameObject* root, const PreparedMap& prepared, int first,
+                            int count) {
+  // Each chunk, and copies of the outer ring shifted by one map size.
+  engine::GameObject* city3d = nullptr;
+  for (engine::Transform* child : root->transform().Children())
+    if (child->gameObject().Name() == "City") city3d = &child->gameObject();
+  if (!city3d) return;
+  const int n = MapGeometry::kChunksPerSide;
+  const float mapSize = prepared.city.mapSize;
+  const int end = std::min(ChunkCount(prepared), first + count);
+  for (int i = std::max(0, first); i < end; ++i) {
+    const MapGeometry::Chunk& c = prepared.geometry.chunks[static_cast<size_t>(i)];
+    auto roadMesh = std::make_shared<engine::Mesh>(c.roads);
+    auto solidMesh = std::make_shared<engine::Mesh>(c.solid);
+    auto glowMesh = std::make_shared<engine::Mesh>(c.glow);
+    const std::string id = std::to_string(c.x) + "-" + std::to_string(c.z);
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dz = -1; dz <= 1; ++dz) {
+        // Only the outer ring is copied, to the far side of the map.
+        if (dx != 0 && !((dx == 1 && c.x == 0) || (dx == -1 && c.x == n - 1))) continue;
+        if (dz != 0 && !((dz == 1 && c.z == 0) || (dz == -1 && c.z == n - 1))) continue;
+        const engine::Vec3 at{dx * mapSize, 0, dz * mapSize};
+        const std::string suffix = (dx || dz) ? " copy" : "";
+        if (!c.roads.positions.empty())
+          AddRenderer(world, &city3d->transform(), "Roads " + id + suffix, roadMesh, prepared.roads, at,
+                      world::GameLayers::kRoad, world::kStreetTag, true);
+        if (!c.solid.positions.empty())
+          AddRenderer(world, &city3d->transform(), "Blocks " + id + suffix, solidMesh, prepared.solid, at,
+                      world::GameLayers::kBuildings, nullptr, true);
+        if (!c.glow.positions.empty())
+          AddRenderer(world, &city3d->transform(), "Lamps " + id + suffix, glowMesh, prepared.glow, at,
+                      world::GameLayers::kDefault, nullptr);
+      }
+  }
 }
 
 void MapScenes::Register() {

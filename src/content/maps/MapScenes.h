@@ -8,7 +8,12 @@
 // kept in memory.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "content/maps/CityData.h"
+#include "content/maps/MapGeometryBuilder.h"
+#include "engine/render/Material.h"
 
 namespace engine {
 class World;
@@ -16,6 +21,17 @@ class GameObject;
 }  // namespace engine
 
 namespace content {
+
+// A map's generated data, before any scene object exists: the city and, with
+// geometry, its meshes. Making it touches no world and logs nothing, so a
+// loader may make it on another thread and build the scene on the main one.
+struct PreparedMap {
+  int mapId = 0;
+  bool withGeometry = true;
+  CityData city;
+  MapGeometry geometry;  // empty without geometry
+  engine::MaterialPtr solid, roads, glow, water;
+};
 
 class MapScenes {
  public:
@@ -25,6 +41,15 @@ class MapScenes {
   // Without `withGeometry` only the lane network, spawn and props are made
   // (for quick headless checks).
   static engine::GameObject* Build(engine::World& world, int mapId, bool withGeometry = true);
+  // The two halves of Build: the generation (any thread) and the scene objects.
+  static std::unique_ptr<PreparedMap> Prepare(int mapId, bool withGeometry = true);
+  static engine::GameObject* Build(engine::World& world, const PreparedMap& prepared);
+  // Build in steps: everything but the city's chunk meshes, then chunks
+  // [first, first + count) of ChunkCount(), so a loader can spread them.
+  static engine::GameObject* BuildBase(engine::World& world, const PreparedMap& prepared);
+  static void BuildChunks(engine::World& world, engine::GameObject* root, const PreparedMap& prepared, int first,
+                          int count);
+  static int ChunkCount(const PreparedMap& prepared);
   // The folder navigation meshes are cached in (the game's data folder + "/maps").
   static void SetCacheDirectory(const std::string& path);
   static const std::string& CacheDirectory();

@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     engine::InstallAudio(world, audio);
     auto* renderer = engine::RenderSystem::Install(world, engine::RenderBackendKind::OpenGL, aspect.width, 720);
     renderer->SetKeepLastFrame(true);
+    content::SetMapLoading({false, true});
     world.BuildScene("Main");
     for (int i = 0; i < 200; ++i) world.Tick(1.0 / 60.0);  // start-up and the (light) maps
     auto shoot = [&](const std::string& name) {
