@@ -50,12 +50,12 @@ std::unique_ptr<engine::World> MakeGame(bool fullMaps) {
   content::SetMapLoading(maps);
   auto world = std::make_unique<engine::World>();
   engine::PreferenceStore::Install(*world, {});
-  auto* input = world->AddSystem(std::make_unique<engine::InputSystem>());
+  auto* input = &engine::InputSystem::Install(*world);
   world->AddSystem(std::make_unique<engine::DeviceServices>(*world, input, nullptr));
-  world->AddSystem(std::make_unique<engine::PhysicsSystem>());
+  engine::PhysicsSystem::Install(*world);
   engine::AudioOptions audio;
   audio.backend = engine::AudioBackendKind::Null;
-  engine::InstallAudio(*world, audio);
+  engine::AudioSystem::Install(*world, audio);
   world->BuildScene(content::kMainSceneName);
   return world;
 }

@@ -210,7 +210,7 @@ AppOptionsParse ParseAppOptions(const std::vector<std::string>& args) {
       return result;
     }
   }
-  if (o.freeRide && o.mission) result.error = "--free-ride and --mission cannot be used together";
+  if (result.options.freeRide && result.options.mission) result.error = "--free-ride and --mission cannot be used together";
   return result;
 }
 

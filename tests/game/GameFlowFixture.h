@@ -34,10 +34,10 @@ class GameFlowFixture : public testing_support::InputFixture {
     world::GameLayers::NameAll();
     engine::PreferenceStore::Install(world(), {});
     world().AddSystem(std::make_unique<engine::DeviceServices>(world(), &input(), nullptr));
-    world().AddSystem(std::make_unique<engine::PhysicsSystem>());
+    engine::PhysicsSystem::Install(world());
     engine::AudioOptions audio;
     audio.backend = engine::AudioBackendKind::Null;
-    engine::InstallAudio(world(), audio);
+    engine::AudioSystem::Install(world(), audio);
     content::RegisterMainScene();
     engine::World::RegisterScene("Map0", [](engine::World& w) { content::MapScenes::Build(w, 0, false); });
     engine::World::RegisterScene("Map1", [](engine::World& w) { content::MapScenes::Build(w, 1, false); });

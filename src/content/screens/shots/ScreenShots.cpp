@@ -38,13 +38,14 @@ int main(int argc, char** argv) {
     if (!context) return 1;
     engine::World world;
     engine::PreferenceStore::Install(world, {});
-    auto* input = world.AddSystem(std::make_unique<engine::InputSystem>());
+    auto* input = &engine::InputSystem::Install(world);
     world.AddSystem(std::make_unique<engine::DeviceServices>(world, input, nullptr));
-    world.AddSystem(std::make_unique<engine::PhysicsSystem>());
+    engine::PhysicsSystem::Install(world);
     engine::AudioOptions audio;
     audio.backend = engine::AudioBackendKind::Null;
-    engine::InstallAudio(world, audio);
-    auto* renderer = engine::RenderSystem::Install(world, engine::RenderBackendKind::OpenGL, aspect.width, 720);
+    engine::AudioSystem::Install(world, audio);
+    auto* renderer = &engine::RenderSystem::Install(
+        world, {.backend = engine::RenderBackendKind::OpenGL, .framebufferWidth = aspect.width, .framebufferHeight = 720});
     renderer->SetKeepLastFrame(true);
     content::SetMapLoading({false, true});
     world.BuildScene("Main");
