@@ -91,8 +91,10 @@ ButtonHandler* AddButton(Page& page, Transform& parent, const std::string& name,
     textLeft = iconOnly ? 0 : side * 0.5f + 8;
   }
   if (!caption.empty()) {
-    Label* l = AddLabel(w, s->transform(), name + "Label", "[b]" + caption + "[/b]", kButtonTextSize,
+    // Bold by the label, not by markup, so a caption written later (the popup's answers) stays bold.
+    Label* l = AddLabel(w, s->transform(), name + "Label", caption, kButtonTextSize,
                         {size.x - 24 - textLeft * 2, size.y - 10}, {textLeft, 0}, 5);
+    l->SetBold(true);
     l->SetColor(kCaption);
     l->SetWrap(false);
   }

@@ -126,8 +126,9 @@ GameObject* BuildIngame(World& w, Transform& ui, const MainSceneManagers& m) {
   // Bottom centre: the speedometer.
   Sprite* dial = AddSprite(w, hud, "Speedometer", "circle", {150, 150}, {}, kCard, 1);
   PinTo(dial, 0.5f, 0, 0, 16);
-  Label* mph = AddLabel(w, dial->transform(), "SpeedometerLabel", "[b]0[/b]", 46, {130, 60}, {0, 10}, 3);
-  AddLabel(w, dial->transform(), "SpeedometerUnit", "mph", 20, {130, 28}, {0, -34}, 3);
+  // The vehicle manager writes "42 mph" here.
+  Label* mph = AddLabel(w, dial->transform(), "SpeedometerLabel", "0 mph", 34, {130, 60}, {}, 3);
+  mph->SetBold(true);
   if (m.Vehicles) m.Vehicles->IngameSpeedometerLabel = mph;
 
   // Top right: the play buttons (touch layout).
@@ -494,6 +495,8 @@ void BuildPopup(World& w, Transform& ui, MessagePopupManager& popup) {
   AddSprite(w, c, "PopupAccent", "white", {560, 3}, {0, 110}, kAccent, 2);
   popup.TitleLabel = AddLabel(w, c, "PopupTitle", "", 32, {590, 48}, {0, 146}, 3);
   popup.TitleLabel->shadow = true;
+  popup.TitleLabel->SetBold(true);
+  popup.TitleLabel->SetColor(Color(1.0f, 0.93f, 0.0f, 1.0f));  // the titles' yellow
   popup.BodyLabel = AddLabel(w, c, "PopupBody", "", kBodySize, {590, 180}, {0, 10}, 3);
   popup.BodyLabel->SetOverflow(TextOverflow::ShrinkContent);
   popup.BodyLabel->interactive = true;  // the credits carry links
