@@ -17,6 +17,8 @@ struct Device {
   bool pad;
 };
 
+void PrintTo(const Device& device, std::ostream* os) { *os << device.name; }
+
 class MenuNavigation : public GameFlowFixture, public ::testing::WithParamInterface<Device> {
  protected:
   void SetUp() override {
