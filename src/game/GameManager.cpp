@@ -152,8 +152,10 @@ engine::Routine GameManager::ActivateMap(int MapId) {
 engine::Routine GameManager::SetMap(int MapID) {
   ActiveMapID = MapID;
   while (!IsMapsReady) co_await engine::NextFrame();
-  for (engine::GameObject* map : MapObjects)
-    if (map) map->SetActive(false);
+  // Every other map goes off; the wanted one stays on if it is (switching a
+  // city on again costs dozens of frames).
+  for (size_t i = 0; i < MapObjects.size(); ++i)
+    if (MapObjects[i] && static_cast<int>(i) != MapID) MapObjects[i]->SetActive(false);
   co_await engine::NextFrame();
   co_await ActivateMap(MapID);
   co_await engine::NextFrame();
@@ -162,18 +164,33 @@ engine::Routine GameManager::SetMap(int MapID) {
 
 // ---- levels ---------------------------------------------------------------------
 
-void GameManager::PlaceActiveVehicle(engine::Transform* Spawn) {
+bool GameManager::PlaceAtSpawn() {
+  engine::Transform* spawn = spawnLookup_ ? spawnLookup_() : nullptr;
+  if (!spawn) return false;  // the spawns come with the maps: tried again once they are in
+  spawnLookup_ = nullptr;
   VehicleData* vehicle = ActiveVehicle();
-  if (!vehicle || !vehicle->Container) return;
-  if (!Spawn) {
-    engine::Log::Warning("no spawn point for this level; the bike starts where it was");
-    return;
-  }
-  vehicle->Container->transform().SetPosition(Spawn->Position());
-  vehicle->Container->transform().SetRotation(Spawn->Rotation());
+  if (!vehicle || !vehicle->Container) return true;
+  vehicle->Container->transform().SetPosition(spawn->Position());
+  vehicle->Container->transform().SetRotation(spawn->Rotation());
+  return true;
+}
+
+bool GameManager::CanRunRoutines() const {
+  // Routines need the manager's object live in a world (a component made on
+  // its own, as some tests do, has neither).
+  if (IsActiveAndEnabled()) return true;
+  engine::Log::Warning("the game manager is not in a running scene; the level is not entered");
+  return false;
+}
+
+engine::Time* GameManager::Clock() const {
+  if (IsActiveAndEnabled()) return &world().time();
+  engine::World* current = engine::World::Current();
+  return current ? &current->time() : nullptr;
 }
 
 void GameManager::StartLevel(int MapId) {
+  if (!CanRunRoutines()) return;
   // A second tap before the loading screen covers the buttons must not enter twice.
   if (entering_) {
     engine::Log::Info("a level is being entered already; the second start is ignored");
@@ -189,16 +206,20 @@ void GameManager::StartLevel(int MapId) {
   levelActive_ = true;
   entering_ = true;
   setMap_ = StartRoutine(SetMap(MapId));
-  engine::Transform* spawn = nullptr;
-  if (MapId >= 0 && MapId < static_cast<int>(SpawnPositions.FreeplaySpawns.size()))
-    spawn = SpawnPositions.FreeplaySpawns[MapId];
-  if (!spawn)
-    if (MapContents* contents = MapContents::Find(world(), MapId)) spawn = contents->FreeplaySpawn;
-  PlaceActiveVehicle(spawn);
+  spawnLookup_ = [this, MapId]() -> engine::Transform* {
+    engine::Transform* spawn = nullptr;
+    if (MapId >= 0 && MapId < static_cast<int>(SpawnPositions.FreeplaySpawns.size()))
+      spawn = SpawnPositions.FreeplaySpawns[MapId];
+    if (!spawn)
+      if (MapContents* contents = MapContents::Find(world(), MapId)) spawn = contents->FreeplaySpawn;
+    return spawn;
+  };
+  PlaceAtSpawn();
   StartRoutine(LevelEntry());
 }
 
 void GameManager::StartLevel(int ModeId, int MissionId) {
+  if (!CanRunRoutines()) return;
   if (entering_) {
     engine::Log::Info("a level is being entered already; the second start is ignored");
     return;
@@ -217,17 +238,17 @@ void GameManager::StartLevel(int ModeId, int MissionId) {
   const MissionData* mission = missions ? missions->GetMissionData() : nullptr;
   const int mapId = mission ? mission->MapId : ActiveMapID;
   setMap_ = StartRoutine(SetMap(mapId));
-  engine::Transform* spawn = nullptr;
-  if (ModeId >= 0 && ModeId < static_cast<int>(SpawnPositions.MissionSpawns.size())) {
+  spawnLookup_ = [this, ModeId, MissionId]() -> engine::Transform* {
+    if (ModeId < 0 || ModeId >= static_cast<int>(SpawnPositions.MissionSpawns.size())) return nullptr;
     const auto& list = SpawnPositions.MissionSpawns[ModeId].MissionSpawn;
-    if (MissionId >= 0 && MissionId < static_cast<int>(list.size())) spawn = list[MissionId];
-  }
-  PlaceActiveVehicle(spawn);
+    return MissionId >= 0 && MissionId < static_cast<int>(list.size()) ? list[MissionId] : nullptr;
+  };
+  PlaceAtSpawn();
   StartRoutine(LevelEntry());
 }
 
 void GameManager::EnterGame() {
-  if (entering_) return;
+  if (entering_ || !CanRunRoutines()) return;
   levelActive_ = true;
   entering_ = true;
   StartRoutine(LevelEntry());
@@ -262,6 +283,14 @@ engine::Routine GameManager::LevelEntry() {
   co_await engine::WaitFrames(10);
   TimeSinceLevelEnter = 0.0f;
   while (!IsMapsReady) co_await engine::NextFrame();
+  if (spawnLookup_ && !PlaceAtSpawn()) {
+    spawnLookup_ = nullptr;
+    engine::Log::Warning("no spawn point for this level; the bike starts where it was");
+  }
+  // The bike comes on once its city is all there (the city is switched on
+  // over frames; it would fall through a part not yet on), and the traffic
+  // fill needs SetMap to have handed the map to the traffic manager.
+  while (setMap_.IsRunning()) co_await engine::NextFrame();
 
   if (VehicleData* vehicle = ActiveVehicle()) {
     if (vehicle->Container) vehicle->Container->SetActive(true);
@@ -284,9 +313,6 @@ engine::Routine GameManager::LevelEntry() {
   }
   co_await engine::NextFrame();
 
-  // The fill waits until SetMap has handed the new map to the traffic manager,
-  // however the map loading and this routine interleave.
-  while (setMap_.IsRunning()) co_await engine::NextFrame();
   co_await FillTraffic();
   co_await engine::WaitFrames(2);
 
@@ -347,15 +373,15 @@ void GameManager::CleanupLevel() {
 void GameManager::SetPausedState(bool PauseState) {
   if (PauseState == IsPaused) return;
   IsPaused = PauseState;
-  engine::Time& clock = world().time();
+  engine::Time* clock = Clock();
   if (PauseState) {
     MutedStateBeforePause = IsMuted;
-    TimescaleBeforePause = clock.timeScale;
+    if (clock) TimescaleBeforePause = clock->timeScale;
     SetMutedState(true);
-    clock.timeScale = 0.0f;
+    if (clock) clock->timeScale = 0.0f;
   } else {
     SetMutedState(MutedStateBeforePause);
-    clock.timeScale = TimescaleBeforePause;
+    if (clock) clock->timeScale = TimescaleBeforePause;
   }
 }
 

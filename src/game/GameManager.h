@@ -20,6 +20,7 @@
 #include "engine/core/Routine.h"
 
 namespace engine {
+struct Time;
 class AudioMixer;
 class GameObject;
 class Transform;
@@ -148,16 +149,20 @@ class GameManager : public engine::Component {
   unsigned Phases() const override { return kUpdate; }
 
  private:
+  bool CanRunRoutines() const;
+  engine::Time* Clock() const;
   engine::Routine LevelEntry();
   engine::Routine ActivateMap(int MapId);
   engine::Routine FillTraffic();
-  void PlaceActiveVehicle(engine::Transform* Spawn);
+  // Moves the active vehicle to the level's spawn; false while the spawn is not there yet.
+  bool PlaceAtSpawn();
   void UpdatePlayTime();
   void UpdatePrompts();
   void UpdateBackKey();
   void UpdateControllerShortcuts();
 
   engine::RoutineHandle setMap_;
+  std::function<engine::Transform*()> spawnLookup_;  // the entered level's spawn, until the bike is placed
   bool levelActive_ = false;
   bool entering_ = false;
   bool playTimeLoaded_ = false;

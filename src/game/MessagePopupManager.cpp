@@ -113,6 +113,10 @@ void MessagePopupManager::CleanupStoredFunctions() {
 void MessagePopupManager::UnblockControllerInputs() {
   // The press that closed the popup must not reach the screen beneath: the
   // block lifts after the next frame's updates.
+  if (!IsActiveAndEnabled()) {
+    isBlockingControllerInputs = false;
+    return;
+  }
   StartRoutine([](MessagePopupManager* self) -> engine::Routine {
     co_await engine::NextFrame();
     if (!self->isActive) self->isBlockingControllerInputs = false;

@@ -43,6 +43,7 @@ engine::GameObject* ScreenManager::ScreenObject(ScreenType Screen) const {
 }
 
 void ScreenManager::SetScreen(ScreenType RequestedScreen, bool CloseOthers, bool analyticsLog) {
+  if (!IsActiveAndEnabled()) return;  // not in a running scene: no queue can run
   ScreenQueueList.emplace_back(RequestedScreen, CloseOthers);
   if (ScreenQueueList.size() == 1) StartRoutine(ProcessQueue(analyticsLog));
 }
