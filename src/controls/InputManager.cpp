@@ -264,7 +264,8 @@ bool InputManager::GetMenuConfirm() {
 }
 
 bool InputManager::GetBackscreenKey() {
-  return RisingEdge(GetControllerInputValue("btn_select") > 0.0f, LastBackscreenKey);
+  // The device's back key (Escape on the desktop) or a controller's select button.
+  return RisingEdge(GetControllerInputValue("btn_select") > 0.0f || GetKey(engine::KeyCode::Escape), LastBackscreenKey);
 }
 bool InputManager::GetTopButton() { return RisingEdge(GetControllerInputValue("btn_top") > 0.0f, LastTopButton); }
 bool InputManager::GetRightButton() {

@@ -2,6 +2,8 @@
 
 #include "controls/InputManager.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/input/InputSystem.h"
 #include "engine/ui/Sprite.h"
 #include "game/ButtonHandler.h"
 #include "game/GameManager.h"
@@ -17,6 +19,21 @@ bool IsHidden(const ScreenButtons& option) {
 }
 }  // namespace
 
+bool ScreenOptionHighlightHandler::KeyboardNavigation = false;
+
+bool ScreenOptionHighlightHandler::HighlightAvailable(const InputManager& input) const {
+  if (input.IsControllerAvailable) return true;
+  // Without a controller the keyboard moves the highlight too: a menu key
+  // turns the highlight on, a touch turns it off again.
+  const auto* keys = world().GetSystem<engine::InputSystem>();
+  if (!keys) return KeyboardNavigation;
+  if (keys->TouchCount() > 0) KeyboardNavigation = false;
+  using K = engine::KeyCode;
+  for (K key : {K::UpArrow, K::DownArrow, K::LeftArrow, K::RightArrow, K::Return, K::KeypadEnter, K::Tab})
+    if (keys->GetKeyDown(key)) KeyboardNavigation = true;
+  return KeyboardNavigation;
+}
+
 void ScreenOptionHighlightHandler::Awake() { StoreButtonColours(); }
 
 void ScreenOptionHighlightHandler::StoreButtonColours() {
@@ -29,7 +46,7 @@ void ScreenOptionHighlightHandler::OnEnable() { RunSetup(); }
 void ScreenOptionHighlightHandler::RunSetup() {
   IsSetup = false;
   SelectedID = StartingSelection;
-  if (InputManager::Instance && InputManager::Instance->IsControllerAvailable) {
+  if (InputManager::Instance && (InputManager::Instance->IsControllerAvailable || KeyboardNavigation)) {
     ChangeSelection(false);
   } else {
     SelectedID = -1;
@@ -73,7 +90,7 @@ void ScreenOptionHighlightHandler::Update() {
     if (!ScreenManager::Instance || !ScreenManager::Instance->IsScreenTopmost(ScreenType)) return;
   }
   InputManager* input = InputManager::Instance;
-  if (!input || !input->IsControllerAvailable) {
+  if (!input || !HighlightAvailable(*input)) {
     if (IsSetup) {
       SelectedID = -1;
       ChangeSelection(false);

@@ -15,6 +15,7 @@ namespace engine {
 class Sprite;
 }
 class ButtonHandler;
+class InputManager;
 class LevelButtonHandler;
 
 // One navigable option: a sprite to tint and at most one event target.
@@ -34,6 +35,10 @@ class ScreenOptionHighlightHandler : public engine::Component {
   bool IsPopupMessage = false;
   ::ScreenType ScreenType = ::ScreenType::Unknown;
 
+  // The keyboard is driving the menus (no controller is connected): set by a
+  // menu key, cleared by a touch; shared by every screen's handler.
+  static bool KeyboardNavigation;
+
   void RunSetup();
   void ChangeSelection(bool leftMovement);
   void ForceDefaultColours();
@@ -43,4 +48,7 @@ class ScreenOptionHighlightHandler : public engine::Component {
   void OnEnable() override;
   void Update() override;
   unsigned Phases() const override { return kUpdate; }
+
+ private:
+  bool HighlightAvailable(const InputManager& input) const;
 };

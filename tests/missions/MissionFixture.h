@@ -95,6 +95,8 @@ class MissionFixture : public testing_support::SceneFixture {
       saves->SetCatalogues(missions, vehicles);
     });
     Step();
+    // The game manager's first screen (the bike selection) is shown before a test picks its own.
+    StepUntil([this] { return !screens->isProcessingScreens; }, 60);
   }
 
   // Starts mission `id` of mode 1 as the level entry does, the bike at `bikeAt`

@@ -5,11 +5,11 @@
 //
 // Pages other subsystems fill: the bike selection's showroom labels
 // ("BikeSelectInfo" card: "BikeName", "BikeDescription", "BikeSpeedStat",
-// "BikeAccelerationStat", "BikeHandlingStat", price and bonus labels), the
-// mission selection's "LevelPageContainer" and "LevelPaginationContainer"
-// (the screen manager's fields), the mission HUD (brief, meters, arrow,
-// movement hint: the mission manager's fields) and the end screens' stars,
-// bar and messages (the mission manager's end fields).
+// "BikeAccelerationStat", "BikeHandlingStat", price and bonus labels); the
+// missions' part adds the mission HUD to the Ingame page, the level pages
+// with their arrows to the mission selection and the stars, message and bar to
+// the results cards, above their buttons; the controls' part keeps the touch
+// controls built here ("ButtonControlsContainer", "TiltControlsContainer").
 #include <string>
 
 #include "content/main/ScenePart.h"
@@ -213,54 +213,6 @@ GameObject* BuildIngame(World& w, Transform& ui, const MainSceneManagers& m) {
                                        toggles[4], toggles[5], &buttons->gameObject(), &touchHint->gameObject(),
                                        &hints->gameObject()};
 
-  // The mission HUD: brief, objective and spook meters, the GPS arrow, the hint.
-  MissionManager* missions = m.Missions;
-  Sprite* brief = AddSprite(w, hud, "MissionBrief", "panel", {520, 110}, {}, kCard, 1, true);
-  PinTo(brief, 0.5f, 0, 1, 290);
-  Label* briefLabel = AddLabel(w, brief->transform(), "MissionBriefLabel", "", kBodySize, {490, 96}, {}, 3);
-  brief->gameObject().SetActive(false);
-  auto meter = [&](const char* name, float top, Label*& label, Sprite*& bar) {
-    Sprite* box = AddSprite(w, hud, name, "panel", {360, 56}, {}, kCard, 1, true);
-    PinTo(box, 0, 16, 1, top);
-    Sprite* back = AddSprite(w, box->transform(), std::string(name) + "Back", "white", {340, 16}, {0, -12}, Color(1, 1, 1, 0.2f), 2);
-    bar = AddSprite(w, back->transform(), std::string(name) + "Bar", "white", {340, 16}, {}, kAccent, 3);
-    bar->type = SpriteType::Filled;
-    label = AddLabel(w, box->transform(), std::string(name) + "Label", "", 20, {340, 26}, {0, 12}, 3, false);
-    box->gameObject().SetActive(false);
-    return box;
-  };
-  Label* objectiveLabel = nullptr;
-  Sprite* objectiveBar = nullptr;
-  Sprite* objective = meter("ObjectiveMeter", 16 + 124 + 12, objectiveLabel, objectiveBar);
-  Label* spookLabel = nullptr;
-  Sprite* spookBar = nullptr;
-  Sprite* spook = meter("SpookMeter", 16 + 124 + 12 + 66, spookLabel, spookBar);
-  spookBar->SetColor(kStop);
-  Widget* arrowBox = Child(w, hud, "GpsArrow")->AddComponent<Widget>(110.0f, 110.0f);
-  PinTo(arrowBox, 0.5f, 0, 1, 110);
-  Sprite* arrow = AddSprite(w, arrowBox->transform(), "GpsArrowSprite", "arrow", {80, 80}, {}, kAccent, 3);
-  auto* arrowTween = arrow->gameObject().AddComponent<TweenScale>(Vec3{1, 1, 1}, Vec3{1.15f, 1.15f, 1}, 0.6f);
-  arrowTween->style = TweenStyle::PingPong;
-  arrowBox->gameObject().SetActive(false);
-  Sprite* tutorial = AddSprite(w, hud, "MovementTutorial", "panel", {620, 60}, {}, kCard, 1, true);
-  PinTo(tutorial, 0.5f, 0, 0, 16 + 150 + 16 + 70 + 12);
-  Label* tutorialLabel = AddLabel(w, tutorial->transform(), "MovementTutorialLabel", "", kBodySize, {600, 50}, {}, 3);
-  tutorial->gameObject().SetActive(false);
-  if (missions) {
-    missions->MissionBriefContainer = brief;
-    missions->MissionBriefLabel = briefLabel;
-    missions->ObjectiveMeterContainer = objective;
-    missions->ObjectMeterLabel = objectiveLabel;
-    missions->ObjectiveMeterInnerBar = objectiveBar;
-    missions->SpookMeterObjectiveMeterContainer = spook;
-    missions->SpookMeterObjectiveMeterLabel = spookLabel;
-    missions->SpookMeterObjectiveMeterInnerBar = spookBar;
-    missions->ArrowContainer = arrowBox;
-    missions->ArrowTransform = &arrow->transform();
-    missions->ArrowTween = arrowTween;
-    missions->MovementTutorialMessage = &tutorial->gameObject();
-    missions->MovementTutorialLabel = tutorialLabel;
-  }
   return page.root;
 }
 
@@ -383,22 +335,6 @@ GameObject* BuildMissionSelect(World& w, Transform& ui, const MainSceneManagers&
   Label* title = AddLabel(w, root, "MissionSelectTitle", "[FFEE00][b]Patrol Missions[/b][-]", kTitleSize, {600, 56}, {}, 3);
   title->shadow = true;
   PinTo(title, 0.5f, 0, 1, 24);
-  // The level pages go here (built from the mission catalogue across frames).
-  Widget* pagesBox = Child(w, root, "LevelPageContainer")->AddComponent<Widget>(760.0f, 460.0f);
-  pagesBox->transform().SetLocalPosition({0, 0, 0});
-  Widget* dots = Child(w, root, "LevelPaginationContainer")->AddComponent<Widget>(400.0f, 30.0f);
-  dots->transform().SetLocalPosition({0, -262, 0});
-  if (m.Screens) {
-    m.Screens->LevelPageContainer = &pagesBox->gameObject();
-    m.Screens->LevelPaginationContainer = &dots->gameObject();
-  }
-  ButtonHandler* prev = AddButton(page, root, "PrevMissionPageButton", "", BT::PrevMissionSelectPage, {76, 120}, {},
-                                  kPlain, "arrow_left");
-  PinTo(prev->gameObject().GetComponent<Widget>(), 0.5f, -380 - 8 - 38, 0.5f, 0);
-  ButtonHandler* next = AddButton(page, root, "NextMissionPageButton", "", BT::NextMissionSelectPage, {76, 120}, {},
-                                  kPlain, "arrow_right");
-  Widget* nw = next->gameObject().GetComponent<Widget>();
-  PinTo(nw, 0.5f, 380 + 8 + 38, 0.5f, 0);
   ButtonHandler* back = AddButton(page, root, "MissionSelectBackButton", "Back", BT::BackLevelSelect, {180, 64}, {},
                                   kPlain, "arrow_left");
   PinTo(back->gameObject().GetComponent<Widget>(), 0, 24, 0, 24);
@@ -413,32 +349,6 @@ GameObject* BuildResult(World& w, Transform& ui, const MainSceneManagers& m, boo
   Sprite* card = Card(w, page.root->transform(), prefix + "Card", {760, 540}, {0, 0},
                       completed ? "Mission complete!" : "Mission failed");
   Transform& c = card->transform();
-  MissionManager* missions = m.Missions;
-  if (completed) {
-    for (int i = 0; i < 3; ++i) {
-      Sprite* slot = AddSprite(w, c, prefix + "StarSlot" + std::to_string(i), "star", {90, 90},
-                               {-110.0f + 110.0f * i, 130}, Color(1, 1, 1, 0.15f), 2);
-      Sprite* star = AddSprite(w, slot->transform(), prefix + "Star" + std::to_string(i), "star", {90, 90}, {}, kAccent, 3);
-      auto* pop = star->gameObject().AddComponent<TweenScale>(Vec3{0, 0, 1}, Vec3{1, 1, 1}, 0.35f);
-      pop->easing = TweenEasing::BounceOut;
-      pop->delay = 0.2f * i;
-      pop->SetEnabled(false);
-      if (missions) (i == 0 ? missions->Star0Tweens : i == 1 ? missions->Star1Tweens : missions->Star2Tweens).push_back(pop);
-    }
-  }
-  Sprite* barBack = AddSprite(w, c, prefix + "ProgressBack", "white", {600, 18}, {0, completed ? 60.0f : 120.0f},
-                              Color(1, 1, 1, 0.18f), 2);
-  Sprite* bar = AddSprite(w, barBack->transform(), prefix + "ProgressBar", "white", {600, 18}, {},
-                          completed ? kGo : kStop, 3);
-  bar->type = SpriteType::Filled;
-  Label* message = AddLabel(w, c, prefix + "Message", "", kBodySize, {680, 130}, {0, completed ? -30.0f : 20.0f}, 3);
-  if (missions) {
-    missions->MissionEndProgressBar.push_back(bar);
-    missions->EndMessages.push_back(message);
-    auto* fade = message->gameObject().AddComponent<TweenScale>(Vec3{0.9f, 0.9f, 1}, Vec3{1, 1, 1}, 0.25f);
-    fade->SetEnabled(false);
-    missions->MessageTweens.push_back(fade);
-  }
   if (completed) {
     AddButton(page, c, "CompleteNextButton", "Next mission", BT::CompleteScreenNextLevel, {300, 64}, {0, -140}, kGo,
               "arrow_right");
