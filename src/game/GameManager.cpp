@@ -172,7 +172,18 @@ bool GameManager::PlaceAtSpawn() {
   if (!vehicle || !vehicle->Container) return true;
   vehicle->Container->transform().SetPosition(spawn->Position());
   vehicle->Container->transform().SetRotation(spawn->Rotation());
+  if (vehicle->SelfRigidbody) {
+    vehicle->SelfRigidbody->SetVelocity({});
+    vehicle->SelfRigidbody->SetAngularVelocity({});
+  }
   return true;
+}
+
+void GameManager::HoldVehicleUntilEntry() {
+  // The bike waits switched off until the entry puts it on its city (which
+  // may still be loading); switched on now, it would fall through the world.
+  if (VehicleData* vehicle = ActiveVehicle())
+    if (vehicle->Container) vehicle->Container->SetActive(false);
 }
 
 bool GameManager::CanRunRoutines() const {
@@ -197,6 +208,7 @@ void GameManager::StartLevel(int MapId) {
     return;
   }
   if (VehicleManager::Instance) VehicleManager::Instance->LoadSavedVehicleSelection();
+  HoldVehicleUntilEntry();
   if (MissionManager* missions = MissionManager::Instance) {
     missions->IsActiveFreeplay = true;
     missions->HideMissionBrief(false);
@@ -226,6 +238,7 @@ void GameManager::StartLevel(int ModeId, int MissionId) {
   }
   MissionManager* missions = MissionManager::Instance;
   if (VehicleManager::Instance) VehicleManager::Instance->LoadSavedVehicleSelection();
+  HoldVehicleUntilEntry();
   if (missions) {
     missions->IsActiveFreeplay = false;
     missions->HideMissionBrief(true);

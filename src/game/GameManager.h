@@ -156,6 +156,7 @@ class GameManager : public engine::Component {
   engine::Routine FillTraffic();
   // Moves the active vehicle to the level's spawn; false while the spawn is not there yet.
   bool PlaceAtSpawn();
+  void HoldVehicleUntilEntry();
   void UpdatePlayTime();
   void UpdatePrompts();
   void UpdateBackKey();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/core/Transform.h"
 #include "engine/ui/Label.h"
 #include "game/IngameMessageManager.h"
 #include "game/MessagePopupManager.h"
@@ -58,7 +59,25 @@ TEST_F(GameFlow, ConfirmingABikeGoesToTheLevelSelection) {
 }
 
 TEST_F(GameFlow, FreeRideOnMapOneEndsInPlayOnThatMap) {
-  EnterFreeRide(1);
+  Boot();
+  ASSERT_TRUE(WaitForTop(ScreenType::BikeSelect));
+  screens().SetScreen(ScreenType::LevelSelect, true, true);
+  ASSERT_TRUE(WaitForTop(ScreenType::LevelSelect));
+  ASSERT_TRUE(Press(BT::StartGameMap2));
+  VehicleData* bike = VehicleManager::Instance->GetActiveVehicle();
+  // While the city loads the bike waits switched off (it would fall through a city not yet there).
+  ASSERT_TRUE(StepUntil([&] { return screens().IsScreenActive(ScreenType::Loading); }, 60));
+  if (bike && bike->Container) EXPECT_FALSE(bike->Container->ActiveSelf());
+  ASSERT_TRUE(WaitForTop(ScreenType::ControlSelect));
+  ASSERT_TRUE(Press(BT::SelectJoystickControls));
+  ASSERT_TRUE(WaitForTop(ScreenType::Ingame));
+  if (bike && bike->Container) {
+    EXPECT_TRUE(bike->Container->ActiveSelf());
+    // Placed at the map's spawn (these test cities have no ground, so only across).
+    const engine::Vec3 spawn = game().SpawnPositions.FreeplaySpawns.at(1)->Position();
+    const engine::Vec3 at = bike->Container->transform().Position();
+    EXPECT_LT(engine::Vec2(at.x - spawn.x, at.z - spawn.z).Length(), 0.5f);
+  }
   EXPECT_EQ(game().ActiveMapID, 1);
   EXPECT_TRUE(MissionManager::Instance->IsActiveFreeplay);
   EXPECT_TRUE(screens().IsIngame());

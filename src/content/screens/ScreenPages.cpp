@@ -123,9 +123,9 @@ GameObject* BuildIngame(World& w, Transform& ui, const MainSceneManagers& m) {
   }
   if (m.Vehicles) m.Vehicles->IngameTotalDriveDistanceLabel = distance;
 
-  // Bottom centre: the speedometer.
+  // Bottom left: the speedometer.
   Sprite* dial = AddSprite(w, hud, "Speedometer", "circle", {150, 150}, {}, kCard, 1);
-  PinTo(dial, 0.5f, 0, 0, 16);
+  PinTo(dial, 0, 40 + 170 + 24, 0, 16);  // beside the joystick, clear of the rider
   // The vehicle manager writes "42 mph" here.
   Label* mph = AddLabel(w, dial->transform(), "SpeedometerLabel", "0 mph", 34, {130, 60}, {}, 3);
   mph->SetBold(true);
