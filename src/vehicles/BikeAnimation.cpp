@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "controls/CameraManager.h"
-#include "controls/InputManager.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/Ragdoll.h"
 #include "engine/audio/AudioClip.h"
@@ -155,7 +154,9 @@ void BikeAnimation::LateUpdate() {
   SelfAnimator->SetFloat("speed", Speed);
   SelfAnimator->SetFloat("right", Steer);
   SelfAnimator->SetBool("grounded", Grounded);
-  SelfAnimator->SetFloat("wheelie", InputManager::Instance ? InputManager::Instance->GetWheelie() : 0.0f);
+  // The lean input as the bike read it this frame: the input manager's
+  // GetWheelie, or the engine's lean axis in a world without the manager.
+  SelfAnimator->SetFloat("wheelie", BikeScript->InputVertical);
 }
 
 void BikeAnimation::Respawn() {

@@ -29,19 +29,21 @@ namespace {
 
 constexpr float kMph = 2.23694f;
 
-// The five game inputs, as the input manager gives them: throttle (+) and
-// brake or reverse (-), handbrake, steering, lean, boost.
+// The five game inputs read straight off the engine's named axes, for a
+// world without an input manager (the ride scene, the ride tests): throttle
+// (+) and brake or reverse (-) on "Vertical", steering on "Horizontal", each
+// hidden by its touch axis when that is not 0, lean on the touch axis, the
+// handbrake on Shift.
 struct BikeInputs {
   float acceleration = 0, handbrake = 0, horizontal = 0, vertical = 0, nitro = 0;
 };
 
 float AxisPlusTouch(const engine::InputSystem& in, const char* axis, const char* touch) {
   const float t = in.GetAxis(touch);
-  // A touch value hides the device.
   return engine::Clamp(t != 0.0f ? t : in.GetAxis(axis), -1.0f, 1.0f);
 }
 
-BikeInputs ReadGameInputs(engine::World& world) {
+BikeInputs ReadEngineAxes(engine::World& world) {
   BikeInputs in;
   const auto* input = world.GetSystem<engine::InputSystem>();
   if (!input) return in;
@@ -151,16 +153,25 @@ void BikeControl::StandUpright() {
 // Each frame
 
 void BikeControl::ReadInputs() {
-  // The input manager's game inputs; where it reports nothing, the engine's
-  // named axes and keys directly (the same axes its keyboard column reads).
-  const BikeInputs in = ReadGameInputs(world());
+  // The game's inputs come from its input manager, which reads the keyboard,
+  // pads and touch axes through its button table. Only a world without one
+  // reads the engine's axes itself; the manager's instance may belong to
+  // another world (a showroom or a test running beside the game).
   InputManager* im = InputManager::Instance;
-  auto pick = [](float managed, float direct) { return managed != 0.0f ? managed : direct; };
-  InputAcceleration = pick(im ? im->GetAcceleration() : 0.0f, in.acceleration);
-  InputHandbrake = pick(im ? im->GetHandbrake() : 0.0f, in.handbrake);
-  InputHorizontal = pick(im ? im->GetHorizontalTurn() : 0.0f, in.horizontal);
-  InputVertical = pick(im ? im->GetWheelie() : 0.0f, in.vertical);
-  InputNitro = pick(im ? im->GetNitro() : 0.0f, in.nitro);
+  if (im && &im->world() == &world()) {
+    InputAcceleration = im->GetAcceleration();
+    InputHandbrake = im->GetHandbrake();
+    InputHorizontal = im->GetHorizontalTurn();
+    InputVertical = im->GetWheelie();
+    InputNitro = im->GetNitro();
+    return;
+  }
+  const BikeInputs in = ReadEngineAxes(world());
+  InputAcceleration = in.acceleration;
+  InputHandbrake = in.handbrake;
+  InputHorizontal = in.horizontal;
+  InputVertical = in.vertical;
+  InputNitro = in.nitro;
 }
 
 void BikeControl::WrapAroundMap() {

@@ -302,6 +302,13 @@ BikeAnimation* RiderModel::MountOn(engine::GameObject& bike, BikeControl& contro
     crash->SelfBikeAnimation = anim;
   }
   if (!bike.GetComponent<WaterCollisionHandler>()) bike.AddComponent<WaterCollisionHandler>();
+  // The first-person view from the rider's eyes rides in the helmet, so in a
+  // crash the camera tumbles with the rider instead of staying on the seat.
+  if (engine::Transform* eyes = FindDeep(bt, "CameraRider"))
+    if (engine::Transform* head = FindDeep(rider->transform(), "Head")) {
+      eyes->SetParent(head);
+      eyes->SetPositionAndRotation(head->TransformPoint({0, 0.12f, 0.1f}), bt.Rotation());
+    }
   return anim;
 }
 

@@ -45,7 +45,8 @@ class RiderModel {
   // "MainBody", the "RiderSeat", "HandleLeft/Right" and "FootLeft/Right"
   // markers, a "CrashTrigger"): the rider animation on the bike with its IK
   // points, sounds and ragdoll, the crash trigger's and the water's
-  // handlers, a pain cry on every ragdoll bone. Returns the animation.
+  // handlers, a pain cry on every ragdoll bone; the bike's "CameraRider"
+  // mount moves into the helmet. Returns the animation.
   static BikeAnimation* MountOn(engine::GameObject& bike, BikeControl& control);
 
   // Turns `upper` and `middle` so `end` reaches `target` (or points at it

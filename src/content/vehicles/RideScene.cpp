@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "content/maps/MapScenes.h"
+#include "content/models/RiderModel.h"
 #include "content/vehicles/VehicleCatalogue.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/GameObject.h"
@@ -13,7 +14,9 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/UiRoot.h"
+#include "vehicles/BikeAnimation.h"
 #include "vehicles/BikeControl.h"
+#include "vehicles/Skidmarks.h"
 #include "vehicles/VehicleHandler.h"
 #include "vehicles/VehicleManager.h"
 #include "world/MapContents.h"
@@ -58,6 +61,9 @@ void RideKeys::Update() {
   if (input->GetKeyDown(engine::KeyCode::R)) {
     VehicleData* v = vm->GetActiveVehicle();
     if (v && v->BikeScript) {
+      // The rider climbs back on; a bike without one is simply stood up.
+      if (v->BikeScript->SelfBikeAnimation)
+        v->BikeScript->SelfBikeAnimation->Respawn();
       v->BikeScript->Crashed = false;
       v->Container->transform().SetPosition(v->Container->transform().Position() + Vec3(0, 0.5f, 0));
       v->BikeScript->StandUpright();
@@ -87,6 +93,10 @@ void RideScene::Build(engine::World& world, int mapId) {
   MapContents* contents = map->GetComponent<MapContents>();
   auto* vm = world.CreateObject("VehicleManager")->AddComponent<VehicleManager>();
   VehicleCatalogue::Build(world, *vm);
+  // Each bike with its rider, and the street's tyre trails, as in the game.
+  for (VehicleData& v : vm->Vehicles)
+    if (v.BikeScript) RiderModel::MountOn(v.BikeScript->gameObject(), *v.BikeScript);
+  world.CreateObject("Skidmarks")->AddComponent<Skidmarks>();
   const engine::Transform* spawn = contents ? contents->FreeplaySpawn : nullptr;
   for (VehicleData& v : vm->Vehicles) {
     if (!spawn) break;

@@ -1,6 +1,7 @@
 // RideScene: the "ride" scene — one city, the whole vehicle catalogue under
-// a vehicle manager, and a chase camera, to ride the bikes by hand before the
-// game's own screens and levels carry them:
+// a vehicle manager (every bike with its rider), the skid marks, and a chase
+// camera, to ride the bikes by hand before the game's own screens and levels
+// carry them. It has no input manager: the bikes read the engine's axes.
 //   scripts/play --scene ride [--map 1]
 // Arrows or W/A/S/D ride (S brakes, then reverses), Space pulls a wheelie,
 // Shift is the handbrake, Q cycles the siren, 1-7 change vehicle, R stands

@@ -101,6 +101,34 @@ TEST_F(AudioCaptureTest, MuteAndTheDefaultOutputDecideWhatIsHeard) {
   }
 }
 
+// Mute acts on a sound already playing, on its one-shots and on a restart,
+// and keeps the source playing: unmuting brings it back where it is, at the
+// level it had.
+TEST_F(AudioCaptureTest, MutingAPlayingSourceSilencesItWithoutStoppingIt) {
+  AudioSource& s = MakeSource("Tone", SineClip(440, 1.0));
+  s.SetLoop(true);
+  s.SetSpatialBlend(1.0f);
+  s.Play();
+  const double full = Rms(Hear(20));
+  ASSERT_GT(full, 0.05);
+  s.SetMute(true);
+  EXPECT_EQ(Peak(Hear(20)), 0.0) << "muted while playing";
+  EXPECT_TRUE(s.IsPlaying());
+  const float at = s.PlaybackTime();
+  s.PlayOneShot(SineClip(660, 0.5));
+  EXPECT_EQ(Peak(Hear(10)), 0.0) << "a one-shot on a muted source";
+  s.SetMute(false);
+  EXPECT_GT(s.PlaybackTime(), at) << "the clip ran on under the mute";
+  Hear(30);  // the one-shot ends
+  EXPECT_NEAR(Rms(Hear(20)), full, full * 0.01) << "unmuted";
+  s.SetMute(true);
+  s.Play();
+  EXPECT_EQ(Peak(Hear(20)), 0.0) << "restarted while muted";
+  s.SetMute(false);
+  s.SetVolume(0.5f);
+  EXPECT_NEAR(Rms(Hear(20)), full * 0.5, full * 0.01) << "unmuted at the new volume";
+}
+
 TEST_F(AudioCaptureTest, MasterPitchMultipliesThePitchOfWhatIsRoutedToMaster) {
   auto mixer = AudioMixer::Create("Main");
   auto music = mixer->AddGroup("Music");  // below Master: follows it too
