@@ -488,7 +488,12 @@ void BikeControl::FixedUpdate() {
       driveSum += rpm;
       ++driveCount;
     }
-    if (c.Enabled() == Crashed) c.SetEnabled(!Crashed);
+    if (c.Enabled() == Crashed) {
+      c.SetEnabled(!Crashed);
+      // A crash ends the back wheel's trail: the bike is stood up again where
+      // it lies, and a trail joined across the tumble would draw a wedge.
+      if (Crashed && w.SelfWheelSkidmarks) w.SelfWheelSkidmarks->lastSkidmark = -1;
+    }
 
     if (coastingOrDriving) {
       c.SetBrakeTorque(Acceleration == 0 ? 3000.0f : 0.0f);

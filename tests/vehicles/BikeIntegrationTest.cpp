@@ -167,12 +167,16 @@ TEST(BikeIntegration, APowerSlideLeavesATrailUnderTheBackWheelThatEndsWithTheSli
 }
 
 // Tipped past the limit with its wheels on the road, the bike throws its
-// rider off through the rider animation; after the rest the rider is back on.
+// rider off through the rider animation and its trail ends; after the rest
+// the rider is back on.
 TEST(BikeIntegration, TippingTheBikeOverThrowsTheRiderOffAndTheRestPutsHimBack) {
-  testing_support::LogCapture log;  // a world without skid marks says so
-  RideCourse c(0, 1.0 / 60.0, true, {0, 0, -2000}, nullptr,
-               [](engine::World& w) { engine::AnimationSystem::Install(w); });
+  Skidmarks* skids = nullptr;
+  RideCourse c(0, 1.0 / 60.0, true, {0, 0, -2000}, nullptr, [&](engine::World& w) {
+    engine::AnimationSystem::Install(w);
+    w.Batch([&] { skids = w.CreateObject("Skidmarks")->AddComponent<Skidmarks>(); });
+  });
   BikeControl& b = c.bike();
+  WheelSkidmarks* marks = b.Wheels[1].SelfWheelSkidmarks;
   BikeAnimation* anim = content::RiderModel::MountOn(*c.rig().root, b);
   ASSERT_EQ(b.SelfBikeAnimation, anim);
   engine::Transform* rider = anim->Player;
@@ -186,15 +190,23 @@ TEST(BikeIntegration, TippingTheBikeOverThrowsTheRiderOffAndTheRestPutsHimBack) 
   EXPECT_FALSE(b.Crashed);
 
   engine::Transform& t = c.rig().root->transform();
-  const float yaw = t.EulerAngles().y;
-  t.SetRotation(engine::Quat::Euler(0, yaw, 80));  // leaning hard, not yet down
+  t.SetRotation(engine::Quat::Euler(0, t.EulerAngles().y, 80));  // leaning hard, not yet down
   c.Frames(1);
   EXPECT_FALSE(b.Crashed);
   EXPECT_EQ(rider->Parent(), mainBody);
 
-  t.SetRotation(engine::Quat::Euler(0, yaw, 100));  // on its side, wheels still on the road
+  // Sliding when it goes down: the crash ends the trail.
+  c.Throttle(1);
+  ASSERT_TRUE(c.Until([&] { return b.Speed >= 50; }, 10));
+  c.Steer(1);
+  c.Throttle(-1);
+  ASSERT_TRUE(c.Until([&] { return marks->lastSkidmark != -1; }, 2));
+  t.SetRotation(engine::Quat::Euler(0, t.EulerAngles().y, 100));  // on its side, wheels still on the road
   c.Frames(2);
+  c.Release();
   ASSERT_TRUE(b.Crashed);
+  EXPECT_EQ(marks->lastSkidmark, -1);
+  const int sections = skids->LastSkidmarkUID;
   EXPECT_EQ(rider->Parent(), nullptr) << "thrown off";
   EXPECT_TRUE(ragdoll.IsActive());
   EXPECT_FALSE(animator.Enabled());
@@ -202,6 +214,7 @@ TEST(BikeIntegration, TippingTheBikeOverThrowsTheRiderOffAndTheRestPutsHimBack) 
 
   // The ragdoll comes to rest and the rider is put back on the bike, upright.
   EXPECT_TRUE(c.Until([&] { return !b.Crashed; }, anim->RestTime + 1.0));
+  EXPECT_EQ(skids->LastSkidmarkUID, sections) << "no trail while down";
   EXPECT_EQ(rider->Parent(), mainBody);
   EXPECT_FALSE(ragdoll.IsActive());
   EXPECT_TRUE(animator.Enabled());

@@ -87,6 +87,11 @@ engine::GameObject* ModelKit::Wheel(engine::GameObject& parent, const std::strin
   Part(*wheel, "Rim", engine::MeshBuilder::Cylinder(radius - width * 0.9f, width * 0.7f, 14), Paint(rim), {}, {0, 0, 90});
   Part(*wheel, "Hub", engine::MeshBuilder::Cylinder(radius * 0.22f, width * 1.05f, 8),
        Paint(engine::Color::FromRgb(0x9a9a9a)), {}, {0, 0, 90});
+  // Three bright spokes across the rim: without them a round wheel looks the
+  // same at any spin, and a riding bike's wheels would seem to stand still.
+  const auto spoke = engine::MeshBuilder::Box({width * 0.75f, 2.0f * (radius - width * 0.9f) * 0.96f, 0.03f});
+  for (int k = 0; k < 3; ++k)
+    Part(*wheel, "Spoke", spoke, Paint(engine::Color::FromRgb(0xb8b8b8)), {}, {60.0f * static_cast<float>(k), 0, 0});
   return wheel;
 }
 

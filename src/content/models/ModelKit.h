@@ -26,7 +26,8 @@ class ModelKit {
   // A lamp: a glowing lens and a point light, switched off unless `on`.
   static engine::GameObject* Lamp(engine::GameObject& parent, const std::string& name, const engine::Color& color,
                                   const engine::Vec3& position, float lensRadius, bool on);
-  // A wheel rolling along +Z (axle along X): tyre, rim and hub, as one object.
+  // A wheel rolling along +Z (axle along X): tyre, rim, hub and three spokes
+  // (so its spin shows), as one object.
   static engine::GameObject* Wheel(engine::GameObject& parent, const std::string& name, const engine::Vec3& position,
                                    float radius, float width, const engine::Color& rim);
   // A child of `parent` drawing `mesh` with `material` at a local pose.
