@@ -342,7 +342,9 @@ BikeRig PoliceBikeModels::BuildRig(engine::World& world, Style style) {
     // Camera mounts.
     auto mount = [&](const char* name, engine::Transform& parent, const Vec3& at) {
       engine::GameObject* m = world.CreateObject(name, &parent);
-      m->transform().SetPosition(rt.TransformPoint(at));
+      // Level with the bike, whatever its pivot: the fork leans back by the
+      // rake, and a view on the bars would look at the sky.
+      m->transform().SetPositionAndRotation(rt.TransformPoint(at), rt.Rotation());
       return &m->transform();
     };
     rig.camera3rdPerson = mount("CameraTarget", rt, {0, s.seatHeight + 0.4f, 0});

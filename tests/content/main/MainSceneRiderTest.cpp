@@ -67,6 +67,10 @@ TEST_F(MainSceneRiderTest, EveryBikeOfTheCatalogueCarriesItsRider) {
     ASSERT_NE(v.Camera1stPersonTransform_Player, nullptr);
     EXPECT_TRUE(IsBelow(v.Camera1stPersonTransform_Player, anim->Player));
     EXPECT_FALSE(IsBelow(v.Camera1stPersonTransform_Bike, anim->Player));
+    // Both look straight ahead along the bike, not along the fork's rake.
+    const Vec3 ahead = v.Container->transform().Forward();
+    EXPECT_GT(Vec3::Dot(v.Camera1stPersonTransform_Bike->Forward(), ahead), 0.9998f);
+    EXPECT_GT(Vec3::Dot(v.Camera1stPersonTransform_Player->Forward(), ahead), 0.9998f);
   }
   EXPECT_GE(bikes, 6);
 }
