@@ -5,9 +5,6 @@
 // read-only folder or a lock held by another process keep the progress in
 // memory and land at the next save; every save is one transaction.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -16,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/platform/PreferenceStore.h"
+#include "RawDatabase.h"
 #include "missions/MissionManager.h"
 #include "persistence/SaveCodec.h"
 #include "persistence/SaveDataManager.h"
@@ -34,49 +32,6 @@ size_t LogLinesWith(const std::string& text) {
     if (e.text.find(text) != std::string::npos) ++n;
   return n;
 }
-
-// Another process holding the store's write lock until released.
-class LockHolder {
- public:
-  explicit LockHolder(const std::string& file) {
-    int toHolder[2], fromHolder[2];
-    if (pipe(toHolder) != 0 || pipe(fromHolder) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      sqlite3* db = nullptr;
-      char byte = 1;
-      if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
-          sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        byte = 0;
-      if (write(fromHolder[1], &byte, 1) != 1 || read(toHolder[0], &byte, 1) != 1) _exit(2);
-      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-      sqlite3_close(db);
-      _exit(0);
-    }
-    close(toHolder[0]);
-    close(fromHolder[1]);
-    go_ = toHolder[1];
-    char locked = 0;
-    holding_ = pid_ > 0 && read(fromHolder[0], &locked, 1) == 1 && locked == 1;
-    close(fromHolder[0]);
-  }
-  ~LockHolder() { Release(); }
-  bool Holding() const { return holding_; }
-  void Release() {
-    if (pid_ <= 0) return;
-    char go = 1;
-    (void)!write(go_, &go, 1);
-    close(go_);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int go_ = -1;
-  bool holding_ = false;
-};
 
 // One run of the game as far as saving goes: a world with the store on the
 // test's folder and a save manager over the test's catalogues.
@@ -344,7 +299,7 @@ TEST_F(SaveDataManagerTest, ASaveRefusedByALockKeepsTheProgressAndTheNextSaveWri
     auto store = OpenStore();
     ASSERT_TRUE(store->SetString("SavedData_Settings", "garbage%zz"));
   }
-  LockHolder other((dir_ / engine::PreferenceStore::kFileName).string());
+  testing_support::LockHolder other((dir_ / engine::PreferenceStore::kFileName).string());
   ASSERT_TRUE(other.Holding()) << "the other process could not take the lock";
 
   Launch launch = Start();
@@ -423,21 +378,17 @@ TEST_F(SaveDataManagerTest, SaveDataLandsWholeOrNotAtAll) {
     MakeProgress(*first.saves, 1);
     first.saves->SaveData();
   }
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((dir_ / engine::PreferenceStore::kFileName).c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "CREATE TRIGGER refuse BEFORE UPDATE ON prefs WHEN NEW.key = 'SavedData_Analytics' "
-                         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  testing_support::RawConnection db((dir_ / engine::PreferenceStore::kFileName).string());
+  ASSERT_TRUE(db.Exec(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON prefs WHEN NEW.key = 'SavedData_Analytics' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
   Launch launch = Start();
   const std::string modesBefore = launch.store().GetString("SavedData_Modes");
   MakeProgress(*launch.saves, 2);
   launch.saves->SaveData();
   EXPECT_EQ(launch.saves->FailedSaves(), 1);
   EXPECT_EQ(launch.store().GetString("SavedData_Modes"), modesBefore);
-  ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(db);
+  ASSERT_TRUE(db.Exec("DROP TRIGGER refuse"));
   launch.saves->SaveData();
   EXPECT_EQ(launch.saves->CompletedSaves(), 1);
   Launch next = Start();

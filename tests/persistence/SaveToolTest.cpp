@@ -1,7 +1,6 @@
 // siren-rider-save: decode/encode through JSON with exact floats, export and
 // an all-or-nothing import, and its exit codes.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <limits>
 #include <sstream>
 
+#include "RawDatabase.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PreferenceStore.h"
 #include "persistence/SaveCodec.h"
@@ -241,11 +241,8 @@ TEST_F(SaveToolTest, ExportNamesWhatItCannotCarryAndKeepsSetAsideTexts) {
     ASSERT_TRUE(store->SetString("Unrelated", "x"));
   }
   {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir_ / "prefs.sqlite3").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO prefs VALUES ('Blob', x'00ff'), ('Wide', 5000000000)", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_TRUE(testing_support::RawExec((dir_ / "prefs.sqlite3").string(),
+                                         "INSERT INTO prefs VALUES ('Blob', x'00ff'), ('Wide', 5000000000)"));
   }
   Outcome o = Tool({"export", "--data-dir", dir_.string()});
   ASSERT_EQ(o.code, 0) << o.err;
