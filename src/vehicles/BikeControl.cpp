@@ -142,7 +142,7 @@ void BikeControl::StandUpright() {
   }
   MotorRotation = Steer = Steer2 = Wheelie = BikeTiltControl = ActiveBikeTiltControl = 0;
   WantedRPM = MotorRPM = 0;
-  Slip = 1;
+  Slip = sideSlip_ = 1;
   for (WheelComponent& w : Wheels) {
     w.Collider->SetMotorTorque(0);
     w.Collider->SetBrakeTorque(0);
@@ -440,6 +440,36 @@ void BikeControl::GroundEffects(size_t i, WheelComponent& w, const engine::Wheel
   }
 }
 
+float BikeControl::HoldSlide(bool onGround) {
+  // A power slide brakes the back wheel hard with the throttle open. Its tyre
+  // lets go sideways while the front still grips, which on its own swings the
+  // bike round and round, and the back tyre takes a while to find its grip
+  // once the brake is let go. So for as long as the bike slides: past a few
+  // degrees of ordinary cornering slip, its swing away from where it is
+  // going is damped the more the deeper the slide and stopped at SlideAngle.
+  // Swinging back towards the line is left alone. This holds while either
+  // wheel is down (a slide can lift the back one). Returns the slide past
+  // ordinary cornering (degrees, signed like a yaw; 0 when not sliding).
+  const float most = BikeSettings.SlideAngle;
+  if (most <= kCorneringSlip || !onGround || Crashed || Speed < 10) return 0;
+  engine::RigidBody& body = *SelfRigidbody;
+  Vec3 v = body.Velocity(), f = transform().Forward();
+  v.y = f.y = 0;
+  if (v.LengthSquared() < 1 || f.LengthSquared() < 1e-6f) return 0;
+  const float slide = Vec3::SignedAngle(v, f, Vec3::Up());
+  if (std::fabs(slide) <= kCorneringSlip) return 0;
+  Vec3 w = body.AngularVelocity();
+  const float past = std::fabs(slide) - most;
+  if (past > 0) {
+    // The tyres swung it past the deepest slide within the last step: back.
+    w.y = -std::copysign(past * kSlideReturn, slide);
+  } else if (w.y * slide > 0) {
+    w.y *= 1 - Clamp01((std::fabs(slide) - kCorneringSlip) / (most - kCorneringSlip));
+  }
+  body.SetAngularVelocity(w);
+  return slide;
+}
+
 void BikeControl::FixedUpdate() {
   if (!SelfRigidbody || Wheels.empty()) return;
   const float dt = time().fixedDeltaTime;
@@ -472,7 +502,7 @@ void BikeControl::FixedUpdate() {
     Slip += (1 - Slip) * (Speed > 1 ? 0.002f : 0.02f);
 
   Boost(dt, t10);
-  bool anyContact = false;
+  bool anyContact = false, frontDown = false;
   for (size_t i = 0; i < Wheels.size(); ++i) {
     WheelComponent& w = Wheels[i];
     engine::WheelCollider& c = *w.Collider;
@@ -508,6 +538,14 @@ void BikeControl::FixedUpdate() {
       const float stiffness = BikeSettings.Stiffness / std::max(Slip, kMinSlip);
       engine::WheelFrictionCurve f = c.ForwardFriction(), s = c.SidewaysFriction();
       f.stiffness = s.stiffness = stiffness;
+      // A slide's loose back tyre finds its sideways grip again quickly once
+      // the brake lets its wheel roll (its grip along the road comes back
+      // at the slip's own slow pace), so the rider can catch the slide; all
+      // at once, it would throw the bike.
+      if (BikeSettings.SlideAngle > 0) {
+        sideSlip_ = Braking ? Slip : std::min(Slip, sideSlip_ + (1 - sideSlip_) * kSideGripReturn);
+        s.stiffness = BikeSettings.Stiffness / std::max(sideSlip_, kMinSlip);
+      }
       c.SetForwardFriction(f);
       c.SetSidewaysFriction(s);
     }
@@ -521,6 +559,7 @@ void BikeControl::FixedUpdate() {
     engine::WheelHit hit;
     const bool touching = c.GetGroundHit(hit);
     if (touching) anyContact = true;
+    if (touching && !w.Drive) frontDown = true;
     const bool contact = touching && (w.Drive || Wheelie == 0);
     const float travel = BikeWheels.Setting.Distance;
     if (contact) {
@@ -542,6 +581,18 @@ void BikeControl::FixedUpdate() {
       height = w.StartPos.y - travel;
     }
     if (w.Axle) w.Axle->SetLocalPosition({axle.x, height, axle.z});
+  }
+  const float slide = HoldSlide(anyContact);
+  if (frontDown && !Grounded && !Crashed) {
+    // The back wheel is off the road with the front still on it: hard
+    // braking, the front tyre scrubbing sideways out of a slide, a kerb. The
+    // bike may stand on its nose a little but not go over the bars: its
+    // pitch over the front wheel is not let grow.
+    engine::RigidBody& b = *SelfRigidbody;
+    const Vec3 right = transform().Right();
+    Vec3 w = b.AngularVelocity();
+    const float over = Vec3::Dot(w, right);
+    if (over > 0) b.SetAngularVelocity(w - right * over);
   }
   if (!anyContact) {
     body.SetCenterOfMass({0, 0.2f, 0});
@@ -588,6 +639,12 @@ void BikeControl::FixedUpdate() {
         const float most = std::atan(grip * wheelbase / (v * v)) * engine::kRad2Deg;
         angle = engine::Clamp(angle, -most, most);
       }
+    }
+    if (w.MaxSteer > 0 && slide != 0 && !Braking) {
+      // Out of a slide the rider catches it: the front wheel turns towards
+      // where the bike is going, and the back tyre, finding its grip again,
+      // swings the bike back in line.
+      angle = engine::Clamp(angle - slide, -w.MaxSteer, w.MaxSteer);
     }
     c.SetSteerAngle(angle);
   }

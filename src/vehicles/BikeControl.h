@@ -13,7 +13,9 @@
 // it divides never divides by less than the slip of one ordinary step, so a
 // first step of hard braking at speed with the throttle shut cannot divide by
 // zero. The catalogue's bikes also hold their steering lock to what the
-// front tyre can grip (SteerGrip), so a full lock at speed never spins them.
+// front tyre can grip (SteerGrip), so a full lock at speed never spins them,
+// and hold a power slide's swing to SlideAngle, so the slide is one a rider
+// can hold through a bend and recover from.
 #pragma once
 
 #include <array>
@@ -111,6 +113,11 @@ class BikeControl : public engine::Component {
     // times the tyre's peak sideways grip, so a full lock at speed runs the
     // bike round a bend instead of spinning it (0 leaves the lock alone).
     float SteerGrip = 0.0f;
+    // The deepest power slide, degrees between where the bike points and
+    // where it goes: the back wheel's swing slows as the slide deepens and
+    // stops here, so a brake-and-steer at speed is a slide a rider can hold
+    // through a bend, not a spin (0 leaves the swing to the tyres alone).
+    float SlideAngle = 0.0f;
     // The engine's voice: a factor on the pitch of its three loops (a big
     // twin sounds lower than a small single).
     float EnginePitch = 1.0f;
@@ -180,6 +187,9 @@ class BikeControl : public engine::Component {
 
   // The smallest slip factor the back tyre's grip is divided by.
   static constexpr float kMinSlip = 0.02f;
+  // Degrees between where the bike points and where it goes that ordinary
+  // cornering makes; past them the bike slides.
+  static constexpr float kCorneringSlip = 8.0f;
 
   void ShiftUp();
   void ShiftDown();
@@ -209,5 +219,14 @@ class BikeControl : public engine::Component {
   void EngineSound(float dt);
   void GroundEffects(size_t i, WheelComponent& w, const engine::WheelHit& hit, float t10);
   void Boost(float dt, float t10);
+  float HoldSlide(bool onGround);
   float Now() const;
+
+  // The back tyre's slip factor for its sideways grip, which after a slide
+  // comes back faster than Slip (share of the gap closed per step).
+  static constexpr float kSideGripReturn = 0.1f;
+  // How fast a slide past SlideAngle is swung back (degrees per second for
+  // each degree too deep).
+  static constexpr float kSlideReturn = 5.0f;
+  float sideSlip_ = 0.0f;
 };

@@ -11,10 +11,12 @@
 #include "content/vehicles/RideCourse.h"
 #include "content/vehicles/VehicleCatalogue.h"
 #include "engine/core/Log.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/WheelCollider.h"
 #include "vehicles/BikeControl.h"
+#include "world/GameLayers.h"
 #include "world/MapContents.h"
 
 namespace {
@@ -117,6 +119,104 @@ TEST(BikeRide, EveryBikeDoesTheWholeRepertoire) {
     EXPECT_LT(engine::Vec3::Dot(c.Position() - p, c.rig().root->transform().Forward()), -2.0f);
     EXPECT_LE(fastest, b.BikeSettings.LimitBackwardSpeed + 1.0f);
     EXPECT_FALSE(b.Crashed);
+  }
+}
+
+// The bike's heading about the vertical, in degrees.
+float Heading(const RideCourse& c) {
+  const engine::Vec3 f = c.rig().root->transform().Forward();
+  return std::atan2(f.x, f.z) * engine::kRad2Deg;
+}
+
+// A power slide is a back-wheel slide a rider can hold through a bend and
+// come out of: brake and full lock at 60 or 88 mph for 1.4 s swings the bike
+// round by a bounded angle, never a spin, and letting the brake go gathers it
+// up. The bikes take turns at sliding right and left.
+TEST(BikeRide, APowerSlideSwingsTheBikeRoundButDoesNotSpinIt) {
+  for (int i = 0; i < Bikes(); ++i) {
+    const float side = i % 2 == 0 ? 1.0f : -1.0f;
+    for (float mph : {60.0f, 88.0f}) {
+      SCOPED_TRACE(std::string(VehicleCatalogue::Bikes()[static_cast<size_t>(i)].name) + (side > 0 ? " right" : " left") +
+                   " at " + std::to_string(mph));
+      RideCourse c(i);
+      BikeControl& b = c.bike();
+      c.Throttle(1);
+      ASSERT_TRUE(c.Until([&] { return c.Mph() >= mph; }, 25));
+      const float h0 = Heading(c);
+      c.Steer(side);
+      c.Throttle(-1);
+      float most = 0;
+      bool slid = false;
+      for (double t = 0; t < 1.4; t += c.frameSeconds()) {
+        c.Frames(1);
+        slid = slid || b.Slip > 2.0f;
+        most = std::max(most, std::fabs(BikeControl::FixDegrees(Heading(c) - h0)));
+      }
+      EXPECT_TRUE(slid);
+      EXPECT_GT(most, 15.0f);  // it does swing round
+      EXPECT_LT(most, 75.0f);  // the bend and the slide together: no spin
+      const float swung = BikeControl::FixDegrees(Heading(c) - h0);
+      EXPECT_GT(swung * side, 0.0f);  // into the bend it was steered into
+      // Brake and steering let go, back on the throttle: the bike gathers
+      // itself up and rides on.
+      c.Steer(0);
+      c.Throttle(1);
+      c.Seconds(mph > 80 ? 3.0 : 1.5);  // from higher up it takes a little longer
+      EXPECT_LT(std::fabs(c.rig().body->AngularVelocity().y), 10.0f);
+      EXPECT_LT(std::fabs(b.RollDegrees()), 10.0f);
+      engine::Vec3 v = c.rig().body->Velocity();
+      const float travel = std::atan2(v.x, v.z) * engine::kRad2Deg;
+      EXPECT_LT(std::fabs(BikeControl::FixDegrees(Heading(c) - travel)), BikeControl::kCorneringSlip);  // in line again
+      EXPECT_FALSE(b.Crashed);
+      EXPECT_TRUE(b.Grounded);
+      EXPECT_GT(c.Mph(), 20.0f);
+    }
+  }
+}
+
+// A 15 cm kerb taken at 80 mph (up onto a raised slab, then down again) jolts
+// the bike but does not throw it into the air or over.
+TEST(BikeRide, AKerbAtSpeedDoesNotLaunchTheBike) {
+  for (int i = 0; i < Bikes(); ++i)
+  for (float across : {0.0f, 30.0f, -1.0f}) {  // square on, at a slant, square on in a power slide
+    SCOPED_TRACE(std::string(VehicleCatalogue::Bikes()[static_cast<size_t>(i)].name) + " at " + std::to_string(across));
+    const bool sliding = across < 0;
+    RideCourse c(i);
+    c.Throttle(1);
+    ASSERT_TRUE(c.Until([&] { return c.Mph() >= 80; }, 20));
+    c.Cruise(80, 0.5);
+    const engine::Vec3 p = c.Position();
+    engine::GameObject* kerb = c.world().CreateObject("Kerb");
+    kerb->SetTag(world::kStreetTag);
+    kerb->SetLayer(world::GameLayers::kRoad);
+    kerb->transform().SetPosition({p.x, 0.15f - 0.5f, p.z + 30 + 20});  // top 15 cm up, 30 m ahead, 40 m long
+    kerb->transform().SetRotation(engine::Quat::Euler(0, std::max(across, 0.0f), 0));
+    kerb->AddComponent<engine::BoxCollider>(engine::Vec3{60, 1, 40});
+    float maxPitch = 0, maxRoll = 0, maxRise = 0, air = 0, mostAir = 0;
+    for (double t = 0; t < 2.5; t += c.frameSeconds()) {
+      if (sliding && t >= 0.5) {  // into the slide a few metres short of the kerb
+        c.Steer(1);
+        c.Throttle(-1);
+        c.Frames(1);
+      } else {
+        c.Cruise(80, c.frameSeconds());
+      }
+      maxPitch = std::max(maxPitch, std::fabs(c.bike().PitchDegrees()));
+      maxRoll = std::max(maxRoll, std::fabs(c.bike().RollDegrees()));
+      maxRise = std::max(maxRise, c.Position().y - p.y);
+      engine::WheelHit hit;
+      const bool touching = c.bike().Wheels[0].Collider->GetGroundHit(hit) || c.bike().Wheels[1].Collider->GetGroundHit(hit);
+      air = touching ? 0.0f : air + static_cast<float>(c.frameSeconds());
+      mostAir = std::max(mostAir, air);
+    }
+    EXPECT_FALSE(c.bike().Crashed);
+    EXPECT_LT(maxPitch, 15.0f);
+    EXPECT_LT(maxRise, 0.5f);
+    EXPECT_LT(mostAir, 0.25f);
+    if (sliding) continue;
+    EXPECT_LT(maxRoll, 10.0f);
+    EXPECT_GT(c.Position().z, p.z + 80);  // over the whole slab and off it
+    EXPECT_GT(c.Mph(), 70.0f);
   }
 }
 

@@ -118,6 +118,7 @@ BikeRig VehicleCatalogue::BuildBike(engine::World& world, int index, const engin
     s.LimitBackwardSpeed = t.limitBackwardSpeed;
     s.TractionSlip = t.tractionSlip;
     s.SteerGrip = t.steerGrip;
+    s.SlideAngle = t.slideAngle;
     s.EnginePitch = e.enginePitch;
     s.ShiftCenter = t.centreOfMass;
     s.Springs = t.springs;

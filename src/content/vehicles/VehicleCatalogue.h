@@ -34,6 +34,7 @@ struct BikeTuning {
   float limitBackwardSpeed = 8;  // mph: a shuffle back out of a dead end, not a getaway
   float tractionSlip = 0.4f;
   float steerGrip = 0.8f;
+  float slideAngle = 35;  // degrees: the deepest power slide
   engine::Vec3 centreOfMass{0, -0.2f, -0.15f};
   float springs = 3500, dampers = 4000, travel = 0.2f;
 };
