@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <iterator>
 
 #include "controls/ControlBindings.h"
@@ -309,29 +310,39 @@ InputManager::InputType InputManager::GetButtonInputType(const std::string& Butt
   return m->InputTypeOf(column);
 }
 
+float InputManager::ColumnValue(const ButtonMapping& Mapping, ButtonMapColumn Column) const {
+  // Every Sony pad, a DS3 too, reads its input type from the Sony column.
+  const InputType type = Mapping.InputTypeOf(Column == Column::Sony_DS3 ? Column::Sony : Column);
+  float best = 0.0f;
+  bool any = false;
+  auto take = [&](float v) {
+    best = any ? std::max(best, v) : v;
+    any = true;
+  };
+  if (type == InputType::Axis)
+    for (const std::string& axis : Mapping.AxesOf(Column)) take(CombinedAxis(axis));
+  else
+    for (engine::KeyCode key : Mapping.KeysOf(Column)) take(GetKey(key) ? 1.0f : 0.0f);
+  return best;
+}
+
 float InputManager::GetControllerInputValue(const std::string& ButtonName) {
   if (auto it = ControllerInputCache.find(ButtonName); it != ControllerInputCache.end()) return it->second;
   const ButtonMapping* m = FindMapping(ButtonName);
-  float best = 0.0f;
-  bool any = false;
+  float value = 0.0f;
   if (m) {
     const Column column = ActiveColumn();
-    if (GetButtonInputType(ButtonName) == InputType::Axis) {
-      for (const std::string& axis : m->AxesOf(column)) {
-        const float v = CombinedAxis(axis);
-        best = any ? std::max(best, v) : v;
-        any = true;
-      }
-    } else {
-      for (engine::KeyCode key : m->KeysOf(column)) {
-        const float v = GetKey(key) ? 1.0f : 0.0f;
-        best = any ? std::max(best, v) : v;
-        any = true;
-      }
+    value = ColumnValue(*m, column);
+    // A desktop player with a pad plugged in still rides and steers the
+    // menus with the keyboard: its keys are read beside the pad's column,
+    // and whichever of the two is pushed further counts.
+    if (column != Column::Keyboard) {
+      const float keyboard = ColumnValue(*m, Column::Keyboard);
+      if (std::fabs(keyboard) > std::fabs(value)) value = keyboard;
     }
   }
-  ControllerInputCache[ButtonName] = best;
-  return best;
+  ControllerInputCache[ButtonName] = value;
+  return value;
 }
 
 InputManager::ButtonMapType InputManager::GetControllerType(const std::string& ControllerRef) {
@@ -369,7 +380,9 @@ bool InputManager::IsControllerInUse() {
   for (const ButtonMapping& m : ButtonMap) {
     // Triggers rest at a value on some pads, and start/select are menu keys.
     if (Contains(m.RefName, "trigger") || m.RefName == "btn_select" || m.RefName == "btn_start") continue;
-    if (NotZero(GetControllerInputValue(m.RefName))) return true;
+    // The pad's own column only: the keyboard read beside it is no sign the
+    // pad is in use.
+    if (NotZero(ColumnValue(m, ActiveColumn()))) return true;
   }
   return false;
 }

@@ -2,7 +2,8 @@
 // virtual axes that on-screen controls write by name, game controllers and TV
 // remotes (recognised by joystick name and read through a table of logical
 // buttons with one column per controller family) and the keyboard (the same
-// table's keyboard column) into a few game inputs: throttle/brake, steering,
+// table's keyboard column, read beside a pad's column as well, so a desktop
+// player can ride with either) into a few game inputs: throttle/brake, steering,
 // lean, handbrake, boost, menu navigation and confirm, and three menu
 // buttons. It also decides frame by frame whether a controller or touch is
 // driving the game and switches the UI layout between the two.
@@ -84,6 +85,8 @@ class InputManager : public engine::Component {
   bool GetRightButton();
 
   // ---- the logical button table ----
+  // One logical button: the active column, and beside a pad's column the
+  // keyboard's too (the one pushed further counts); cached per frame.
   float GetControllerInputValue(const std::string& ButtonName);
   std::vector<engine::KeyCode> GetButtonKeyNames(const std::string& ButtonRef) const;
   std::vector<std::string> GetButtonAxisNames(const std::string& ButtonRef) const;
@@ -110,6 +113,9 @@ class InputManager : public engine::Component {
 
  private:
   const ButtonMapping* FindMapping(const std::string& ButtonRef) const;
+  // One logical button read from one column of the table (its input type,
+  // then the largest of its keys or axes; 0 for empty lists).
+  float ColumnValue(const ButtonMapping& Mapping, ButtonMapColumn Column) const;
   // clamp(engine axis + virtual axis), the value a named axis reads here.
   float CombinedAxis(const std::string& AxisName) const;
   // The touch value when it is not approximately zero, else the controller's.

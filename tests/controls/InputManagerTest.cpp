@@ -93,10 +93,39 @@ TEST_P(FamilyTest, ClassifiedByNameAndReadsEveryGameInputFromItsColumn) {
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyTest, ::testing::ValuesIn(kFamilies));
 
-TEST_F(ControlsFixture, WithoutAControllerTheKeyboardColumnDrives) {
+// The keyboard drives the game and the menus without a controller, and
+// also beside a pad that is plugged in and in use (a desktop player reaches
+// for either): each key of the table, alone and then held against the pad.
+class KeyboardTest : public ControlsFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeyboardTest, TheKeyboardColumnDrivesWithOrWithoutAPad) {
   BuildManagers();
+  const char* pad = GetParam();
+  int slot = -1;
+  if (pad) slot = PlugController(pad);
   Step();
-  EXPECT_EQ(inputManager->ActiveColumn(), Column::Keyboard);
+  EXPECT_EQ(inputManager->ActiveColumn(), pad ? Column::Xbox : Column::Keyboard);
+  if (pad) {
+    // Keys alone do not put the game into controller mode; the pad does.
+    input().PressKey(KeyCode::W);
+    Step();
+    EXPECT_FALSE(inputManager->IsControllerActive);
+    input().ReleaseKey(KeyCode::W);
+    input().SetJoystickAxis(slot, GamepadAxis::LeftX, 0.5f);
+    Step();
+    EXPECT_TRUE(inputManager->IsControllerActive);
+    // The pad and the keyboard at once: the one pushed further counts.
+    const float stick = inputManager->GetHorizontalTurn();
+    EXPECT_GT(stick, 0.0f);
+    input().PressKey(KeyCode::D);
+    Step();
+    EXPECT_FLOAT_EQ(inputManager->GetHorizontalTurn(), 1.0f);
+    input().ReleaseKey(KeyCode::D);
+    Step();
+    EXPECT_FLOAT_EQ(inputManager->GetHorizontalTurn(), stick);
+    input().SetJoystickAxis(slot, GamepadAxis::LeftX, 0.0f);
+    Step();
+  }
   struct Case {
     KeyCode key;
     const char* input;
@@ -140,7 +169,17 @@ TEST_F(ControlsFixture, WithoutAControllerTheKeyboardColumnDrives) {
   Step();
   EXPECT_TRUE(inputManager->GetRightButton());
   EXPECT_TRUE(inputManager->GetTopButton());
+  input().ReleaseKey(KeyCode::Q);
+  input().ReleaseKey(KeyCode::C);
+  input().PressKey(KeyCode::Return);
+  Step();
+  EXPECT_TRUE(inputManager->GetMenuConfirm());
 }
+
+INSTANTIATE_TEST_SUITE_P(Pads, KeyboardTest, ::testing::Values(nullptr, "Xbox 360 Wireless Controller"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param ? "WithAPad" : "WithoutAPad");
+                         });
 
 TEST_F(ControlsFixture, ATouchValueHidesTheControllerUntilItIsExactlyZero) {
   BuildManagers();
