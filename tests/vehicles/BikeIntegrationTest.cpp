@@ -90,13 +90,19 @@ TEST(BikeIntegration, TheKeyboardAndAPadRideTheBikeThroughTheInputManager) {
   c.Seconds(1);
   EXPECT_FALSE(b.Crashed);
 
-  // The keyboard's throttle axis is not in the pad's column: with the pad
-  // in charge the bike does not read it on the side.
+  // With the pad in charge the keyboard still rides: the manager reads its
+  // column beside the pad's, and the bike takes it from the manager.
+  ASSERT_TRUE(im->IsControllerActive);
   c.Throttle(1);
   c.Seconds(1);
-  EXPECT_EQ(im->GetAcceleration(), 0.0f);
+  EXPECT_EQ(im->GetAcceleration(), 1.0f);
+  EXPECT_EQ(b.InputAcceleration, 1.0f);
+  EXPECT_GT(b.Speed, 5.0f);
+  c.Throttle(-1);
+  EXPECT_TRUE(c.Until([&] { return b.Speed < 1.0f; }, 10));
+  c.Throttle(0);
+  c.Frames(2);
   EXPECT_EQ(b.InputAcceleration, 0.0f);
-  EXPECT_LT(b.Speed, 2.0f);
   // The on-screen controls' axis goes through the manager too.
   im->SetAxis("Vertical_TouchInput", 1.0f);
   c.Seconds(1);
