@@ -26,6 +26,13 @@ constexpr float kNavSearchDistance = 50.0f;  // how far a waypoint or the body m
 constexpr float kCastRadius = 1.0f;
 constexpr float kCastLength = 15.0f;
 constexpr float kWaterDamage = 10000.0f;
+// Half the width of the strip ahead a side cast must see something in to
+// steer away from it: half a car, the cast's radius and a margin.
+constexpr float kPathHalfWidth = 2.5f;
+// How far along its path ahead of itself the vehicle aims: pushed aside (by
+// the cast fan, a knock) it steers back onto the path's line instead of
+// running beside it, on the pavement, all the way to the next corner.
+constexpr float kLookAhead = 20.0f;
 
 bool InLayers(engine::LayerMask mask, const engine::GameObject& object) {
   return (mask & engine::Layers::Bit(object.Layer())) != 0;
@@ -251,7 +258,11 @@ void NavAgentTest::CalculateAIInputs() {
       return;
     }
     float distance = 0.0f;
-    DoAIInputCalculations(from, Path->corners[static_cast<size_t>(CornerId)], distance);
+    const engine::Vec3 corner = Path->corners[static_cast<size_t>(CornerId)];
+    const engine::Vec3 target =
+        CornerId > 0 ? PointAhead(from, Path->corners[static_cast<size_t>(CornerId - 1)], corner) : corner;
+    DoAIInputCalculations(from, target, distance);
+    distance = engine::Vec3::Distance(from, corner);  // the corner is reached, not the point aimed at
     if (distance < DistanceToReachWaypoint) {
       ++CornerId;
       // A complete path or a partial one (that ends as near the waypoint as
@@ -283,6 +294,22 @@ void NavAgentTest::CalculateAIInputs() {
   HasReachedDestination = true;
 }
 
+engine::Vec3 NavAgentTest::PointAhead(const engine::Vec3& FromPos, const engine::Vec3& SegmentStart,
+                                      const engine::Vec3& SegmentEnd) {
+  engine::Vec3 along = SegmentEnd - SegmentStart;
+  along.y = 0.0f;
+  const float length = along.Length();
+  if (length < 1e-3f) return SegmentEnd;
+  along = along / length;
+  engine::Vec3 offset = FromPos - SegmentStart;
+  offset.y = 0.0f;
+  const float at = engine::Clamp(engine::Vec3::Dot(offset, along), 0.0f, length);
+  if (at + kLookAhead >= length) return SegmentEnd;
+  engine::Vec3 point = SegmentStart + along * (at + kLookAhead);
+  point.y = SegmentEnd.y;
+  return point;
+}
+
 void NavAgentTest::DoAIInputCalculations(engine::Vec3 FromPos, engine::Vec3 TargetPos, float& Distance) {
   const float dt = time().deltaTime;
   // 1. Where the target lies.
@@ -307,6 +334,10 @@ void NavAgentTest::DoAIInputCalculations(engine::Vec3 FromPos, engine::Vec3 Targ
         RaycastSpeedAdjustment = h + 0.25f < 0.0f ? h + 0.25f : 0.0f;
       close = hit <= 10.0f;
       push += ((InputHorizontal > 0.0f ? 0.25f : -0.25f) - d) * (1.0f - hit / 30.0f);
+    } else if (hit * std::sin(std::fabs(d) * VisionAngle * 0.5f * engine::kDeg2Rad) > kPathHalfWidth) {
+      // Beside its path (an oncoming car in the next lane, one parked at the
+      // kerb): no reason to swerve, and swerving from it runs into the kerb.
+      continue;
     } else if (d > 0.0f) {
       push += engine::Clamp(d - 1.1f, -1.0f, 0.0f);
     } else {

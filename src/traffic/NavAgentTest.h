@@ -17,7 +17,11 @@
 //   stays at its destination;
 // - a speed cap of 0 (or no time to reach full speed) never divides by zero;
 // - a wrecked vehicle (Crashed, its rider thrown) brakes to a stop;
-// - reversing out stops pushing back at MaxReverseSpeed.
+// - reversing out stops pushing back at MaxReverseSpeed;
+// - a side cast that sees something beside its path (an oncoming car in the
+//   next lane) does not steer it away, into the kerb;
+// - it aims a little way along its path's leg rather than at the leg's far
+//   end, so once pushed aside it comes back onto the line it was following.
 #pragma once
 
 #include <array>
@@ -135,6 +139,11 @@ class NavAgentTest : public engine::Component {
   void OnTriggerEnter(engine::Collider& other) override;
   unsigned Phases() const override { return kUpdate | kFixedUpdate; }
 
+  // Where on the path's leg from `SegmentStart` to `SegmentEnd` the vehicle
+  // at `FromPos` aims: a look-ahead distance past the point of the leg
+  // nearest it, or the leg's end when that is nearer.
+  static engine::Vec3 PointAhead(const engine::Vec3& FromPos, const engine::Vec3& SegmentStart,
+                                 const engine::Vec3& SegmentEnd);
   // Heading error (FixDegrees convention) of `TargetPos` seen from `FromPos`
   // by a vehicle of yaw `yawDegrees`: 0 straight ahead, -90 to the right.
   static float HeadingError(const engine::Vec3& FromPos, const engine::Vec3& TargetPos, float yawDegrees);

@@ -730,27 +730,28 @@ Blockage TrafficLaneManager::IsVehicleInProgress(Lane& SelectedLane, float MinPr
         }
     }
   }
-  if (CalculationMode != 0) return Blockage::None;
-
-  // The player and the mission vehicle, taken on this lane's side of the seam.
+  // The player and the mission vehicle, taken on this lane's side of the
+  // seam; each blocks the stretch when it stands inside it. Only the nearest
+  // cars (detail 0) look for the player. The mission vehicle is a solid body
+  // driving among the traffic, and the cars of detail 1 have solid bodies
+  // too: they look for it as well, and queue behind it instead of driving
+  // through it.
+  const bool withPlayer = CalculationMode == 0;
+  const bool hasA = CachedActiveAIVehicle != nullptr;
+  if (!withPlayer && !hasA) return Blockage::None;
   LaneBezierHandler& curve = *SelectedLane.Bezier;
   const Vec3 P0 = curve.GetPosition(s, true);
   const Vec3 P1 = curve.GetPosition(e, true);
   const Vec2 flatP0 = GetVector2NoY(P0), flatP1 = GetVector2NoY(P1);
-  const Vec2 T = flatP0 + GetVector2NoY(WrappedDelta(CachedPlayerPosition, P0));
-  const bool hasA = CachedActiveAIVehicle != nullptr;
-  const Vec2 A = hasA ? flatP0 + GetVector2NoY(WrappedDelta(CachedActiveAIPosition, P0)) : Vec2{};
   const Quat R0 = curve.GetDirection(s), R1 = curve.GetDirection(e);
   const Vec2 F0 = FlatForward(R0), F1 = FlatForward(R1);
-  const bool aheadT = Vec2::Dot(F0, Normalised(T - flatP0)) >= 0.0f;
-  const bool aheadA = hasA && Vec2::Dot(F0, Normalised(A - flatP0)) >= 0.0f;
-  if (!aheadT && !aheadA) return Blockage::None;
-  const bool beforeT = Vec2::Dot(-F1, Normalised(T - flatP1)) >= 0.0f;
-  const bool beforeA = hasA && Vec2::Dot(-F1, Normalised(A - flatP1)) >= 0.0f;
-  if (!beforeT && !beforeA) return Blockage::None;
-  const bool insideT = IsWithinLeftRight(R0, R1, LaneWidth, T, flatP0, flatP1);
-  const bool insideA = hasA && IsWithinLeftRight(R0, R1, LaneWidth, A, flatP0, flatP1);
-  if (!insideT && !insideA) return Blockage::None;
+  auto inStretch = [&](const Vec3& position) {
+    const Vec2 X = flatP0 + GetVector2NoY(WrappedDelta(position, P0));
+    return Vec2::Dot(F0, Normalised(X - flatP0)) >= 0.0f && Vec2::Dot(-F1, Normalised(X - flatP1)) >= 0.0f &&
+           IsWithinLeftRight(R0, R1, LaneWidth, X, flatP0, flatP1);
+  };
+  if (!(withPlayer && inStretch(CachedPlayerPosition)) && !(hasA && inStretch(CachedActiveAIPosition)))
+    return Blockage::None;
   lastBlocker_ = kPlayerBlocker;
   return Blockage::Player;
 }

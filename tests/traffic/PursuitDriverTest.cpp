@@ -66,6 +66,14 @@ TEST_F(PursuitDriver, HeadingSteeringAndThrottleFollowTheirRules) {
   } wraps[] = {{-180, 0}, {180, 0}, {90, -90}, {-90, 90}, {540, 0}, {0, -180}, {-450, 90}};
   for (const auto& c : wraps) EXPECT_NEAR(NavAgentTest::FixDegrees(c.in), c.out, 1e-3f) << c.in;
   EXPECT_TRUE(std::isfinite(NavAgentTest::FixDegrees(1e30f)));
+  // It aims 20 m along its leg past the point nearest it (back onto the
+  // leg's line when pushed aside), and at the leg's end once that is nearer.
+  const struct {
+    Vec3 from, aim;
+  } aims[] = {{{3, 0, 10}, {0, 0, 30}}, {{0, 0, 90}, {0, 0, 100}}, {{-4, 0, -10}, {0, 0, 20}}, {{0, 0, 200}, {0, 0, 100}}};
+  for (const auto& c : aims)
+    EXPECT_LT(Vec3::Distance(NavAgentTest::PointAhead(c.from, {0, 0, 0}, {0, 0, 100}), c.aim), 1e-3f) << c.from.z;
+  EXPECT_EQ(NavAgentTest::PointAhead({5, 0, 5}, {1, 0, 1}, {1, 0, 1}), Vec3(1, 0, 1));
 
   NavAgentTest* car = nullptr;
   Build([&](engine::World& w) { car = w.CreateObject("Bare")->AddComponent<NavAgentTest>(); });
@@ -82,13 +90,24 @@ TEST_F(PursuitDriver, HeadingSteeringAndThrottleFollowTheirRules) {
     EXPECT_NEAR(distance, c.target.Length(), 1e-3f);
   }
   // The default fan (65 degrees in steps of 5, from -32.5 to +27.5) has no
-  // centre ray: hits on every ray push only from the sides, nearly
-  // cancelling (the left edge has one ray more), and never slow it.
+  // centre ray: hits on every ray push only from the sides and cancel (the
+  // left edge's extra ray sees beside the path), and never slow it.
   car->RaycastHitDistance.assign(13, 5.0f);
   float distance = 0;
   car->DoAIInputCalculations({0, 0, 0}, {0, 0, 30}, distance);
   EXPECT_EQ(car->RaycastSpeedAdjustment, 1.0f);
-  EXPECT_NEAR(car->InputHorizontal, 0.1f, 1e-3f);
+  EXPECT_NEAR(car->InputHorizontal, 0.0f, 1e-3f);
+  // The suspects' 60 degree fan has one: a car 12 m ahead slows it, and a
+  // car beside its path (10 m out at 30 degrees, 5 m to the side) is no reason to swerve.
+  car->VisionAngle = 60.0f;
+  car->RaycastHitDistance.assign(12, -1.0f);
+  car->RaycastHitDistance[6] = 12.0f;
+  car->RaycastHitDistance[0] = 10.0f;
+  car->InputHorizontal = 0.0f;
+  car->DoAIInputCalculations({0, 0, 0}, {0, 0, 30}, distance);
+  EXPECT_NEAR(car->RaycastSpeedAdjustment, 0.3f, 1e-4f);
+  EXPECT_NEAR(car->InputHorizontal, -0.15f, 1e-3f) << "the centre cast steers it aside, the side one not at all";
+  car->VisionAngle = 65.0f;
   // An obstacle on the right only pushes it left.
   car->RaycastHitDistance.assign(13, -1.0f);
   car->RaycastHitDistance[10] = 6.0f;

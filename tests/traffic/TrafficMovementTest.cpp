@@ -82,7 +82,7 @@ TEST_F(TrafficMovement, ACarStopsBeforeThePlayerAndHonksEveryOneToFiveSecondsAsD
   EXPECT_GT(RecordOf(b)->VehicleSpeed, 0.5f);
 }
 
-TEST_F(TrafficMovement, TheStretchTestSeesThePlayerOnlyNearAndCarsOnSuccessorsOnlyInTheTwoNearLevels) {
+TEST_F(TrafficMovement, TheStretchTestSeesThePlayerOnlyNearTheMissionVehicleAndCarsOnSuccessorsInTheTwoNearLevels) {
   const int road = AddRoad();
   AddLane(road, {0, 0, 0}, {0, 0, 100});
   AddLane(road, {0, 0, 100}, {0, 0, 200});
@@ -97,6 +97,26 @@ TEST_F(TrafficMovement, TheStretchTestSeesThePlayerOnlyNearAndCarsOnSuccessorsOn
   // Beside the lane (past its half-width) the player blocks nothing.
   PlacePlayer({2.5f, 0, 50});
   EXPECT_EQ(traffic->IsVehicleInProgress(first, 0.4f, 0, 1.0f), Blockage::None);
+
+  // The mission vehicle is a solid body among the traffic: the cars whose
+  // bodies are solid too (the two nearest levels) see it in their stretch.
+  PlacePlayer({5000, 0, 5000});
+  engine::GameObject* suspect = world().CreateObject("Suspect");
+  auto placeSuspect = [&](const Vec3& at) {
+    suspect->transform().SetPosition(at);
+    traffic->CachedActiveAIPosition = at;
+  };
+  traffic->SetActiveAIVehicle(&suspect->transform());
+  placeSuspect({0.3f, 0, 50});
+  for (int mode = 0; mode <= 3; ++mode)
+    EXPECT_EQ(traffic->IsVehicleInProgress(first, 0.4f, mode, 1.0f), mode <= 1 ? Blockage::Player : Blockage::None)
+        << mode;
+  // Each of the two is taken whole: the player ahead but beside the lane and
+  // the suspect in the lane but behind the stretch block nothing together.
+  PlacePlayer({2.5f, 0, 50});
+  placeSuspect({0, 0, 30});
+  EXPECT_EQ(traffic->IsVehicleInProgress(first, 0.4f, 0, 1.0f), Blockage::None);
+  traffic->SetActiveAIVehicle(nullptr);
 
   // A car 5 m into the next lane, seen by a car 10 m before the end of this one.
   PlacePlayer({5000, 0, 5000});

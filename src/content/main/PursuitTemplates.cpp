@@ -30,6 +30,11 @@ namespace {
 using engine::Vec3;
 using world::GameLayers;
 
+// The fan's width: a whole number of 5 degree steps each side, so that one
+// cast looks straight ahead — the one that slows the suspect behind a car
+// in its lane (with 65 degrees no cast does, and it runs into the car).
+constexpr float kVisionAngle = 60.0f;
+
 struct WheelSetup {
   float radius;
   float mass;
@@ -112,6 +117,7 @@ engine::GameObject* PursuitTemplates::BuildSuspectCar(engine::World& world) {
   driver->SelfRigidbody = body;
   driver->CenterOfMass = {0, -0.35f, 0};  // low: it corners flat
   driver->RayHitLayers = ObstacleLayers();
+  driver->VisionAngle = kVisionAngle;
   driver->HighMaxSpeed = 60.0f;
   const WheelSetup tyre{0.36f, 25.0f, 70000.0f, 6000.0f, 0.2f};
   const char* meshes[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
@@ -143,6 +149,7 @@ engine::GameObject* PursuitTemplates::BuildSuspectBike(engine::World& world) {
   driver->SelfRigidbody = body;
   driver->CenterOfMass = {0, -0.2f, 0};
   driver->RayHitLayers = ObstacleLayers();
+  driver->VisionAngle = kVisionAngle;
   driver->HighMaxSpeed = 60.0f;
   driver->ForceAmount = 1500.0f;
   const WheelSetup tyre{0.33f, 12.0f, 22000.0f, 2500.0f, 0.2f};

@@ -1,5 +1,6 @@
 #include "content/missions/MissionBook.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -162,6 +163,23 @@ engine::Quat Facing(const engine::Vec3& from, const engine::Vec3& to) {
   return d.Length() > 0.0f ? engine::Quat::LookRotation(d.Normalized()) : engine::Quat::Identity();
 }
 
+// The route moved off the centreline into the lane of its direction of
+// travel, where the traffic going its way drives: on the centreline the
+// suspect meets every oncoming car nose to nose, and swerving from them it
+// runs into the kerb. Each point moves to the right of the line through its
+// neighbours (at a turn, across the bisector of the two streets).
+std::vector<engine::Vec3> KeepRight(const std::vector<engine::Vec3>& route) {
+  std::vector<engine::Vec3> out = route;
+  for (size_t k = 0; k < route.size() && route.size() > 1; ++k) {
+    engine::Vec3 d = route[std::min(k + 1, route.size() - 1)] - route[k > 0 ? k - 1 : 0];
+    d.y = 0.0f;
+    if (d.Length() <= 1e-3f) continue;
+    d = d.Normalized();
+    out[k] += engine::Vec3(d.z, 0.0f, -d.x) * CityGenerator::kLaneOffset;
+  }
+  return out;
+}
+
 // Waypoints along the streets walked, no more than ~100 m apart, from `gap`
 // metres into the first street.
 std::vector<engine::Vec3> RouteAlong(const StreetGrid::Walk& walk, float gap) {
@@ -174,7 +192,7 @@ std::vector<engine::Vec3> RouteAlong(const StreetGrid::Walk& walk, float gap) {
     const int pieces = std::max(1, static_cast<int>(std::ceil((length - from) / 100.0f)));
     for (int p = 1; p <= pieces; ++p) route.push_back(StreetGrid::Along(street, from + (length - from) * p / pieces));
   }
-  return route;
+  return KeepRight(route);
 }
 
 PlacedMission Place(const Plan& plan, const StreetGrid& grid) {

@@ -80,7 +80,8 @@ TEST(MissionCatalogue, TwentyFourMissionsOverBothCitiesWithEveryTypeAndReadableB
     if (j.id == 38) junction38 = j.position;
   float nearest = 1e9f;
   for (const engine::Vec3& p : truck.route) nearest = std::min(nearest, engine::Vec3::Distance(p, junction38));
-  EXPECT_LT(nearest, 1.0f);
+  // Its waypoint there keeps to the lane of its way across.
+  EXPECT_LT(nearest, content::CityGenerator::kLaneOffset + 0.5f);
 }
 
 class MissionPlacement : public ::testing::TestWithParam<int> {};
