@@ -26,6 +26,7 @@ constexpr float kNavSearchDistance = 50.0f;  // how far a waypoint or the body m
 constexpr float kCastRadius = 1.0f;
 constexpr float kCastLength = 15.0f;
 constexpr float kWaterDamage = 10000.0f;
+constexpr float kFollowMph = 30.0f;  // the speed it brakes to behind a car in its path
 // Half the width of the strip ahead a side cast must see something in to
 // steer away from it: half a car, the cast's radius and a margin.
 constexpr float kPathHalfWidth = 2.5f;
@@ -372,10 +373,14 @@ void NavAgentTest::DoAIInputCalculations(engine::Vec3 FromPos, engine::Vec3 Targ
     InputAcceleration = Speed > -MaxReverseSpeed ? -1.0f : 0.0f;
     InputHorizontal = -InputHorizontal;
   } else {
+    const bool following = RaycastSpeedAdjustment < 0.5f && Speed > kFollowMph;
     RaycastSpeedAdjustment = engine::Clamp(RaycastSpeedAdjustment, 0.1f, 1.0f);
     const float upper = Speed > MaxSpeed ? 0.0f : 1.0f;
     InputAcceleration = engine::Clamp(
         RaycastSpeedAdjustment * (1.0f - std::fabs(InputHorizontal * Speed / SafeMaxSpeed() * 2.0f)), -1.0f, upper);
+    // Closing on a car ahead in its path: brake down to a following speed
+    // instead of coasting into it.
+    if (following) InputAcceleration = -0.5f;
   }
 }
 

@@ -20,6 +20,8 @@
 // - reversing out stops pushing back at MaxReverseSpeed;
 // - a side cast that sees something beside its path (an oncoming car in the
 //   next lane) does not steer it away, into the kerb;
+// - closing fast on a car straight ahead it brakes to a following speed
+//   instead of only easing off the throttle;
 // - it aims a little way along its path's leg rather than at the leg's far
 //   end, so once pushed aside it comes back onto the line it was following.
 #pragma once

@@ -7,7 +7,8 @@
 // on the road all the way, with the suspect undamaged by traffic and the
 // traffic still moving.
 //
-// CI drives a few routes of each map; SR_ALL_ROUTES=1 drives every one.
+// Each route takes a minute or two of game time: CI drives two of each map
+// (kCiRoutes), SR_ALL_ROUTES=1 drives all fifteen.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,6 +47,16 @@ constexpr float kStep = 0.02f;              // the game's physics step
 constexpr float kTrailSeconds = 2.0f;       // how far behind the suspect the player rides
 constexpr float kMaxOffRoadSeconds = 2.0f;  // a wide corner may clip a kerb, no more
 constexpr float kMphPerMetrePerSecond = 2.23694f;
+
+// The CI form's routes: the bike and an escort car on Map0, a close tail
+// and an escort on Map1.
+const std::vector<std::string> kCiRoutes[2] = {{"Last Stand", "Mayor's Motorcade"}, {"Stay On Him", "Blood Run"}};
+
+bool InCi(int mapId, const std::string& name) {
+  for (const std::string& n : kCiRoutes[mapId])
+    if (n == name) return true;
+  return false;
+}
 
 bool AllRoutes() {
   const char* text = std::getenv("SR_ALL_ROUTES");
@@ -130,14 +141,15 @@ class MissionRoutes : public testing_support::SceneFixture, public ::testing::Wi
     return mission.ActiveAIVehicle.Get();
   }
 
-  Drive DriveToEnd(NavAgentTest& suspect, const MissionData& mission) {
+  Drive DriveToEnd(NavAgentTest& suspect) {
     Drive d;
     d.waypoints = static_cast<int>(suspect.GeneratedPaths.size());
     d.length = RouteLength(suspect.GeneratedPaths);
+    // No mission with a suspect has a time limit of its own (the chase's
+    // star times are the player's to wreck it, and longer): the bound is
+    // half as long again as the route takes at the suspect's top speed.
     const float cruise = suspect.HighMaxSpeed / kMphPerMetrePerSecond;
     d.limit = d.length / cruise * 1.5f;
-    if (MissionManager::IsTimeRated(mission.MissionType) && !mission.TimesForStarRewards.empty())
-      d.limit = std::min(d.limit, mission.TimesForStarRewards[0]);
     const engine::LayerMask road = engine::Layers::Bit(world::GameLayers::kRoad);
     std::deque<Vec3> trail;
     const int trailFrames = static_cast<int>(kTrailSeconds / kStep);
@@ -155,20 +167,6 @@ class MissionRoutes : public testing_support::SceneFixture, public ::testing::Wi
         const bool on = physics->Raycast(p + Vec3(0, 3, 0), Vec3::Down(), hit, 6.0f, road) &&
                         hit.collider->gameObject().Tag() == world::kStreetTag;
         offRoad = on ? 0.0f : offRoad + 5 * kStep;
-        if (std::getenv("SR_ROUTE_TRACE") && mission.MissionName == std::getenv("SR_ROUTE_TRACE") && frame % 25 == 0) {
-          const Vec3 w = suspect.GeneratedPaths[std::min<size_t>(suspect.CurPathId, suspect.GeneratedPaths.size() - 1)];
-          std::printf("t %6.1f p %8.1f %6.2f %8.1f v %5.1f wp %d corner %d/%d tgt %8.1f %8.1f on %d %s steer %.2f acc %.2f rev %d hits",
-                      frame * kStep, p.x, p.y, p.z, suspect.Speed, suspect.CurPathId, suspect.CornerId,
-                      suspect.Path ? (int)suspect.Path->corners.size() : -1, w.x, w.z, on,
-                      on ? "" : (physics->Raycast(p + Vec3(0, 3, 0), Vec3::Down(), hit, 6.0f, road) ? hit.collider->gameObject().Tag().c_str() : "-"),
-                      suspect.InputHorizontal, suspect.InputAcceleration, (int)suspect.WantToReverse);
-          for (float h : suspect.RaycastHitDistance) std::printf(" %.0f", h);
-          if (std::fabs(suspect.Speed) < 10.0f && frame > 100)
-            for (engine::Collider* c : physics->OverlapSphere(p, 4.0f))
-              if (!c->transform().IsChildOf(suspect.transform()) && c->gameObject().Layer() != world::GameLayers::kRoad)
-                std::printf(" [%s L%d %s]", c->gameObject().Name().c_str(), c->gameObject().Layer(), c->gameObject().Tag().c_str());
-          std::printf("\n");
-        }
         d.longestOffRoad = std::max(d.longestOffRoad, offRoad);
       }
     }
@@ -193,11 +191,11 @@ TEST_P(MissionRoutes, EverySuspectDrivesItsRouteToTheEndThroughTraffic) {
   if (HasFatalFailure()) return;
   const bool all = AllRoutes();
   const int count = static_cast<int>(missions->Modes[kPatrolMode].Missions.size());
-  int driven = 0, onMap = 0;
+  int driven = 0;
   for (int id = 0; id < count; ++id) {
     const MissionData& mission = missions->Modes[kPatrolMode].Missions[static_cast<size_t>(id)];
     if (mission.MapId != mapId || !HasSuspect(mission.MissionType)) continue;
-    if (!all && onMap++ % 3 != 0) continue;
+    if (!all && !InCi(mapId, mission.MissionName)) continue;
     SCOPED_TRACE(mission.MissionName);
     NavAgentTest* suspect = Start(id);
     ASSERT_NE(suspect, nullptr);
@@ -205,7 +203,7 @@ TEST_P(MissionRoutes, EverySuspectDrivesItsRouteToTheEndThroughTraffic) {
     EXPECT_GE(suspect->GeneratedPaths.size(), 3u);
     EXPECT_EQ(suspect->CurPathId, 1);
     EXPECT_EQ(traffic->CachedActiveAIVehicle, &suspect->transform());
-    const Drive d = DriveToEnd(*suspect, mission);
+    const Drive d = DriveToEnd(*suspect);
     ++driven;
     std::printf("%-20s %-18s map %d  %3d wp %6.0f m  %6.1f s / %6.1f s  offroad %.1f s  damage %.0f  %s  traffic %s\n",
                 mission.MissionName.c_str(), MissionManager::TypeName(mission.MissionType), mapId, d.waypoints,
@@ -217,13 +215,18 @@ TEST_P(MissionRoutes, EverySuspectDrivesItsRouteToTheEndThroughTraffic) {
     EXPECT_LE(d.longestOffRoad, kMaxOffRoadSeconds);
     EXPECT_FALSE(suspect->Crashed);
     // Traffic never wrecks a suspect the player is meant to wreck, nor harms the others.
-    if (mission.MissionType == Types::FollowDestroy) EXPECT_LT(d.damage, mission.TargetDamage * 0.5f);
-    else EXPECT_LT(d.damage, 100.0f);
+    EXPECT_LT(d.damage, mission.MissionType == Types::FollowDestroy ? mission.TargetDamage * 0.5f : 100.0f);
+    // The traffic still flows: hardly a car stuck, and most on the move.
     EXPECT_LT(d.traffic.stuck * 50, d.traffic.cars) << traffic->TrafficSummaryJson();
+    EXPECT_GT(d.traffic.moving * 4, d.traffic.cars * 3) << traffic->TrafficSummaryJson();
     missions->OnMissionEnd();
     Step();
   }
-  EXPECT_GT(driven, 0);
+  // Every route named for CI exists; each map has seven or eight in all.
+  if (all)
+    EXPECT_GE(driven, 7);
+  else
+    EXPECT_EQ(driven, static_cast<int>(kCiRoutes[mapId].size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, MissionRoutes, ::testing::Values(0, 1), [](const auto& info) {

@@ -107,6 +107,12 @@ TEST_F(PursuitDriver, HeadingSteeringAndThrottleFollowTheirRules) {
   car->DoAIInputCalculations({0, 0, 0}, {0, 0, 30}, distance);
   EXPECT_NEAR(car->RaycastSpeedAdjustment, 0.3f, 1e-4f);
   EXPECT_NEAR(car->InputHorizontal, -0.15f, 1e-3f) << "the centre cast steers it aside, the side one not at all";
+  EXPECT_GT(car->InputAcceleration, 0.0f) << "slow: it creeps on";
+  // Faster than a following speed, it brakes behind the car instead of coasting into it.
+  car->Speed = 45.0f;
+  car->DoAIInputCalculations({0, 0, 0}, {0, 0, 30}, distance);
+  EXPECT_LT(car->InputAcceleration, 0.0f);
+  car->Speed = 0.0f;
   car->VisionAngle = 65.0f;
   // An obstacle on the right only pushes it left.
   car->RaycastHitDistance.assign(13, -1.0f);
