@@ -1,4 +1,5 @@
-// Every authored suspect route, driven headless to its end through the
+// Every mission suspect stands at the start of a route its driver can
+// follow; and every authored suspect route, driven headless to its end through the
 // map's traffic: the mission catalogue and the suspect templates as the main
 // scene makes them, the map filled with its traffic under the mission's
 // exclusions, and the suspect spawned by the mission's own start. A stand-in
@@ -191,6 +192,23 @@ TEST_P(MissionRoutes, EverySuspectDrivesItsRouteToTheEndThroughTraffic) {
   if (HasFatalFailure()) return;
   const bool all = AllRoutes();
   const int count = static_cast<int>(missions->Modes[kPatrolMode].Missions.size());
+  // Every suspect of the map, as its mission's template makes it, stands at
+  // the start of a route it can follow and stop at the end of.
+  for (int id = 0; id < count; ++id) {
+    const MissionData& mission = missions->Modes[kPatrolMode].Missions[static_cast<size_t>(id)];
+    if (mission.MapId != mapId || !HasSuspect(mission.MissionType)) continue;
+    SCOPED_TRACE(mission.MissionName);
+    engine::GameObject* root = nullptr;
+    Build([&](engine::World& w) { root = w.Instantiate(mission.AIVehicleTemplate); });
+    NavAgentTest* suspect = root ? root->GetComponentInChildren<NavAgentTest>(true) : nullptr;
+    ASSERT_NE(suspect, nullptr);
+    ASSERT_GE(suspect->GeneratedPaths.size(), 3u) << "waypoint 0 is where it stands: it needs two more";
+    EXPECT_EQ(suspect->CurPathId, 1);
+    EXPECT_TRUE(suspect->IsWantedPathTypeAI) << "it stops at the end";
+    EXPECT_LT(Vec3::Distance(root->transform().Position(), suspect->GeneratedPaths.front()), 0.01f);
+    world().Destroy(root);
+    Step();
+  }
   int driven = 0;
   for (int id = 0; id < count; ++id) {
     const MissionData& mission = missions->Modes[kPatrolMode].Missions[static_cast<size_t>(id)];
@@ -199,9 +217,6 @@ TEST_P(MissionRoutes, EverySuspectDrivesItsRouteToTheEndThroughTraffic) {
     SCOPED_TRACE(mission.MissionName);
     NavAgentTest* suspect = Start(id);
     ASSERT_NE(suspect, nullptr);
-    // Waypoint 0 is where it stands: navigation needs two more beyond it.
-    EXPECT_GE(suspect->GeneratedPaths.size(), 3u);
-    EXPECT_EQ(suspect->CurPathId, 1);
     EXPECT_EQ(traffic->CachedActiveAIVehicle, &suspect->transform());
     const Drive d = DriveToEnd(*suspect);
     ++driven;
