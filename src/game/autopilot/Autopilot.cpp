@@ -1,0 +1,249 @@
+#include "game/autopilot/Autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "controls/InputManager.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/input/InputSystem.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/RigidBody.h"
+#include "vehicles/BikeControl.h"
+#include "vehicles/VehicleManager.h"
+
+using autopilot::MissionKind;
+using engine::Vec3;
+
+Autopilot* Autopilot::Instance = nullptr;
+
+namespace {
+// A free ride plans this far ahead and extends the tour when less is left.
+constexpr float kTourLength = 800.0f;
+constexpr float kTourRenew = 80.0f;
+// A suspect that drove this far from the route's end gets a new route.
+constexpr float kSuspectDrift = 15.0f;
+// Side casts turn this far off the nose, degrees.
+constexpr float kSideCastAngle = 20.0f;
+
+const TrafficLaneManager::MapTrafficData kNoLanes;
+}  // namespace
+
+void Autopilot::Awake() {
+  if (!Instance) Instance = this;
+}
+
+void Autopilot::OnDestroy() {
+  if (Engaged) Disengage();
+  if (Instance == this) Instance = nullptr;
+}
+
+void Autopilot::RideFree(unsigned seed) {
+  kind_ = MissionKind::FreeRide;
+  seed_ = seed;
+  needRoute_ = true;
+}
+
+void Autopilot::RideTo(const Vec3& destination) {
+  kind_ = MissionKind::DriveToDestination;
+  goal_ = destination;
+  needRoute_ = true;
+}
+
+void Autopilot::CollectPickups(const std::vector<Vec3>& pickups) {
+  if (kind_ == MissionKind::Collect && pickups.size() == pickups_.size() &&
+      std::equal(pickups.begin(), pickups.end(), pickups_.begin(),
+                 [](const Vec3& a, const Vec3& b) { return Vec3::Distance(a, b) < 0.01f; }))
+    return;  // the same set as last frame: keep riding the route
+  kind_ = MissionKind::Collect;
+  pickups_ = pickups;
+  needRoute_ = true;
+}
+
+void Autopilot::TrackSuspect(MissionKind kind, const Vec3& position, const Vec3& velocity) {
+  if (kind_ != kind) needRoute_ = true;
+  kind_ = kind;
+  suspectVelocity_ = velocity;
+  goal_ = position;
+  const auto& route = driver_.RoutePoints();
+  if (route.empty() || autopilot::FlatDistance(route.back(), position) > kSuspectDrift) needRoute_ = true;
+}
+
+void Autopilot::SetLaneNetwork(const TrafficLaneManager::MapTrafficData* map) {
+  map_ = map;
+  mapGiven_ = true;
+}
+
+void Autopilot::SetVehicle(engine::Transform* body, engine::RigidBody* rigidbody) {
+  body_ = body;
+  rigidbody_ = rigidbody;
+}
+
+void Autopilot::Disengage() {
+  Engaged = false;
+  last_ = {};
+  if (InputManager* input = InputManager::Instance) {
+    input->SetAxis(kThrottleAxis, 0.0f);
+    input->SetAxis(kSteerAxis, 0.0f);
+    input->SetAxis(kLeanAxis, 0.0f);
+  }
+  if (auto* keys = world().GetSystem<engine::InputSystem>())
+    for (engine::KeyCode key : heldKeys_) keys->ReleaseKey(key);
+  heldKeys_.clear();
+}
+
+bool Autopilot::FindVehicle(engine::Transform*& body, engine::RigidBody*& rigidbody, bool& crashed) const {
+  crashed = false;
+  if (body_) {
+    body = body_;
+    rigidbody = rigidbody_;
+    return true;
+  }
+  VehicleManager* vehicles = VehicleManager::Instance;
+  VehicleData* active = vehicles ? vehicles->GetActiveVehicle() : nullptr;
+  if (!active || !active->SelfRigidbody) return false;
+  rigidbody = active->SelfRigidbody;
+  body = &rigidbody->transform();
+  crashed = active->BikeScript && active->BikeScript->Crashed;
+  return true;
+}
+
+bool Autopilot::PlayerTouchedControls() const {
+  const auto* in = world().GetSystem<engine::InputSystem>();
+  if (!in) return false;
+  if (in->TouchCount() > 0) return true;
+  // Its own boost and handbrake keys show as key presses for a frame or two.
+  if (in->AnyKeyDown() && world().time().frameCount > keyPressFrame_ + 1) return true;
+  for (int slot = 0; slot < in->JoystickSlotCount(); ++slot) {
+    if (!in->IsJoystickConnected(slot)) continue;
+    for (int a = 0; a < engine::kGamepadAxisCount; ++a)
+      if (std::fabs(in->GetJoystickAxis(slot, static_cast<engine::GamepadAxis>(a))) > 0.3f) return true;
+    for (int b = 0; b < engine::kGamepadButtonCount; ++b)
+      if (in->GetJoystickButton(slot, static_cast<engine::GamepadButton>(b))) return true;
+  }
+  return false;
+}
+
+autopilot::Clearance Autopilot::CastAhead(const engine::Transform& body) const {
+  autopilot::Clearance clear;
+  const auto* physics = world().GetSystem<engine::PhysicsSystem>();
+  if (!physics) return clear;
+  const Vec3 forward = autopilot::Flat(body.Forward());
+  if (forward.Length() < 1e-3f) return clear;
+  const Vec3 nose = forward / forward.Length();
+  const Vec3 origin = body.Position() + Vec3::Up() * 0.7f;
+  auto cast = [&](float degrees) {
+    const Vec3 dir = engine::Quat::AngleAxis(degrees, Vec3::Up()) * nose;
+    for (const engine::RaycastHit& hit : physics->RaycastAll(origin, dir, CastLength, ObstacleMask,
+                                                               engine::QueryTriggers::Ignore)) {
+      if (rigidbody_ && hit.rigidBody == rigidbody_) continue;
+      // Ground seen at a shallow angle (a ramp, a kerb) is no obstacle.
+      if (hit.normal.y > 0.7f) continue;
+      return hit.distance;
+    }
+    return CastLength;
+  };
+  clear.ahead = cast(0.0f);
+  clear.left = cast(-kSideCastAngle);
+  clear.right = cast(kSideCastAngle);
+  return clear;
+}
+
+void Autopilot::Replan(const Vec3& position, const Vec3& forward) {
+  const TrafficLaneManager::MapTrafficData* map = mapGiven_ ? map_ : nullptr;
+  if (!mapGiven_ && TrafficLaneManager::Instance) map = TrafficLaneManager::Instance->ActiveMapTrafficData;
+  if (!map) map = &kNoLanes;
+  if (!planner_ || map != plannedMap_) {
+    planner_ = std::make_unique<autopilot::LaneRoutePlanner>(*map);
+    plannedMap_ = map;
+  }
+  autopilot::Route route;
+  switch (kind_) {
+    case MissionKind::FreeRide:
+      route = planner_->Wander(position, forward, kTourLength, seed_++);
+      break;
+    case MissionKind::Collect: {
+      if (pickups_.empty()) {
+        route.points = {position};
+        break;
+      }
+      const std::vector<int> order = autopilot::OrderPickups(position, pickups_);
+      route = planner_->Plan(position, forward, pickups_[order.front()]);
+      break;
+    }
+    default:
+      route = planner_->Plan(position, forward, goal_);
+      break;
+  }
+  driver_.SetRoute(std::move(route.points));
+  needRoute_ = false;
+  ++routesPlanned_;
+}
+
+void Autopilot::HoldButton(const char* logicalButton, bool down) {
+  auto* keys = world().GetSystem<engine::InputSystem>();
+  InputManager* input = InputManager::Instance;
+  if (!keys || !input) return;
+  for (engine::KeyCode key : input->GetButtonKeyNames(logicalButton)) {
+    const auto held = std::find(heldKeys_.begin(), heldKeys_.end(), key);
+    if (down && held == heldKeys_.end()) {
+      keys->PressKey(key);
+      heldKeys_.push_back(key);
+      keyPressFrame_ = world().time().frameCount;
+    } else if (!down && held != heldKeys_.end()) {
+      keys->ReleaseKey(key);
+      heldKeys_.erase(held);
+      keyPressFrame_ = world().time().frameCount;
+    }
+  }
+}
+
+void Autopilot::Apply(const autopilot::DriveCommand& cmd) {
+  last_ = cmd;
+  if (InputManager* input = InputManager::Instance) {
+    input->SetAxis(kThrottleAxis, cmd.throttle);
+    input->SetAxis(kSteerAxis, cmd.steer);
+    input->SetAxis(kLeanAxis, cmd.lean);
+  }
+  HoldButton("right_bumper", cmd.boost > 0.5f);
+  HoldButton("left_bumper", cmd.handbrake > 0.5f);
+}
+
+void Autopilot::Update() {
+  if (!Engaged) return;
+  if (PlayerTouchedControls()) {
+    engine::Log::Info("autopilot: the player took the controls");
+    Disengage();
+    return;
+  }
+  engine::Transform* body = nullptr;
+  engine::RigidBody* rigidbody = nullptr;
+  bool crashed = false;
+  if (!FindVehicle(body, rigidbody, crashed)) return;
+
+  autopilot::BikeState bike;
+  bike.position = body->Position();
+  bike.forward = body->Forward();
+  bike.crashed = crashed;
+  if (rigidbody) bike.speed = Vec3::Dot(rigidbody->Velocity(), bike.forward);
+
+  if (kind_ == MissionKind::FreeRide && driver_.RemainingDistance() < kTourRenew) needRoute_ = true;
+  if (needRoute_ || last_.replan) Replan(bike.position, bike.forward);
+
+  const bool following = kind_ == MissionKind::FollowFar || kind_ == MissionKind::FollowNear ||
+                         kind_ == MissionKind::Escort || kind_ == MissionKind::FollowDestroy;
+  driver_.SetRideThrough(following || kind_ == MissionKind::FreeRide || kind_ == MissionKind::Collect);
+  if (following) {
+    // The mission measures the straight distance; so does the gap.
+    const float distance = Vec3::Distance(bike.position, goal_);
+    const float suspectSpeed = autopilot::Flat(suspectVelocity_).Length();
+    driver_.SetSpeedCap(kind_ == MissionKind::FollowDestroy ? -1.0f
+                                                            : autopilot::FollowSpeed(kind_, distance, suspectSpeed));
+  } else {
+    driver_.SetSpeedCap(-1.0f);
+  }
+  const autopilot::Clearance clear = CastAhead(*body);
+  Apply(driver_.Update(bike, clear, world().time().deltaTime));
+}

@@ -1,0 +1,397 @@
+// The autopilot: routes on a small lane network (one block ringed by one-way
+// lanes and a dead-end lane the other way), the driver in a closed loop with a
+// simple kinematic bike (bends, arrival, queues, walls, wrong turns), the
+// mission goals, and the component writing the player's virtual axes and
+// handing the bike back when the player touches the controls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "controls/InputManager.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "game/autopilot/Autopilot.h"
+#include "game/autopilot/AutopilotDriver.h"
+#include "game/autopilot/AutopilotGoals.h"
+#include "game/autopilot/LaneRoutePlanner.h"
+#include "support/InputFixture.h"
+#include "traffic/LaneBezierHandler.h"
+#include "traffic/TrafficLaneManager.h"
+
+using autopilot::AutopilotDriver;
+using autopilot::BikeState;
+using autopilot::Clearance;
+using autopilot::DriveCommand;
+using autopilot::LaneRoutePlanner;
+using autopilot::MissionKind;
+using engine::Vec3;
+using Map = TrafficLaneManager::MapTrafficData;
+
+namespace {
+
+// One lane from `start` to `end`, with an optional control point.
+LaneBezierHandler* MakeLane(engine::World& world, const Vec3& start, const Vec3& end, const Vec3* control) {
+  engine::GameObject* obj = world.CreateObject("Lane");
+  obj->transform().SetPosition(start);
+  auto* lane = obj->AddComponent<LaneBezierHandler>();
+  engine::GameObject* endObj = world.CreateObject("End", &obj->transform());
+  endObj->transform().SetPosition(end);
+  lane->EndPoint = &endObj->transform();
+  if (control) {
+    engine::GameObject* c = world.CreateObject("Bezier", &obj->transform());
+    c->transform().SetPosition(*control);
+    lane->BezierPoints.push_back(&c->transform());
+  }
+  lane->IsStartPoint = true;
+  lane->UpdateCachedPoints();
+  return lane;
+}
+
+// A 100 m block ridden clockwise seen from above (+X, then +Z, then -X, then
+// -Z): road 0 holds the four sides, road 1 the four rounded corners, side i
+// leads into corner i and corner i into side i + 1. Road 2 is one lane
+// against side 0, 4 m beside it, that leads nowhere.
+Map BuildBlock(engine::World& world) {
+  Map map;
+  map.RoadData.resize(3);
+  const Vec3 sides[4][2] = {{{10, 0, 0}, {90, 0, 0}}, {{100, 0, 10}, {100, 0, 90}},
+                            {{90, 0, 100}, {10, 0, 100}}, {{0, 0, 90}, {0, 0, 10}}};
+  const Vec3 corners[4] = {{100, 0, 0}, {100, 0, 100}, {0, 0, 100}, {0, 0, 0}};
+  for (int i = 0; i < 4; ++i) {
+    TrafficLaneManager::Lane side;
+    side.Bezier = MakeLane(world, sides[i][0], sides[i][1], nullptr);
+    side.JointLanes = {{1, i}};
+    map.RoadData[0].Lanes.push_back(side);
+    TrafficLaneManager::Lane corner;
+    corner.RoadID = 1;
+    corner.Bezier = MakeLane(world, sides[i][1], sides[(i + 1) % 4][0], &corners[i]);
+    corner.JointLanes = {{0, (i + 1) % 4}};
+    map.RoadData[1].Lanes.push_back(corner);
+  }
+  TrafficLaneManager::Lane back;
+  back.RoadID = 2;
+  back.Bezier = MakeLane(world, {90, 0, 4}, {10, 0, 4}, nullptr);
+  map.RoadData[2].Lanes.push_back(back);
+  for (auto& road : map.RoadData) road.LaneCount = static_cast<int>(road.Lanes.size());
+  map.RoadCount = 3;
+  return map;
+}
+
+// Flat distance from p to the nearest of a polyline's segments.
+float DistanceToPolyline(const Vec3& p, const std::vector<Vec3>& line) {
+  float best = 1e30f;
+  for (size_t i = 0; i + 1 < line.size(); ++i) {
+    float f = 0.0f;
+    best = std::min(best, autopilot::FlatDistance(p, autopilot::NearestOnSegment(p, line[i], line[i + 1], f)));
+  }
+  return best;
+}
+
+class LaneRoutes : public ::testing::Test {
+ protected:
+  engine::World world;
+  Map map = BuildBlock(world);
+  LaneRoutePlanner planner{map};
+  int Node(int road, int lane) const { return planner.NodeOf(road, lane); }
+};
+
+}  // namespace
+
+TEST_F(LaneRoutes, FollowsTheJointLanesRoundTheCornerToTheGoal) {
+  const auto route = planner.Plan({20, 0, 1}, {1, 0, 0}, {100, 0, 60});
+  EXPECT_TRUE(route.onLanes);
+  EXPECT_EQ(route.nodes, (std::vector<int>{Node(0, 0), Node(1, 0), Node(0, 1)}));
+  // 70 m to the corner, about 16 m round it, 50 m up side 1.
+  EXPECT_NEAR(route.length, 137.0f, 5.0f);
+  // Every point after the rider lies on the lanes ridden.
+  std::vector<Vec3> lanes;
+  for (int n : route.nodes)
+    for (const Vec3& p : planner.Nodes()[n].points) lanes.push_back(p);
+  for (size_t i = 1; i < route.points.size(); ++i) EXPECT_LT(DistanceToPolyline(route.points[i], lanes), 0.5f) << i;
+}
+
+TEST_F(LaneRoutes, AGoalBehindOnAOneWayLaneIsReachedRoundTheBlock) {
+  const auto route = planner.Plan({80, 0, 0}, {1, 0, 0}, {20, 0, 0});
+  ASSERT_TRUE(route.onLanes);
+  EXPECT_EQ(route.nodes.front(), Node(0, 0));
+  EXPECT_EQ(route.nodes.back(), Node(0, 0));
+  EXPECT_EQ(route.nodes.size(), 9u);  // side 0, then four corners and three sides, then side 0 again
+  EXPECT_GT(route.length, 320.0f);
+}
+
+TEST_F(LaneRoutes, TheNearestLaneIsTheOneRunningTheBikesWay) {
+  struct Case { Vec3 heading; int road; };
+  for (const Case& c : {Case{{1, 0, 0}, 0}, Case{{-1, 0, 0}, 2}, Case{{0, 0, 0}, 2}}) {
+    SCOPED_TRACE(c.road);
+    const auto spot = planner.Nearest({50, 0, 2.5f}, c.heading);
+    ASSERT_GE(spot.node, 0);
+    EXPECT_EQ(planner.Nodes()[spot.node].road, c.road);
+    EXPECT_NEAR(spot.along, 40.0f, 0.5f);
+  }
+}
+
+TEST_F(LaneRoutes, NoLaneWayGivesTheStraightLine) {
+  // From the dead-end lane nothing leads to side 1; an empty map has no lanes at all.
+  const auto stuck = planner.Plan({50, 0, 4}, {-1, 0, 0}, {100, 0, 60});
+  EXPECT_FALSE(stuck.onLanes);
+  EXPECT_EQ(stuck.points, (std::vector<Vec3>{{50, 0, 4}, {100, 0, 60}}));
+  const Map empty;
+  const LaneRoutePlanner none(empty);
+  EXPECT_FALSE(none.Plan({0, 0, 0}, {1, 0, 0}, {100, 0, 60}).onLanes);
+  EXPECT_EQ(none.Nearest({0, 0, 0}).node, -1);
+}
+
+TEST_F(LaneRoutes, ATourTakesOnlySuccessorsAndRunsItsLength) {
+  const auto tour = planner.Wander({20, 0, 0}, {1, 0, 0}, 1000.0f, 7);
+  EXPECT_GE(tour.length, 1000.0f);
+  for (size_t i = 1; i < tour.nodes.size(); ++i) {
+    const auto& next = planner.Nodes()[tour.nodes[i - 1]].next;
+    EXPECT_NE(std::find(next.begin(), next.end(), tour.nodes[i]), next.end()) << i;
+  }
+}
+
+namespace {
+
+// A kinematic bike: throttle accelerates, negative throttle brakes and then
+// reverses, steering turns it with a 1.4 m wheelbase, and the tyres give no
+// more than `grip` of sideways acceleration (a turn demanding more is held to
+// it and counted as a slide). Walls stop it dead.
+struct TestBike {
+  Vec3 position;
+  float heading = 0.0f;  // radians, 0 = +Z, positive turns right
+  float speed = 0.0f;
+  float grip = 8.0f;
+  float wallZ = 1e30f;
+  int slides = 0;
+
+  Vec3 Forward() const { return {std::sin(heading), 0.0f, std::cos(heading)}; }
+  BikeState State() const { return {position, Forward(), speed, false}; }
+  void Step(const DriveCommand& cmd, float dt) {
+    if (cmd.throttle >= 0.0f)
+      speed += 5.0f * cmd.throttle * dt;
+    else if (speed > 0.0f)
+      speed = std::max(0.0f, speed + 8.0f * cmd.throttle * dt);
+    else
+      speed = std::max(-4.0f, speed + 3.0f * cmd.throttle * dt);
+    speed = std::min(speed, 32.0f);
+    float yawRate = speed * std::tan(cmd.steer * 30.0f / 57.29578f) / 1.4f;
+    if (std::fabs(speed * yawRate) > grip) {
+      ++slides;
+      yawRate = std::copysign(grip / std::max(std::fabs(speed), 0.1f), yawRate);
+    }
+    heading += yawRate * dt;
+    position = position + Forward() * (speed * dt);
+    if (position.z > wallZ) {
+      position.z = wallZ;
+      if (speed > 0.0f) speed = 0.0f;
+    }
+  }
+};
+
+constexpr float kDt = 1.0f / 60.0f;
+
+std::vector<Vec3> Straight(float length) { return {{0, 0, 0}, {0, 0, length}}; }
+
+}  // namespace
+
+TEST_F(LaneRoutes, TheDriverRidesTheBlockSlowingForTheCornersAndStopsAtTheGoal) {
+  // About twice round the block, right-hand corners, then the tour's end as the goal.
+  TestBike bike;
+  bike.position = {15, 0, 0};
+  bike.heading = 90.0f / 57.29578f;  // +X
+  auto route = planner.Wander(bike.position, bike.Forward(), 700.0f, 1);
+  const Vec3 goal = route.points.back();
+  AutopilotDriver driver;
+  driver.SetRoute(route.points);
+  float worst = 0.0f, fastest = 0.0f, fastestInCorner = 0.0f;
+  int frames = 0;
+  for (; frames < 60 * 120 && !driver.Arrived(); ++frames) {
+    const DriveCommand cmd = driver.Update(bike.State(), Clearance{}, kDt);
+    EXPECT_FALSE(cmd.replan) << frames;
+    bike.Step(cmd, kDt);
+    worst = std::max(worst, DistanceToPolyline(bike.position, route.points));
+    fastest = std::max(fastest, bike.speed);
+    const bool inCorner = (bike.position.x > 92 || bike.position.x < 8) && (bike.position.z > 92 || bike.position.z < 8);
+    if (inCorner) fastestInCorner = std::max(fastestInCorner, bike.speed);
+  }
+  for (int i = 0; i < 300; ++i) bike.Step(driver.Update(bike.State(), Clearance{}, kDt), kDt);
+  EXPECT_TRUE(driver.Arrived());
+  EXPECT_LT(worst, 3.0f);
+  EXPECT_EQ(bike.slides, 0);
+  EXPECT_GT(fastest, 20.0f);                        // flat out on the sides
+  EXPECT_LT(fastestInCorner, 0.75f * fastest);      // braked for the bends
+  EXPECT_LT(autopilot::FlatDistance(bike.position, goal), 5.0f);
+  EXPECT_LT(std::fabs(bike.speed), 0.5f);
+}
+
+TEST(AutopilotDriverTest, QueuesBehindACarAndGoesOnWhenItMoves) {
+  TestBike bike;
+  AutopilotDriver driver;
+  driver.SetRoute(Straight(400.0f));
+  float carZ = 120.0f;
+  float closest = 1e30f;
+  for (int frame = 0; frame < 60 * 25; ++frame) {
+    if (frame == 60 * 18) carZ = 1e30f;  // the queue clears
+    Clearance clear;
+    const float gap = carZ - bike.position.z - 2.0f;  // to the car's back
+    if (gap < 60.0f) clear.ahead = clear.left = clear.right = gap;
+    if (carZ < 1e29f) closest = std::min(closest, gap);
+    const DriveCommand cmd = driver.Update(bike.State(), clear, kDt);
+    EXPECT_FALSE(driver.Reversing()) << frame;  // waiting is not being stuck
+    bike.Step(cmd, kDt);
+    if (frame == 60 * 18 - 1) {
+      EXPECT_LT(std::fabs(bike.speed), 0.5f);
+    }
+  }
+  EXPECT_GT(closest, 2.0f);
+  EXPECT_LT(closest, 10.0f);
+  EXPECT_GT(bike.speed, 10.0f);
+}
+
+TEST(AutopilotDriverTest, SteersToTheFreerSideOfACarAhead) {
+  AutopilotDriver driver;
+  driver.SetRoute(Straight(400.0f));
+  const BikeState bike{{0, 0, 10}, {0, 0, 1}, 12.0f, false};
+  const float free = driver.Update(bike, Clearance{}, kDt).steer;
+  const float rightFree = driver.Update(bike, Clearance{12.0f, 9.0f, 30.0f}, kDt).steer;
+  const float leftFree = driver.Update(bike, Clearance{12.0f, 30.0f, 9.0f}, kDt).steer;
+  EXPECT_GT(rightFree, free + 0.2f);
+  EXPECT_LT(leftFree, free - 0.2f);
+}
+
+TEST(AutopilotDriverTest, BacksOutOfAWallAndAsksForANewRoute) {
+  TestBike bike;
+  bike.wallZ = 50.0f;
+  AutopilotDriver driver;
+  driver.SetRoute(Straight(400.0f));
+  int reversedAt = -1, replanAt = -1;
+  float backedTo = 1e30f;
+  for (int frame = 0; frame < 60 * 20 && replanAt < 0; ++frame) {
+    const DriveCommand cmd = driver.Update(bike.State(), Clearance{}, kDt);
+    if (driver.Reversing() && reversedAt < 0) reversedAt = frame;
+    if (cmd.replan) replanAt = frame;
+    bike.Step(cmd, kDt);
+    if (reversedAt >= 0) backedTo = std::min(backedTo, bike.position.z);
+  }
+  ASSERT_GE(reversedAt, 0);
+  ASSERT_GT(replanAt, reversedAt);
+  EXPECT_LT(backedTo, 48.0f);
+}
+
+TEST(AutopilotDriverTest, AWrongTurnAsksForANewRouteAndACrashLetsGo) {
+  AutopilotDriver driver;
+  driver.SetRoute(Straight(400.0f));
+  BikeState away{{40, 0, 0}, {0, 0, 1}, 10.0f, false};
+  int replans = 0;
+  for (int frame = 0; frame < 90; ++frame) replans += driver.Update(away, Clearance{}, kDt).replan ? 1 : 0;
+  EXPECT_EQ(replans, 1);
+  const BikeState crashed{{0, 0, 10}, {0, 0, 1}, 5.0f, true};
+  const DriveCommand cmd = driver.Update(crashed, Clearance{}, kDt);
+  EXPECT_EQ(cmd.throttle, 0.0f);
+  EXPECT_EQ(cmd.steer, 0.0f);
+}
+
+TEST(AutopilotGoalsTest, PickupsInAShortOrder) {
+  // Nearest first would take 5 m, then -8 m, then ride 38 m out to 30 m (56 m
+  // in all); going to -8 m first and turning back is 46 m.
+  const std::vector<Vec3> pickups{{5, 0, 0}, {-8, 0, 0}, {30, 0, 0}};
+  const auto order = autopilot::OrderPickups({0, 0, 0}, pickups);
+  EXPECT_EQ(order, (std::vector<int>{1, 0, 2}));
+  float length = 0.0f;
+  Vec3 at{0, 0, 0};
+  for (int i : order) {
+    length += autopilot::FlatDistance(at, pickups[i]);
+    at = pickups[i];
+  }
+  EXPECT_FLOAT_EQ(length, 46.0f);
+  EXPECT_TRUE(autopilot::OrderPickups({0, 0, 0}, {}).empty());
+  EXPECT_EQ(autopilot::OrderPickups({0, 0, 0}, {{3, 0, 3}}), (std::vector<int>{0}));
+}
+
+TEST(AutopilotGoalsTest, FollowingKeepsEachMissionsGap) {
+  struct Case { MissionKind kind; float distance; float suspect; float low, high; };
+  const Case cases[] = {
+      {MissionKind::FollowFar, 100.0f, 10.0f, 9.9f, 10.1f},   // at the gap: the suspect's speed
+      {MissionKind::FollowFar, 150.0f, 10.0f, 25.0f, 40.0f},  // falling behind: catch up
+      {MissionKind::FollowFar, 40.0f, 10.0f, 0.0f, 0.0f},     // about to be seen: stop
+      {MissionKind::FollowNear, 18.0f, 12.0f, 11.9f, 12.1f},
+      {MissionKind::Escort, 60.0f, 8.0f, 20.0f, 30.0f},
+      {MissionKind::FollowDestroy, 5.0f, 8.0f, 1e29f, 1e31f},  // ramming: no cap
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    const float v = autopilot::FollowSpeed(c.kind, c.distance, c.suspect);
+    EXPECT_GE(v, c.low);
+    EXPECT_LE(v, c.high);
+  }
+}
+
+namespace {
+
+class AutopilotComponent : public testing_support::InputFixture {
+ protected:
+  void SetUp() override {
+    map_ = BuildBlock(world());
+    Build([&](engine::World& w) {
+      w.CreateObject("Input")->AddComponent<InputManager>();
+      bike_ = w.CreateObject("Bike");
+      bike_->transform().SetPosition({20, 0, 0});
+      bike_->transform().SetForward({1, 0, 0});
+      pilot_ = w.CreateObject("Autopilot")->AddComponent<Autopilot>();
+    });
+    pilot_->SetVehicle(&bike_->transform(), nullptr);
+    pilot_->SetLaneNetwork(&map_);
+  }
+  float Axis(const char* name) const { return InputManager::Instance->GetExtraAxisVal(name); }
+
+  Map map_;
+  engine::GameObject* bike_ = nullptr;
+  Autopilot* pilot_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(AutopilotComponent, RidesThroughThePlayersVirtualAxes) {
+  pilot_->RideTo({100, 0, 60});
+  Step();
+  EXPECT_EQ(pilot_->RoutesPlanned(), 1);
+  EXPECT_GT(Axis(Autopilot::kThrottleAxis), 0.2f);
+  EXPECT_NEAR(Axis(Autopilot::kSteerAxis), 0.0f, 0.1f);
+  // Facing away from the route's way: it turns, and slowly.
+  bike_->transform().SetForward({0, 0, 1});
+  Step();
+  EXPECT_GT(Axis(Autopilot::kSteerAxis), 0.9f);
+  EXPECT_LE(pilot_->Driver().TargetSpeed(), 5.0f);
+}
+
+TEST_F(AutopilotComponent, ThePlayersHandTakesOver) {
+  struct Case { const char* what; std::function<void()> touch; };
+  const Case cases[] = {
+      {"key", [&] { input().PressKey(engine::KeyCode::UpArrow); }},
+      {"touch", [&] { input().TouchDown(0, {100, 100}); }},
+      {"controller", [&] {
+         const int slot = input().ConnectJoystick("Xbox Wireless Controller");
+         input().SetJoystickAxis(slot, engine::GamepadAxis::LeftX, -0.8f);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pilot_->Engaged = true;
+    pilot_->RideTo({100, 0, 60});
+    Step(2);
+    ASSERT_TRUE(pilot_->Engaged);
+    ASSERT_GT(Axis(Autopilot::kThrottleAxis), 0.0f);
+    c.touch();
+    Step(2);
+    EXPECT_FALSE(pilot_->Engaged);
+    EXPECT_EQ(Axis(Autopilot::kThrottleAxis), 0.0f);
+    EXPECT_EQ(Axis(Autopilot::kSteerAxis), 0.0f);
+    input().ReleaseKey(engine::KeyCode::UpArrow);
+    input().TouchUp(0, {100, 100});
+    for (int slot = 0; slot < input().JoystickSlotCount(); ++slot) input().DisconnectJoystick(slot);
+    Step(2);
+  }
+}
