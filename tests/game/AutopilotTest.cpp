@@ -158,12 +158,13 @@ namespace {
 // A kinematic bike: throttle accelerates, negative throttle brakes and then
 // reverses, steering turns it with a 1.4 m wheelbase, and the tyres give no
 // more than `grip` of sideways acceleration (a turn demanding more is held to
-// it and counted as a slide). Walls stop it dead.
+// it and counted as a slide; the driver plans bends at half of it and may
+// correct at up to all of it). Walls stop it dead.
 struct TestBike {
   Vec3 position;
   float heading = 0.0f;  // radians, 0 = +Z, positive turns right
   float speed = 0.0f;
-  float grip = 8.0f;
+  float grip = 12.5f;
   float wallZ = 1e30f;
   int slides = 0;
 

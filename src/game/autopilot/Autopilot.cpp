@@ -31,6 +31,19 @@ constexpr float kSideCastAngle = 20.0f;
 const TrafficLaneManager::MapTrafficData kNoLanes;
 }  // namespace
 
+namespace {
+// The police bikes: full lock fades above 30 mph (their steer angle's
+// divisor), and a leaning bike follows the bars' arc only loosely.
+autopilot::DriverTuning BikeTuning() {
+  autopilot::DriverTuning t;
+  t.steerFadeMph = 30.0f;
+  t.steerGain = 2.0f;
+  return t;
+}
+}  // namespace
+
+Autopilot::Autopilot() : driver_(BikeTuning()) {}
+
 void Autopilot::Awake() {
   if (!Instance) Instance = this;
 }

@@ -34,6 +34,8 @@ class Autopilot : public engine::Component {
  public:
   static Autopilot* Instance;
 
+  Autopilot();
+
   // The virtual axes it writes (the on-screen controls' names).
   static constexpr const char* kThrottleAxis = "Vertical_TouchInput";
   static constexpr const char* kSteerAxis = "Horizontal_TouchInput";

@@ -121,10 +121,16 @@ DriveCommand AutopilotDriver::Update(const BikeState& bike, const Clearance& cle
   // Pure pursuit: the arc through the aim point, no tighter than the grip
   // holds at this speed, turned into a steer angle by the wheelbase.
   float curvature = 2.0f * std::sin(angle / kRadToDeg) / std::max(aim.Length(), 1.0f);
-  const float gripCurvature = tuning_.lateralGrip / std::max(speed * speed, 1e-3f);
+  // (Twice the grip planned for bends: a correction may ask more than a planned line.)
+  const float gripCurvature = 2.0f * tuning_.lateralGrip / std::max(speed * speed, 1e-3f);
   curvature = engine::Clamp(curvature, -gripCurvature, gripCurvature);
-  const float steerAngle = std::atan(curvature * tuning_.wheelbase) * kRadToDeg;
-  cmd.steer = engine::Clamp(steerAngle / tuning_.maxSteerAngle, -1.0f, 1.0f);
+  const float steerAngle = std::atan(curvature * tuning_.wheelbase) * kRadToDeg * tuning_.steerGain;
+  // The bike gives less lock at speed: full input turns the wheel by
+  // maxSteerAngle up to steerFadeMph, then by that angle times steerFadeMph / mph.
+  const float mph = std::fabs(speed) * 2.23694f;
+  const float lock = tuning_.steerFadeMph > 0.0f ? tuning_.maxSteerAngle / std::max(1.0f, mph / tuning_.steerFadeMph)
+                                                 : tuning_.maxSteerAngle;
+  cmd.steer = engine::Clamp(steerAngle / lock, -1.0f, 1.0f);
 
   // Something close in front: queue behind it, and lean the line to the freer side.
   float obstacleSpeed = 1e30f;
@@ -154,6 +160,9 @@ DriveCommand AutopilotDriver::Update(const BikeState& bike, const Clearance& cle
     cmd.throttle = -engine::Clamp(-error * 0.4f, 0.2f, 1.0f);
   else
     cmd.throttle = 0.05f;
+  // A bike braking with the bars turned at speed goes into a power slide with
+  // the throttle open: brake with them straight, as a rider does before a bend.
+  if (cmd.throttle < 0.0f && speed >= tuning_.straightBrakeSpeed) cmd.steer = 0.0f;
   // Boost only on a clear straight while well below the speed wanted.
   if (error > 6.0f && std::fabs(cmd.steer) < 0.1f && targetSpeed_ >= tuning_.maxSpeed * 0.95f) cmd.boost = 1.0f;
 

@@ -44,6 +44,9 @@ struct DriverTuning {
   float braking = 6.0f;            // m/s^2 it can shed
   float maxSteerAngle = 30.0f;     // degrees of steer at full input
   float wheelbase = 1.4f;          // metres between the axles
+  float steerGain = 1.0f;          // steer wanted per steer the geometry asks (a leaning bike lags)
+  float steerFadeMph = 0.0f;       // speed above which full lock shrinks with speed; 0 = never
+  float straightBrakeSpeed = 15.0f;  // m/s from which it brakes only with the bars straight
   float lookAheadBase = 5.0f;      // metres
   float lookAheadPerSpeed = 0.6f;  // metres per m/s
   float stopGap = 6.0f;            // metres kept to what is ahead
