@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "content/maps/MapScenes.h"
 #include "content/vehicles/RideCourse.h"
@@ -68,6 +66,7 @@ Map Rectangle(engine::World& world, const Vec3& o) {
 Autopilot* Mount(content::RideCourse& course, const Map* lanes) {
   course.world().CreateObject("Input")->AddComponent<InputManager>();
   auto* pilot = course.world().CreateObject("Autopilot")->AddComponent<Autopilot>();
+  pilot->FollowMissions = false;
   pilot->SetVehicle(&course.rig().root->transform(), course.rig().body);
   pilot->SetLaneNetwork(lanes);
   return pilot;
@@ -93,15 +92,6 @@ TEST(AutopilotRide, TheRealBikeGoesRoundTheRectangleAndStopsAtTheGoal) {
       d = std::min(d, autopilot::FlatDistance(course.Position(), autopilot::NearestOnSegment(course.Position(), route[i], route[i + 1], f)));
     }
     if (route.size() >= 2) worst = std::max(worst, d);
-    if (getenv("AP_TRACE")) {
-      static int n = 0;
-      if (n++ % 15 == 0) {
-        const auto& c = pilot->LastCommand();
-        printf("t=%.2f pos=(%.1f,%.1f) mph=%.1f thr=%.2f st=%.2f tgt=%.1f rev=%d routes=%d d=%.1f crashed=%d\n", n / 60.0,
-               course.Position().x, course.Position().z, course.Mph(), c.throttle, c.steer, pilot->Driver().TargetSpeed(),
-               pilot->Driver().Reversing(), pilot->RoutesPlanned(), d, course.bike().Crashed);
-      }
-    }
     return pilot->Driver().Arrived() && course.Mph() < 1.0f;
   }, 90);
   EXPECT_TRUE(arrived);

@@ -17,6 +17,7 @@
 #include "game/autopilot/AutopilotDriver.h"
 #include "game/autopilot/AutopilotGoals.h"
 #include "game/autopilot/LaneRoutePlanner.h"
+#include "missions/MissionManager.h"
 #include "support/InputFixture.h"
 #include "traffic/LaneBezierHandler.h"
 #include "traffic/TrafficLaneManager.h"
@@ -343,6 +344,7 @@ class AutopilotComponent : public testing_support::InputFixture {
       bike_->transform().SetForward({1, 0, 0});
       pilot_ = w.CreateObject("Autopilot")->AddComponent<Autopilot>();
     });
+    pilot_->FollowMissions = false;
     pilot_->SetVehicle(&bike_->transform(), nullptr);
     pilot_->SetLaneNetwork(&map_);
   }
@@ -395,4 +397,43 @@ TEST_F(AutopilotComponent, ThePlayersHandTakesOver) {
     for (int slot = 0; slot < input().JoystickSlotCount(); ++slot) input().DisconnectJoystick(slot);
     Step(2);
   }
+}
+
+TEST_F(AutopilotComponent, RidesForTheRunningMission) {
+  MissionManager missions;
+  MissionManager::Instance = &missions;
+  missions.Modes.resize(1);
+  missions.Modes[0].Missions.resize(2);
+  MissionData& collect = missions.Modes[0].Missions[0];
+  collect.MissionType = MissionManager::MissionTypes::Collect;
+  // Two pickups left and one already taken (switched off), which is nearer.
+  for (const Vec3& p : {Vec3{60, 0, 0}, Vec3{100, 0, 60}, Vec3{30, 0, 0}}) {
+    engine::GameObject* item = world().CreateObject("Pickup");
+    item->transform().SetPosition(p);
+    collect.ActiveItems.emplace_back(item);
+  }
+  collect.ActiveItems[2]->SetActive(false);
+  MissionData& drive = missions.Modes[0].Missions[1];
+  drive.MissionType = MissionManager::MissionTypes::DriveToDestination;
+  drive.TargetLocation = {100, 0, 60};
+  pilot_->FollowMissions = true;
+
+  struct Case { int mission; bool freeRide; MissionKind kind; Vec3 routeEnd; };
+  for (const Case& c : {Case{0, false, MissionKind::Collect, {60, 0, 0}},
+                        Case{1, false, MissionKind::DriveToDestination, {100, 0, 60}},
+                        Case{0, true, MissionKind::FreeRide, {}}}) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    missions.ActiveMissionId = c.mission;
+    missions.IsActiveInMission = !c.freeRide;
+    missions.IsActiveFreeplay = c.freeRide;
+    Step();
+    EXPECT_EQ(pilot_->Kind(), c.kind);
+    ASSERT_GE(pilot_->Driver().RoutePoints().size(), 2u);
+    if (!c.freeRide) EXPECT_LT(Vec3::Distance(pilot_->Driver().RoutePoints().back(), c.routeEnd), 0.01f);
+  }
+  // The same mission frame after frame keeps its route.
+  const int planned = pilot_->RoutesPlanned();
+  Step(3);
+  EXPECT_EQ(pilot_->RoutesPlanned(), planned);
+  MissionManager::Instance = nullptr;
 }

@@ -11,6 +11,8 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RigidBody.h"
+#include "missions/MissionManager.h"
+#include "traffic/NavAgentTest.h"
 #include "vehicles/BikeControl.h"
 #include "vehicles/VehicleManager.h"
 
@@ -105,6 +107,41 @@ void Autopilot::Disengage() {
   if (auto* keys = world().GetSystem<engine::InputSystem>())
     for (engine::KeyCode key : heldKeys_) keys->ReleaseKey(key);
   heldKeys_.clear();
+}
+
+void Autopilot::ReadMission() {
+  MissionManager* missions = MissionManager::Instance;
+  if (!missions) return;
+  if (missions->IsActiveFreeplay) {
+    if (!freeRideStarted_) RideFree(seed_);
+    freeRideStarted_ = true;
+    return;
+  }
+  freeRideStarted_ = false;
+  MissionData* mission = missions->IsActiveInMission ? missions->GetMissionData() : nullptr;
+  if (!mission) return;
+  using Types = MissionManager::MissionTypes;
+  switch (mission->MissionType) {
+    case Types::Collect: {
+      std::vector<Vec3> left;
+      for (const auto& item : mission->ActiveItems)
+        if (engine::GameObject* go = item.Get(); go && go->ActiveInHierarchy()) left.push_back(go->transform().Position());
+      CollectPickups(left);
+      break;
+    }
+    case Types::DriveToDestination:
+      if (kind_ != MissionKind::DriveToDestination || Vec3::Distance(goal_, mission->TargetLocation) > 0.01f)
+        RideTo(mission->TargetLocation);
+      break;
+    default: {
+      NavAgentTest* suspect = mission->ActiveAIVehicle.Get();
+      if (!suspect) break;
+      const Vec3 velocity = suspect->SelfRigidbody ? suspect->SelfRigidbody->Velocity() : Vec3::Zero();
+      TrackSuspect(static_cast<MissionKind>(static_cast<int>(mission->MissionType)), suspect->transform().Position(),
+                   velocity);
+      break;
+    }
+  }
 }
 
 bool Autopilot::FindVehicle(engine::Transform*& body, engine::RigidBody*& rigidbody, bool& crashed) const {
@@ -231,6 +268,7 @@ void Autopilot::Update() {
     Disengage();
     return;
   }
+  if (FollowMissions) ReadMission();
   engine::Transform* body = nullptr;
   engine::RigidBody* rigidbody = nullptr;
   bool crashed = false;

@@ -42,10 +42,13 @@ class Autopilot : public engine::Component {
   static constexpr const char* kLeanAxis = "Lean_TouchInput";
 
   bool Engaged = true;       // false once the player took over
+  // Reads the running mission (or free ride) each frame and rides for it.
+  // Off when a caller sets the goals itself.
+  bool FollowMissions = true;
   float CastLength = 60.0f;  // metres of the forward casts: past the braking distance at full speed
   engine::LayerMask ObstacleMask = engine::kAllLayers;
 
-  // ---- what to ride for ----
+  // ---- what to ride for (set by the mission reader, or by a caller) ----
   void RideFree(unsigned seed = 1);
   void RideTo(const engine::Vec3& destination);
   void CollectPickups(const std::vector<engine::Vec3>& pickups);
@@ -71,6 +74,7 @@ class Autopilot : public engine::Component {
   unsigned Phases() const override { return kUpdate; }
 
  private:
+  void ReadMission();
   bool FindVehicle(engine::Transform*& body, engine::RigidBody*& rigidbody, bool& crashed) const;
   bool PlayerTouchedControls() const;
   autopilot::Clearance CastAhead(const engine::Transform& body) const;
@@ -83,6 +87,7 @@ class Autopilot : public engine::Component {
   engine::Vec3 suspectVelocity_;
   std::vector<engine::Vec3> pickups_;
   unsigned seed_ = 1;
+  bool freeRideStarted_ = false;
   bool needRoute_ = true;
 
   const TrafficLaneManager::MapTrafficData* map_ = nullptr;
