@@ -11,6 +11,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RigidBody.h"
+#include "game/ScreenManager.h"
 #include "missions/MissionManager.h"
 #include "traffic/NavAgentTest.h"
 #include "vehicles/BikeControl.h"
@@ -268,6 +269,11 @@ void Autopilot::Update() {
     Disengage();
     return;
   }
+  // Hands off in the menus and the results: only a level in play is ridden.
+  if (ScreenManager* screens = ScreenManager::Instance; screens && !screens->IsIngame()) {
+    if (last_.throttle != 0.0f || last_.steer != 0.0f) Apply({});
+    return;
+  }
   if (FollowMissions) ReadMission();
   engine::Transform* body = nullptr;
   engine::RigidBody* rigidbody = nullptr;
@@ -280,6 +286,9 @@ void Autopilot::Update() {
   bike.crashed = crashed;
   if (rigidbody) bike.speed = Vec3::Dot(rigidbody->Velocity(), bike.forward);
 
+  // Back on the bike after a crash: the rider was put down somewhere else.
+  if (wasCrashed_ && !crashed) needRoute_ = true;
+  wasCrashed_ = crashed;
   if (kind_ == MissionKind::FreeRide && driver_.RemainingDistance() < kTourRenew) needRoute_ = true;
   if (needRoute_ || last_.replan) Replan(bike.position, bike.forward);
 

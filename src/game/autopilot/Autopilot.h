@@ -88,6 +88,7 @@ class Autopilot : public engine::Component {
   std::vector<engine::Vec3> pickups_;
   unsigned seed_ = 1;
   bool freeRideStarted_ = false;
+  bool wasCrashed_ = false;
   bool needRoute_ = true;
 
   const TrafficLaneManager::MapTrafficData* map_ = nullptr;
