@@ -17,10 +17,13 @@
 #include "game/autopilot/AutopilotDriver.h"
 #include "game/autopilot/AutopilotGoals.h"
 #include "game/autopilot/LaneRoutePlanner.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "missions/MissionManager.h"
 #include "support/InputFixture.h"
 #include "traffic/LaneBezierHandler.h"
 #include "traffic/TrafficLaneManager.h"
+#include "world/GameLayers.h"
 
 using autopilot::AutopilotDriver;
 using autopilot::BikeState;
@@ -436,4 +439,22 @@ TEST_F(AutopilotComponent, RidesForTheRunningMission) {
   Step(3);
   EXPECT_EQ(pilot_->RoutesPlanned(), planned);
   MissionManager::Instance = nullptr;
+}
+
+TEST_F(AutopilotComponent, ItsCastsSeeABlockAheadButNotTheRoad) {
+  engine::PhysicsSystem::Install(world());
+  engine::GameObject* road = world().CreateObject("Road");
+  road->SetLayer(world::GameLayers::kRoad);
+  road->transform().SetPosition({50, -0.5f, 0});
+  road->AddComponent<engine::BoxCollider>(Vec3{200, 1, 200});
+  pilot_->RideTo({100, 0, 60});
+  Step(3);
+  const float open = pilot_->Driver().TargetSpeed();
+  EXPECT_GT(open, 10.0f);
+  // A parked van across the lane, its back 8 m ahead of the bike.
+  engine::GameObject* van = world().CreateObject("Van");
+  van->transform().SetPosition({29, 1, 0});
+  van->AddComponent<engine::BoxCollider>(Vec3{2, 2, 5});
+  Step(3);
+  EXPECT_LT(pilot_->Driver().TargetSpeed(), 4.0f);
 }

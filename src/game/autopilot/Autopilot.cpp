@@ -16,6 +16,7 @@
 #include "traffic/NavAgentTest.h"
 #include "vehicles/BikeControl.h"
 #include "vehicles/VehicleManager.h"
+#include "world/GameLayers.h"
 
 using autopilot::MissionKind;
 using engine::Vec3;
@@ -46,6 +47,13 @@ autopilot::DriverTuning BikeTuning() {
 }  // namespace
 
 Autopilot::Autopilot() : driver_(BikeTuning()) {}
+
+engine::LayerMask Autopilot::DefaultObstacleMask() {
+  using L = world::GameLayers;
+  engine::LayerMask mask = engine::kAllLayers;
+  for (int layer : {L::kRoad, L::kPlayer, L::kBike, L::kWheel}) mask &= ~(engine::LayerMask{1} << layer);
+  return mask;
+}
 
 void Autopilot::Awake() {
   if (!Instance) Instance = this;
@@ -184,7 +192,8 @@ autopilot::Clearance Autopilot::CastAhead(const engine::Transform& body) const {
   const Vec3 forward = autopilot::Flat(body.Forward());
   if (forward.Length() < 1e-3f) return clear;
   const Vec3 nose = forward / forward.Length();
-  const Vec3 origin = body.Position() + Vec3::Up() * 0.7f;
+  // From just ahead of the front wheel, so the rider's own limbs are behind it.
+  const Vec3 origin = body.Position() + Vec3::Up() * 0.7f + nose * 1.2f;
   auto cast = [&](float degrees) {
     const Vec3 dir = engine::Quat::AngleAxis(degrees, Vec3::Up()) * nose;
     for (const engine::RaycastHit& hit : physics->RaycastAll(origin, dir, CastLength, ObstacleMask,

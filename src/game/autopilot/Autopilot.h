@@ -46,7 +46,10 @@ class Autopilot : public engine::Component {
   // Off when a caller sets the goals itself.
   bool FollowMissions = true;
   float CastLength = 60.0f;  // metres of the forward casts: past the braking distance at full speed
-  engine::LayerMask ObstacleMask = engine::kAllLayers;
+  // What the casts look for: everything but the road and the player's own
+  // bike, rider and wheels.
+  engine::LayerMask ObstacleMask = DefaultObstacleMask();
+  static engine::LayerMask DefaultObstacleMask();
 
   // ---- what to ride for (set by the mission reader, or by a caller) ----
   void RideFree(unsigned seed = 1);
