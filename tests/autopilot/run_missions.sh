@@ -12,7 +12,7 @@
 # least one star, or a run fails to leave its report.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-binary="$root/build/release/src/app/siren-rider"
+binary="$root/build/release/siren-rider"
 mode=1
 count=24
 budget=900

@@ -137,11 +137,19 @@ TEST_F(LaneRoutes, TheNearestLaneIsTheOneRunningTheBikesWay) {
   }
 }
 
-TEST_F(LaneRoutes, NoLaneWayGivesTheStraightLine) {
-  // From the dead-end lane nothing leads to side 1; an empty map has no lanes at all.
-  const auto stuck = planner.Plan({50, 0, 4}, {-1, 0, 0}, {100, 0, 60});
+TEST_F(LaneRoutes, FromADeadEndItTurnsRoundAndWithNoWayAtAllRidesStraight) {
+  // Nothing leads on from the lane against side 0: turn round onto side 0.
+  const auto turned = planner.Plan({50, 0, 4}, {-1, 0, 0}, {100, 0, 60});
+  ASSERT_TRUE(turned.onLanes);
+  EXPECT_EQ(turned.nodes.front(), Node(0, 0));
+  EXPECT_EQ(turned.nodes.back(), Node(0, 1));
+  const auto tour = planner.Wander({12, 0, 4}, {-1, 0, 0}, 200.0f, 1);
+  ASSERT_FALSE(tour.nodes.empty());
+  EXPECT_EQ(tour.nodes.front(), Node(0, 0));
+  // Behind the bike on the dead-end lane: no lane leads there either way round.
+  const auto stuck = planner.Plan({20, 0, 1}, {1, 0, 0}, {70, 0, 6});
   EXPECT_FALSE(stuck.onLanes);
-  EXPECT_EQ(stuck.points, (std::vector<Vec3>{{50, 0, 4}, {100, 0, 60}}));
+  EXPECT_EQ(stuck.points, (std::vector<Vec3>{{20, 0, 1}, {70, 0, 6}}));
   const Map empty;
   const LaneRoutePlanner none(empty);
   EXPECT_FALSE(none.Plan({0, 0, 0}, {1, 0, 0}, {100, 0, 60}).onLanes);

@@ -103,10 +103,29 @@ void Finish(Route& route) {
 }
 }  // namespace
 
+LaneSpot LaneRoutePlanner::StartSpot(const Vec3& from, const Vec3& heading, bool turnAround) const {
+  return Nearest(from, turnAround ? -heading : heading);
+}
+
+bool LaneRoutePlanner::DeadEnd(const LaneSpot& spot) const {
+  return spot.node >= 0 && nodes_[spot.node].next.empty();
+}
+
 Route LaneRoutePlanner::Plan(const Vec3& from, const Vec3& heading, const Vec3& to) const {
+  Route route = PlanFrom(from, heading, to, false);
+  // Nothing leads on from the lane ahead (a dead end, the map's edge): turn
+  // round onto the lane the other way.
+  if (!route.onLanes && FlatDistance(from, to) >= kDirectRideDistance) {
+    Route back = PlanFrom(from, heading, to, true);
+    if (back.onLanes) return back;
+  }
+  return route;
+}
+
+Route LaneRoutePlanner::PlanFrom(const Vec3& from, const Vec3& heading, const Vec3& to, bool turnAround) const {
   Route route;
   route.points.push_back(from);
-  const LaneSpot start = Nearest(from, heading);
+  const LaneSpot start = StartSpot(from, heading, turnAround);
   const LaneSpot goal = Nearest(to);
   if (start.node < 0 || goal.node < 0 || FlatDistance(from, to) < kDirectRideDistance) {
     route.points.push_back(to);
@@ -183,7 +202,12 @@ Route LaneRoutePlanner::Plan(const Vec3& from, const Vec3& heading, const Vec3& 
 Route LaneRoutePlanner::Wander(const Vec3& from, const Vec3& heading, float metres, unsigned seed) const {
   Route route;
   route.points.push_back(from);
-  const LaneSpot start = Nearest(from, heading);
+  LaneSpot start = Nearest(from, heading);
+  // At a dead end (the map's edge) the tour turns round.
+  if (DeadEnd(start) && nodes_[start.node].length - start.along < 40.0f) {
+    const LaneSpot back = StartSpot(from, heading, true);
+    if (back.node >= 0 && !DeadEnd(back)) start = back;
+  }
   if (start.node < 0) {
     route.points.push_back(from + Flat(heading) * metres);
     Finish(route);

@@ -51,15 +51,21 @@ class LaneRoutePlanner {
   // against it count as farther away (a bike should not pick the oncoming lane).
   LaneSpot Nearest(const engine::Vec3& position, const engine::Vec3& heading = engine::Vec3::Zero()) const;
 
-  // A route from `from` to `to`. Falls back to the straight line when the
-  // network is empty or the goal cannot be reached along lanes.
+  // A route from `from` to `to`. When nothing leads on from the lane ahead
+  // it turns round onto the lane the other way; it falls back to the
+  // straight line when the network is empty or the goal cannot be reached
+  // along lanes either way.
   Route Plan(const engine::Vec3& from, const engine::Vec3& heading, const engine::Vec3& to) const;
 
   // A route along the lanes from `from` that goes on for about `metres`,
-  // taking successors at random (a tour of the city). `seed` picks the turns.
+  // taking successors at random (a tour of the city); from a dead end it
+  // turns round. `seed` picks the turns.
   Route Wander(const engine::Vec3& from, const engine::Vec3& heading, float metres, unsigned seed) const;
 
  private:
+  Route PlanFrom(const engine::Vec3& from, const engine::Vec3& heading, const engine::Vec3& to, bool turnAround) const;
+  LaneSpot StartSpot(const engine::Vec3& from, const engine::Vec3& heading, bool turnAround) const;
+  bool DeadEnd(const LaneSpot& spot) const;
   void AppendNodePoints(Route& route, int node, float fromAlong, float toAlong) const;
   std::vector<Node> nodes_;
   std::vector<std::vector<int>> index_;  // [road][lane] -> node, -1 = none
