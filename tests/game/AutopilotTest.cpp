@@ -246,22 +246,66 @@ TEST(AutopilotDriverTest, QueuesBehindACarAndGoesOnWhenItMoves) {
   driver.SetRoute(Straight(400.0f));
   float carZ = 120.0f;
   float closest = 1e30f;
+  int stoppedAt = -1;
+  bool reversed = false;
   for (int frame = 0; frame < 60 * 25; ++frame) {
-    if (frame == 60 * 18) carZ = 1e30f;  // the queue clears
+    if (stoppedAt < 0 && frame > 60 && std::fabs(bike.speed) < 0.5f) stoppedAt = frame;
+    if (stoppedAt >= 0 && frame == stoppedAt + 150) carZ = 1e30f;  // the queue moves off after 2.5 s
     Clearance clear;
     const float gap = carZ - bike.position.z - 2.0f;  // to the car's back
     if (gap < 60.0f) clear.ahead = clear.left = clear.right = gap;
     if (carZ < 1e29f) closest = std::min(closest, gap);
     const DriveCommand cmd = driver.Update(bike.State(), clear, kDt);
-    EXPECT_FALSE(driver.Reversing()) << frame;  // waiting is not being stuck
+    reversed = reversed || driver.Reversing();
     bike.Step(cmd, kDt);
-    if (frame == 60 * 18 - 1) {
-      EXPECT_LT(std::fabs(bike.speed), 0.5f);
-    }
   }
+  EXPECT_FALSE(reversed);  // a short wait in a queue is not being stuck
+  ASSERT_GE(stoppedAt, 0);
   EXPECT_GT(closest, 2.0f);
   EXPECT_LT(closest, 10.0f);
   EXPECT_GT(bike.speed, 10.0f);
+}
+
+namespace {
+// Flat distance along a cast from `from` in `dir` to a box centred at `c`
+// with half sizes `h` (x, z); 60 m when it misses.
+float CastToBox(const Vec3& from, const Vec3& dir, const Vec3& c, const Vec3& h) {
+  float near = 0.0f, far = 60.0f;
+  for (int axis : {0, 2}) {
+    const float o = from[axis], d = dir[axis], lo = c[axis] - h[axis], hi = c[axis] + h[axis];
+    if (std::fabs(d) < 1e-6f) {
+      if (o < lo || o > hi) return 60.0f;
+      continue;
+    }
+    float t0 = (lo - o) / d, t1 = (hi - o) / d;
+    if (t0 > t1) std::swap(t0, t1);
+    near = std::max(near, t0);
+    far = std::min(far, t1);
+  }
+  return near <= far ? near : 60.0f;
+}
+}  // namespace
+
+TEST(AutopilotDriverTest, GoesRoundACarThatNeverMoves) {
+  TestBike bike;
+  AutopilotDriver driver;
+  driver.SetRoute(Straight(400.0f));
+  const Vec3 car{0.3f, 0, 100}, half{1.0f, 0, 2.5f};
+  bool reversed = false, hit = false;
+  for (int frame = 0; frame < 60 * 40 && bike.position.z < 130.0f; ++frame) {
+    auto cast = [&](float degrees) {
+      const float a = bike.heading + degrees / 57.29578f;
+      return CastToBox(bike.position, {std::sin(a), 0, std::cos(a)}, car, half);
+    };
+    const Clearance clear{cast(0), cast(-20), cast(20)};
+    const DriveCommand cmd = driver.Update(bike.State(), clear, kDt);
+    reversed = reversed || driver.Reversing();
+    bike.Step(cmd, kDt);
+    hit = hit || (std::fabs(bike.position.x - car.x) < half.x && std::fabs(bike.position.z - car.z) < half.z);
+  }
+  EXPECT_TRUE(reversed);
+  EXPECT_FALSE(hit);
+  EXPECT_GT(bike.position.z, 130.0f);  // past it and on along the route
 }
 
 TEST(AutopilotDriverTest, SteersToTheFreerSideOfACarAhead) {

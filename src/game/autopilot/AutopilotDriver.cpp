@@ -91,7 +91,7 @@ DriveCommand AutopilotDriver::Update(const BikeState& bike, const Clearance& cle
   DriveCommand cmd;
   if (bike.crashed) {
     // Hands off until the rider is back on; a fresh start afterwards.
-    stuckFor_ = offRouteFor_ = reverseLeft_ = 0.0f;
+    stuckFor_ = offRouteFor_ = reverseLeft_ = waitedFor_ = 0.0f;
     return cmd;
   }
   if (points_.size() < 2) {
@@ -165,6 +165,19 @@ DriveCommand AutopilotDriver::Update(const BikeState& bike, const Clearance& cle
   if (cmd.throttle < 0.0f && speed >= tuning_.straightBrakeSpeed) cmd.steer = 0.0f;
   // Boost only on a clear straight while well below the speed wanted.
   if (error > 6.0f && std::fabs(cmd.steer) < 0.1f && targetSpeed_ >= tuning_.maxSpeed * 0.95f) cmd.boost = 1.0f;
+
+  // Held up by something that does not move off (a broken-down car, a car
+  // waiting on the bike itself): back out with the nose to the freer side,
+  // and the casts then see it off-centre and steer round it.
+  const bool heldUp = targetSpeed_ < 0.3f && obstacleSpeed < 0.3f && std::fabs(speed) < 0.5f;
+  waitedFor_ = heldUp ? waitedFor_ + dt : 0.0f;
+  if (waitedFor_ >= tuning_.giveUpWaiting) {
+    waitedFor_ = 0.0f;
+    reverseLeft_ = tuning_.reverseTime;
+    // Reversing with the bars to the right swings the nose left.
+    reverseSteer_ = clearance.left >= clearance.right ? 1.0f : -1.0f;
+    return cmd;
+  }
 
   // Throttle open but not moving: against a wall or a car. Back out, nose towards the route.
   if (cmd.throttle > 0.2f && std::fabs(speed) < 0.7f && targetSpeed_ > 1.0f)

@@ -54,6 +54,7 @@ struct DriverTuning {
   float offRouteDistance = 18.0f;  // metres from the route that count as a wrong turn
   float stuckTime = 1.5f;          // seconds with no progress before reversing
   float reverseTime = 1.6f;        // seconds of reversing out
+  float giveUpWaiting = 4.0f;      // seconds stopped behind something before going round it
 };
 
 class AutopilotDriver {
@@ -96,6 +97,7 @@ class AutopilotDriver {
   float offRouteFor_ = 0.0f;
   float reverseLeft_ = 0.0f;
   float reverseSteer_ = 0.0f;
+  float waitedFor_ = 0.0f;
 };
 
 }  // namespace autopilot
