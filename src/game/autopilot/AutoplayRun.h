@@ -2,7 +2,9 @@
 // the player's bike from the first level in play, and, in a mission run, the
 // end of the run as soon as the mission's results screen is up, so the state
 // report written at exit holds the result. A free ride is ended by the run's
-// own budget (frames or seconds).
+// own budget (frames or seconds). A popup that pauses the game (the
+// play-time prompts, a notice) is answered through its own button after a
+// moment: "no" where there is a choice, so a free ride stays a free ride.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -25,5 +27,7 @@ class AutoplayRun : public engine::Component {
   unsigned Phases() const override { return kUpdate; }
 
  private:
+  void AnswerPopup();
   bool ended_ = false;
+  float popupShownFor_ = 0.0f;  // real seconds the current popup has been up
 };
