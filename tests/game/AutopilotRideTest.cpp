@@ -12,31 +12,16 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "game/autopilot/Autopilot.h"
+#include "game/LaneFixture.h"
 #include "traffic/LaneBezierHandler.h"
 #include "vehicles/BikeControl.h"
 #include "world/MapContents.h"
 
+using autopilot_test::MakeLane;
 using engine::Vec3;
 using Map = TrafficLaneManager::MapTrafficData;
 
 namespace {
-
-LaneBezierHandler* Lane(engine::World& world, const Vec3& start, const Vec3& end, const Vec3* control) {
-  engine::GameObject* obj = world.CreateObject("Lane");
-  obj->transform().SetPosition(start);
-  auto* lane = obj->AddComponent<LaneBezierHandler>();
-  engine::GameObject* e = world.CreateObject("End", &obj->transform());
-  e->transform().SetPosition(end);
-  lane->EndPoint = &e->transform();
-  if (control) {
-    engine::GameObject* c = world.CreateObject("Bezier", &obj->transform());
-    c->transform().SetPosition(*control);
-    lane->BezierPoints.push_back(&c->transform());
-  }
-  lane->IsStartPoint = true;
-  lane->UpdateCachedPoints();
-  return lane;
-}
 
 // A 240 x 120 m rectangle of one lane round from `o`, ridden clockwise from
 // above (first +Z), with corners of about 15 m radius: side i, then corner i.
@@ -50,9 +35,9 @@ Map Rectangle(engine::World& world, const Vec3& o) {
   auto& lanes = map.RoadData[0].Lanes;
   for (int i = 0; i < 4; ++i) {
     TrafficLaneManager::Lane side, corner;
-    side.Bezier = Lane(world, c[(i + 3) % 4] + out[(i + 3) % 4], c[i] + in[i], nullptr);
+    side.Bezier = MakeLane(world, c[(i + 3) % 4] + out[(i + 3) % 4], c[i] + in[i], nullptr);
     side.JointLanes = {{0, 2 * i + 1}};
-    corner.Bezier = Lane(world, c[i] + in[i], c[i] + out[i], &c[i]);
+    corner.Bezier = MakeLane(world, c[i] + in[i], c[i] + out[i], &c[i]);
     corner.JointLanes = {{0, (2 * i + 2) % 8}};
     lanes.push_back(side);
     lanes.push_back(corner);

@@ -14,6 +14,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "game/autopilot/Autopilot.h"
+#include "game/LaneFixture.h"
 #include "game/autopilot/AutopilotDriver.h"
 #include "game/autopilot/AutopilotGoals.h"
 #include "game/autopilot/LaneRoutePlanner.h"
@@ -31,28 +32,11 @@ using autopilot::Clearance;
 using autopilot::DriveCommand;
 using autopilot::LaneRoutePlanner;
 using autopilot::MissionKind;
+using autopilot_test::MakeLane;
 using engine::Vec3;
 using Map = TrafficLaneManager::MapTrafficData;
 
 namespace {
-
-// One lane from `start` to `end`, with an optional control point.
-LaneBezierHandler* MakeLane(engine::World& world, const Vec3& start, const Vec3& end, const Vec3* control) {
-  engine::GameObject* obj = world.CreateObject("Lane");
-  obj->transform().SetPosition(start);
-  auto* lane = obj->AddComponent<LaneBezierHandler>();
-  engine::GameObject* endObj = world.CreateObject("End", &obj->transform());
-  endObj->transform().SetPosition(end);
-  lane->EndPoint = &endObj->transform();
-  if (control) {
-    engine::GameObject* c = world.CreateObject("Bezier", &obj->transform());
-    c->transform().SetPosition(*control);
-    lane->BezierPoints.push_back(&c->transform());
-  }
-  lane->IsStartPoint = true;
-  lane->UpdateCachedPoints();
-  return lane;
-}
 
 // A 100 m block ridden clockwise seen from above (+X, then +Z, then -X, then
 // -Z): road 0 holds the four sides, road 1 the four rounded corners, side i
