@@ -13,7 +13,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "game/MessagePopupManager.h"
+#include "game/ScreenManager.h"
 #include "game/autopilot/Autopilot.h"
+#include "game/autopilot/AutoplayRun.h"
 #include "game/LaneFixture.h"
 #include "game/autopilot/AutopilotDriver.h"
 #include "game/autopilot/AutopilotGoals.h"
@@ -493,4 +496,66 @@ TEST_F(AutopilotComponent, ItsCastsSeeABlockAheadButNotTheRoad) {
   van->AddComponent<engine::BoxCollider>(Vec3{2, 2, 5});
   Step(3);
   EXPECT_LT(pilot_->Driver().TargetSpeed(), 4.0f);
+}
+
+namespace {
+
+class AutoplayRunTest : public testing_support::SceneFixture {
+ protected:
+  AutoplayRunTest() {
+    ScreenManager::Instance = &screens_;
+    MessagePopupManager::Instance = &popup_;
+    screens_.ScreenObj.assign(static_cast<size_t>(ScreenType::Unknown), nullptr);
+  }
+  ~AutoplayRunTest() override {
+    ScreenManager::Instance = nullptr;
+    MessagePopupManager::Instance = nullptr;
+  }
+  ScreenManager screens_;
+  MessagePopupManager popup_;
+};
+
+}  // namespace
+
+TEST_F(AutoplayRunTest, AMissionRunEndsAtItsResultsAndAFreeRideDoesNot) {
+  struct Case { ScreenType results; bool endAtResults; bool quits; };
+  for (const Case& c : {Case{ScreenType::MissionComplete, true, true}, Case{ScreenType::MissionFailed, true, true},
+                        Case{ScreenType::MissionComplete, false, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.results));
+    engine::World fresh;
+    AutoplayRun& run = AutoplayRun::Start(fresh, c.endAtResults);
+    ASSERT_NE(run.Pilot, nullptr);
+    screens_.ScreenObj.assign(static_cast<size_t>(ScreenType::Unknown), nullptr);
+    engine::GameObject* shown = fresh.CreateObject("Results");
+    shown->SetActive(false);
+    screens_.ScreenObj[static_cast<size_t>(c.results)] = shown;
+    fresh.Tick(1.0 / 60.0);
+    EXPECT_FALSE(fresh.QuitRequested());  // nothing shown yet
+    shown->SetActive(true);
+    fresh.Tick(1.0 / 60.0);
+    EXPECT_EQ(fresh.QuitRequested(), c.quits);
+  }
+}
+
+TEST_F(AutoplayRunTest, APopupIsAnsweredNoWhereThereIsAChoice) {
+  AutoplayRun::Start(world(), false);
+  int yes = 0, no = 0;
+  engine::GameObject* noButton = world().CreateObject("No");
+  popup_.NoContainer = noButton;
+  popup_.isActive = true;
+  popup_.StoredYesFunction = [&] { ++yes; };
+  popup_.StoredNoFunction = [&] { ++no; };
+  Step(30);  // half a second: still reading
+  EXPECT_EQ(no, 0);
+  Step(40);
+  EXPECT_EQ(no, 1);
+  EXPECT_EQ(yes, 0);
+  EXPECT_FALSE(popup_.isActive);
+  // A notice with its one button.
+  noButton->SetActive(false);
+  popup_.isActive = true;
+  popup_.StoredYesFunction = [&] { ++yes; };
+  Step(70);
+  EXPECT_EQ(yes, 1);
+  EXPECT_EQ(no, 1);
 }
