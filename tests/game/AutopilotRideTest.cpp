@@ -64,8 +64,8 @@ TEST(AutopilotRide, TheRealBikeGoesRoundTheRectangleAndStopsAtTheGoal) {
   content::RideCourse course(0, 1.0 / 60.0, true, start);
   const Map lanes = Rectangle(course.world(), start + Vec3{0, 0, -10});
   Autopilot* pilot = Mount(course, &lanes);
-  // Nearly a lap: up the long side, across, back down, and across to the goal.
-  const Vec3 goal = start + Vec3{60, 0, -10};
+  // Up the long side, across the top and most of the way down the other side.
+  const Vec3 goal = start + Vec3{120, 0, 100};
   pilot->RideTo(goal);
   float fastest = 0, worst = 0;
   const bool arrived = course.Until([&] {

@@ -104,13 +104,20 @@ TEST_F(LaneRoutes, FollowsTheJointLanesRoundTheCornerToTheGoal) {
   for (size_t i = 1; i < route.points.size(); ++i) EXPECT_LT(DistanceToPolyline(route.points[i], lanes), 0.5f) << i;
 }
 
-TEST_F(LaneRoutes, AGoalBehindOnAOneWayLaneIsReachedRoundTheBlock) {
-  const auto route = planner.Plan({80, 0, 0}, {1, 0, 0}, {20, 0, 0});
-  ASSERT_TRUE(route.onLanes);
-  EXPECT_EQ(route.nodes.front(), Node(0, 0));
-  EXPECT_EQ(route.nodes.back(), Node(0, 0));
-  EXPECT_EQ(route.nodes.size(), 9u);  // side 0, then four corners and three sides, then side 0 again
-  EXPECT_GT(route.length, 320.0f);
+TEST_F(LaneRoutes, AGoalBehindIsReachedAgainstTheLaneOnlyWhenGoingRoundIsFarLonger) {
+  // 60 m back along side 0 against its way, rather than 320 m round the block.
+  const auto back = planner.Plan({80, 0, 0}, {1, 0, 0}, {20, 0, 0});
+  ASSERT_TRUE(back.onLanes);
+  EXPECT_EQ(back.nodes, (std::vector<int>{Node(0, 0)}));
+  EXPECT_EQ(back.reversed, (std::vector<bool>{true}));
+  EXPECT_NEAR(back.length, 60.0f, 1.0f);
+  // Halfway up side 3: 110 m back against three lanes, or 260 m the lanes' way round.
+  const auto round = planner.Plan({80, 0, 0}, {1, 0, 0}, {0, 0, 50});
+  ASSERT_TRUE(round.onLanes);
+  EXPECT_EQ(round.nodes, (std::vector<int>{Node(0, 0), Node(1, 0), Node(0, 1), Node(1, 1), Node(0, 2), Node(1, 2),
+                                           Node(0, 3)}));
+  EXPECT_EQ(std::count(round.reversed.begin(), round.reversed.end(), true), 0);
+  EXPECT_NEAR(round.length, 260.0f, 10.0f);
 }
 
 TEST_F(LaneRoutes, TheNearestLaneIsTheOneRunningTheBikesWay) {
@@ -124,7 +131,7 @@ TEST_F(LaneRoutes, TheNearestLaneIsTheOneRunningTheBikesWay) {
   }
 }
 
-TEST_F(LaneRoutes, FromADeadEndItTurnsRoundAndWithNoWayAtAllRidesStraight) {
+TEST_F(LaneRoutes, FromADeadEndItTurnsRoundAndWithNoLanesRidesStraight) {
   // Nothing leads on from the lane against side 0: turn round onto side 0.
   const auto turned = planner.Plan({50, 0, 4}, {-1, 0, 0}, {100, 0, 60});
   ASSERT_TRUE(turned.onLanes);
@@ -133,10 +140,12 @@ TEST_F(LaneRoutes, FromADeadEndItTurnsRoundAndWithNoWayAtAllRidesStraight) {
   const auto tour = planner.Wander({12, 0, 4}, {-1, 0, 0}, 200.0f, 1);
   ASSERT_FALSE(tour.nodes.empty());
   EXPECT_EQ(tour.nodes.front(), Node(0, 0));
-  // Behind the bike on the dead-end lane: no lane leads there either way round.
-  const auto stuck = planner.Plan({20, 0, 1}, {1, 0, 0}, {70, 0, 6});
-  EXPECT_FALSE(stuck.onLanes);
-  EXPECT_EQ(stuck.points, (std::vector<Vec3>{{20, 0, 1}, {70, 0, 6}}));
+  // Behind the bike on the dead-end lane, which no lane leads into: turned
+  // round onto it and ridden against its way.
+  const auto against = planner.Plan({20, 0, 1}, {1, 0, 0}, {70, 0, 6});
+  ASSERT_TRUE(against.onLanes);
+  EXPECT_EQ(against.nodes, (std::vector<int>{Node(2, 0)}));
+  EXPECT_EQ(against.reversed, (std::vector<bool>{true}));
   const Map empty;
   const LaneRoutePlanner none(empty);
   EXPECT_FALSE(none.Plan({0, 0, 0}, {1, 0, 0}, {100, 0, 60}).onLanes);

@@ -14,6 +14,10 @@ namespace {
 constexpr float kWrongWayPenalty = 25.0f;
 // Goals this close are ridden to directly: a lane detour round a block would be longer.
 constexpr float kDirectRideDistance = 35.0f;
+// A lane ridden against its way costs this many times its length: the bike
+// takes it only when going round is that much longer (a one-way street to a
+// pickup behind the rider), and meets oncoming traffic its casts must handle.
+constexpr float kContraflowCost = 4.0f;
 }  // namespace
 
 float FlatDistance(const Vec3& a, const Vec3& b) { return Flat(a - b).Length(); }
@@ -52,6 +56,8 @@ LaneRoutePlanner::LaneRoutePlanner(const TrafficLaneManager::MapTrafficData& map
       const int next = NodeOf(joint.RoadID, joint.LaneID);
       if (next >= 0) node.next.push_back(next);
     }
+  for (size_t n = 0; n < nodes_.size(); ++n)
+    for (int next : nodes_[n].next) nodes_[next].prev.push_back(static_cast<int>(n));
 }
 
 int LaneRoutePlanner::NodeOf(int road, int lane) const {
@@ -132,68 +138,113 @@ Route LaneRoutePlanner::PlanFrom(const Vec3& from, const Vec3& heading, const Ve
     Finish(route);
     return route;
   }
+  // Search states: lane n ridden its own way (2n) or against it (2n + 1); a
+  // lane against its way costs kContraflowCost times its length, so the bike
+  // takes the lanes' way unless going round is that much longer. Cost = metres
+  // (weighted) on arrival at the state's entry end.
+  const size_t states = nodes_.size() * 2;
+  std::vector<float> cost(states, 1e30f);
+  // The state each was entered from; kFromStartAhead / kFromStartBack for the
+  // first lane after the start lane, ridden out of it its way or against it.
+  constexpr int kFromStartAhead = -2, kFromStartBack = -3;
+  std::vector<int> parent(states, -1);
+  using Item = std::pair<float, int>;   // (cost + estimate, state); state -1 = the goal reached
+  std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+  auto entry = [&](int state) {
+    const Node& n = nodes_[state / 2];
+    return state % 2 ? n.points.back() : n.points.front();
+  };
+  auto weight = [](int state) { return state % 2 ? kContraflowCost : 1.0f; };
+  auto push = [&](int state, float c, int from) {
+    if (c >= cost[state]) return;
+    cost[state] = c;
+    parent[state] = from;
+    open.emplace(c + FlatDistance(entry(state), goal.point), state);
+  };
+  // Out of a state: successors when ridden its way, predecessors against it.
+  auto expand = [&](int state, float leave, int parentCode) {
+    const int n = state / 2;
+    if (state % 2 == 0) {
+      for (int next : nodes_[n].next) push(next * 2, leave, parentCode);
+    } else {
+      for (int prev : nodes_[n].prev) push(prev * 2 + 1, leave, parentCode);
+    }
+  };
+  const Node& first = nodes_[start.node];
+  float best = 1e30f;
+  int bestState = -1;   // the state the goal is reached in
+  bool direct = false;  // the goal reached along the start lane itself
+  bool bestReversed = false;
+  // The goal on the start lane itself, either way.
+  if (start.node == goal.node) {
+    const float d = goal.along - start.along;
+    best = d >= 0 ? d : -d * kContraflowCost;
+    direct = true;
+    bestReversed = d < 0;
+  }
+  expand(start.node * 2, first.length - start.along, kFromStartAhead);
+  expand(start.node * 2 + 1, start.along * kContraflowCost, kFromStartBack);
+  while (!open.empty()) {
+    const auto [estimate, state] = open.top();
+    open.pop();
+    if (estimate >= best) break;
+    if (estimate > cost[state] + FlatDistance(entry(state), goal.point) + 1e-3f) continue;
+    const Node& n = nodes_[state / 2];
+    if (state / 2 == goal.node) {
+      const float partial = state % 2 ? (n.length - goal.along) * kContraflowCost : goal.along;
+      if (cost[state] + partial < best) {
+        best = cost[state] + partial;
+        bestState = state;
+        direct = false;
+      }
+    }
+    expand(state, cost[state] + n.length * weight(state), state);
+  }
+  if (bestState < 0 && !direct) {
+    route.points.push_back(to);
+    Finish(route);
+    return route;
+  }
   route.points.push_back(start.point);
-  if (start.node == goal.node && goal.along >= start.along) {
-    AppendNodePoints(route, start.node, start.along, goal.along);
+  auto add = [&](const Vec3& p) {
+    if (FlatDistance(route.points.back(), p) > 0.01f) route.points.push_back(p);
+  };
+  auto appendRange = [&](int node, float fromAlong, float toAlong, bool reversed) {
+    const Node& n = nodes_[node];
+    if (!reversed) {
+      for (size_t i = 0; i < n.points.size(); ++i)
+        if (n.along[i] > fromAlong + 0.01f && n.along[i] < toAlong - 0.01f) add(n.points[i]);
+    } else {
+      for (size_t i = n.points.size(); i-- > 0;)
+        if (n.along[i] < fromAlong - 0.01f && n.along[i] > toAlong + 0.01f) add(n.points[i]);
+    }
+    route.nodes.push_back(node);
+    route.reversed.push_back(reversed);
+  };
+  if (direct) {
+    appendRange(start.node, start.along, goal.along, bestReversed);
   } else {
-    // A* over lane starts: cost = metres ridden on arrival at a lane's start.
-    const size_t count = nodes_.size();
-    std::vector<float> cost(count, 1e30f);
-    std::vector<int> parent(count, -1);
-    using Item = std::pair<float, int>;  // (cost + estimate, node)
-    std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
-    const float leave = nodes_[start.node].length - start.along;
-    for (int next : nodes_[start.node].next)
-      if (leave < cost[next]) {
-        cost[next] = leave;
-        parent[next] = start.node;
-        open.emplace(leave + FlatDistance(nodes_[next].points.front(), goal.point), next);
-      }
-    bool found = false;
-    while (!open.empty()) {
-      const auto [estimate, node] = open.top();
-      open.pop();
-      if (estimate > cost[node] + FlatDistance(nodes_[node].points.front(), goal.point) + 1e-3f) continue;
-      if (node == goal.node) {
-        found = true;
-        break;
-      }
-      const float arrive = cost[node] + nodes_[node].length;
-      for (int next : nodes_[node].next)
-        if (arrive < cost[next]) {
-          cost[next] = arrive;
-          parent[next] = node;
-          open.emplace(arrive + FlatDistance(nodes_[next].points.front(), goal.point), next);
-        }
-    }
-    if (!found) {
-      route.points.resize(1);
-      route.points.push_back(to);
-      Finish(route);
-      return route;
-    }
     std::vector<int> chain;
-    // The start lane may also be the goal lane (goal behind the rider): stop at
-    // the first return to it instead of looping for ever.
-    for (int n = goal.node;; n = parent[n]) {
-      chain.push_back(n);
-      if (parent[n] == start.node) break;
-    }
-    AppendNodePoints(route, start.node, start.along, 1e30f);
-    route.points.push_back(nodes_[start.node].points.back());
-    route.nodes.push_back(start.node);
+    int st = bestState;
+    for (; st >= 0; st = parent[st]) chain.push_back(st);
+    const bool startReversed = st == kFromStartBack;
+    appendRange(start.node, start.along, startReversed ? -1.0f : 1e30f, startReversed);
+    add(startReversed ? first.points.front() : first.points.back());
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-      const bool last = *it == goal.node && it + 1 == chain.rend();
-      const Node& n = nodes_[*it];
-      if (FlatDistance(route.points.back(), n.points.front()) > 0.01f) route.points.push_back(n.points.front());
-      AppendNodePoints(route, *it, 0.0f, last ? goal.along : 1e30f);
-      if (!last) route.points.push_back(n.points.back());
-      route.nodes.push_back(*it);
+      const int node = *it / 2;
+      const bool reversed = *it % 2 == 1;
+      const Node& n = nodes_[node];
+      const bool last = it + 1 == chain.rend();
+      add(reversed ? n.points.back() : n.points.front());
+      if (last)
+        appendRange(node, reversed ? n.length : 0.0f, goal.along, reversed);
+      else
+        appendRange(node, reversed ? 1e30f : -1.0f, reversed ? -1.0f : 1e30f, reversed);
+      if (!last) add(reversed ? n.points.front() : n.points.back());
     }
   }
-  if (route.nodes.empty()) route.nodes.push_back(start.node);
-  route.points.push_back(goal.point);
-  route.points.push_back(to);
+  add(goal.point);
+  add(to);
   route.onLanes = true;
   Finish(route);
   return route;
@@ -217,6 +268,7 @@ Route LaneRoutePlanner::Wander(const Vec3& from, const Vec3& heading, float metr
   AppendNodePoints(route, start.node, start.along, 1e30f);
   route.points.push_back(nodes_[start.node].points.back());
   route.nodes.push_back(start.node);
+  route.reversed.push_back(false);
   float ridden = nodes_[start.node].length - start.along;
   unsigned state = seed * 2654435761u + 1u;
   int node = start.node;
@@ -226,6 +278,7 @@ Route LaneRoutePlanner::Wander(const Vec3& from, const Vec3& heading, float metr
     const Node& n = nodes_[node];
     for (size_t i = 1; i < n.points.size(); ++i) route.points.push_back(n.points[i]);
     route.nodes.push_back(node);
+    route.reversed.push_back(false);
     ridden += n.length;
   }
   route.onLanes = true;

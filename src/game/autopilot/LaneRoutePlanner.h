@@ -3,7 +3,8 @@
 // (the curves never move at run time), its successors are the lane's joint
 // lanes, and a route is an A* search from the lane nearest the rider
 // (preferring lanes that run the way the bike faces) to the lane nearest the
-// goal. The route ends with the goal itself, so a goal off the road (a pickup
+// goal. A lane may be ridden against its way at a high cost, so a goal behind
+// the rider on a one-way street is not reached by a tour of the city. The route ends with the goal itself, so a goal off the road (a pickup
 // on a pavement, a destination in a car park) is reached by its last leg.
 #pragma once
 
@@ -26,6 +27,7 @@ struct LaneSpot {
 struct Route {
   std::vector<engine::Vec3> points;  // from the rider to the goal
   std::vector<int> nodes;            // planner nodes driven, in order
+  std::vector<bool> reversed;        // per node: ridden against the lane's way
   float length = 0.0f;
   bool onLanes = false;  // false: a straight line, no lane could be used
 };
@@ -38,6 +40,7 @@ class LaneRoutePlanner {
     std::vector<engine::Vec3> points;  // sampled curve, start to end
     std::vector<float> along;          // metres from the start per point
     std::vector<int> next;             // successor nodes
+    std::vector<int> prev;             // nodes this one succeeds
     float length = 0.0f;
   };
 
