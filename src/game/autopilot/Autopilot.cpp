@@ -29,6 +29,10 @@ constexpr float kTourLength = 800.0f;
 constexpr float kTourRenew = 80.0f;
 // A suspect that drove this far from the route's end gets a new route.
 constexpr float kSuspectDrift = 15.0f;
+constexpr float kSuspectDriftClose = 3.0f;
+constexpr float kCloseIn = 35.0f;
+// Seconds ahead of the suspect a ram aims.
+constexpr float kRamLead = 0.4f;
 // Side casts turn this far off the nose, degrees.
 constexpr float kSideCastAngle = 20.0f;
 
@@ -90,9 +94,13 @@ void Autopilot::TrackSuspect(MissionKind kind, const Vec3& position, const Vec3&
   if (kind_ != kind) needRoute_ = true;
   kind_ = kind;
   suspectVelocity_ = velocity;
-  goal_ = position;
+  // Ramming aims where the suspect will be a moment from now.
+  goal_ = kind == MissionKind::FollowDestroy ? position + velocity * kRamLead : position;
   const auto& route = driver_.RoutePoints();
-  if (route.empty() || autopilot::FlatDistance(route.back(), position) > kSuspectDrift) needRoute_ = true;
+  // Close in, the route is the straight line to it: keep it on the target.
+  const bool close = Vec3::Distance(lastBikePosition_, position) < kCloseIn;
+  const float drift = close ? kSuspectDriftClose : kSuspectDrift;
+  if (route.empty() || autopilot::FlatDistance(route.back(), goal_) > drift) needRoute_ = true;
 }
 
 void Autopilot::SetLaneNetwork(const TrafficLaneManager::MapTrafficData* map) {
@@ -293,6 +301,7 @@ void Autopilot::Update() {
   bike.position = body->Position();
   bike.forward = body->Forward();
   bike.crashed = crashed;
+  lastBikePosition_ = bike.position;
   if (rigidbody) bike.speed = Vec3::Dot(rigidbody->Velocity(), bike.forward);
 
   // Back on the bike after a crash: the rider was put down somewhere else.
@@ -313,6 +322,9 @@ void Autopilot::Update() {
   } else {
     driver_.SetSpeedCap(-1.0f);
   }
-  const autopilot::Clearance clear = CastAhead(*body);
+  // Ramming: what the casts see close in is the target itself, and the
+  // driver's backing out after a hit is what sets up the next one.
+  const bool ramming = kind_ == MissionKind::FollowDestroy && Vec3::Distance(bike.position, goal_) < CastLength;
+  const autopilot::Clearance clear = ramming ? autopilot::Clearance{} : CastAhead(*body);
   Apply(driver_.Update(bike, clear, world().time().deltaTime));
 }

@@ -92,6 +92,7 @@ class Autopilot : public engine::Component {
   unsigned seed_ = 1;
   bool freeRideStarted_ = false;
   bool wasCrashed_ = false;
+  engine::Vec3 lastBikePosition_{1e9f, 0.0f, 1e9f};  // as of the last ridden frame
   bool needRoute_ = true;
 
   const TrafficLaneManager::MapTrafficData* map_ = nullptr;
