@@ -9,6 +9,9 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/nav/NavPath.h"
+#include "engine/nav/NavigationSystem.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RigidBody.h"
 #include "game/ScreenManager.h"
@@ -35,6 +38,8 @@ constexpr float kCloseIn = 35.0f;
 constexpr float kRamLead = 0.4f;
 // Side casts turn this far off the nose, degrees.
 constexpr float kSideCastAngle = 20.0f;
+// A rider or goal this far from every lane is ridden to on the navigation mesh.
+constexpr float kOffLanes = 30.0f;
 
 const TrafficLaneManager::MapTrafficData kNoLanes;
 }  // namespace
@@ -223,9 +228,13 @@ void Autopilot::Replan(const Vec3& position, const Vec3& forward) {
   const TrafficLaneManager::MapTrafficData* map = mapGiven_ ? map_ : nullptr;
   if (!mapGiven_ && TrafficLaneManager::Instance) map = TrafficLaneManager::Instance->ActiveMapTrafficData;
   if (!map) map = &kNoLanes;
-  if (!planner_ || map != plannedMap_) {
+  // A city's lanes arrive while it loads: rebuild when the map or its lane count changed.
+  size_t lanes = 0;
+  for (const auto& road : map->RoadData) lanes += road.Lanes.size();
+  if (!planner_ || map != plannedMap_ || lanes != plannedLanes_) {
     planner_ = std::make_unique<autopilot::LaneRoutePlanner>(*map);
     plannedMap_ = map;
+    plannedLanes_ = lanes;
   }
   autopilot::Route route;
   switch (kind_) {
@@ -245,6 +254,23 @@ void Autopilot::Replan(const Vec3& position, const Vec3& forward) {
       route = planner_->Plan(position, forward, goal_);
       break;
   }
+  // No lane way, or the lanes pass far from the rider or the goal (streets
+  // the lanes do not cover): the navigation mesh's path over the streets.
+  bool navRoute = false;
+  if (kind_ != MissionKind::FreeRide && route.points.size() >= 2 && (!route.onLanes || route.offLanes > kOffLanes))
+    if (auto* nav = world().GetSystem<engine::NavigationSystem>()) {
+      engine::NavPath path;
+      const Vec3 to = route.points.back();
+      if (nav->Active().CalculatePath(position, to, path) && path.status != engine::NavPathStatus::Invalid &&
+          path.corners.size() >= 2) {
+        route.points = path.corners;
+        if (autopilot::FlatDistance(route.points.back(), to) > 0.5f) route.points.push_back(to);
+        navRoute = true;
+      }
+    }
+  // Neither: the straight line (goals lie on streets; a wall on the way is
+  // met by backing out and a new try).
+  if (!navRoute && route.onLanes && route.offLanes > kOffLanes) route.points = {position, route.points.back()};
   driver_.SetRoute(std::move(route.points));
   needRoute_ = false;
   ++routesPlanned_;

@@ -98,6 +98,7 @@ class Autopilot : public engine::Component {
   const TrafficLaneManager::MapTrafficData* map_ = nullptr;
   bool mapGiven_ = false;
   const TrafficLaneManager::MapTrafficData* plannedMap_ = nullptr;
+  size_t plannedLanes_ = 0;
   std::unique_ptr<autopilot::LaneRoutePlanner> planner_;
   engine::Transform* body_ = nullptr;
   engine::RigidBody* rigidbody_ = nullptr;

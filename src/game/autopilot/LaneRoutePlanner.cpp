@@ -1,5 +1,6 @@
 #include "game/autopilot/LaneRoutePlanner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <queue>
 
@@ -246,6 +247,7 @@ Route LaneRoutePlanner::PlanFrom(const Vec3& from, const Vec3& heading, const Ve
   add(goal.point);
   add(to);
   route.onLanes = true;
+  route.offLanes = std::max(start.distance, goal.distance);
   Finish(route);
   return route;
 }

@@ -30,6 +30,7 @@ struct Route {
   std::vector<bool> reversed;        // per node: ridden against the lane's way
   float length = 0.0f;
   bool onLanes = false;  // false: a straight line, no lane could be used
+  float offLanes = 0.0f;  // metres from the rider or the goal to the lanes used, the larger
 };
 
 class LaneRoutePlanner {
