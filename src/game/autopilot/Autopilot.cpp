@@ -257,7 +257,11 @@ void Autopilot::Replan(const Vec3& position, const Vec3& forward) {
   // No lane way, or the lanes pass far from the rider or the goal (streets
   // the lanes do not cover): the navigation mesh's path over the streets.
   bool navRoute = false;
-  if (kind_ != MissionKind::FreeRide && route.points.size() >= 2 && (!route.onLanes || route.offLanes > kOffLanes))
+  // (Pickups only: a destination is reached better along the lanes that do
+  // come near it than across blocks.)
+  const bool offLanes = kind_ == MissionKind::Collect && route.points.size() >= 2 &&
+                        (!route.onLanes || route.offLanes > kOffLanes);
+  if (offLanes)
     if (auto* nav = world().GetSystem<engine::NavigationSystem>()) {
       engine::NavPath path;
       const Vec3 to = route.points.back();
@@ -270,7 +274,7 @@ void Autopilot::Replan(const Vec3& position, const Vec3& forward) {
     }
   // Neither: the straight line (goals lie on streets; a wall on the way is
   // met by backing out and a new try).
-  if (!navRoute && route.onLanes && route.offLanes > kOffLanes) route.points = {position, route.points.back()};
+  if (offLanes && !navRoute && route.onLanes) route.points = {position, route.points.back()};
   driver_.SetRoute(std::move(route.points));
   needRoute_ = false;
   ++routesPlanned_;
