@@ -26,6 +26,7 @@
 #include "engine/anim/AnimationSystem.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "game/autopilot/AutoplayRun.h"
 #include "engine/platform/DeviceServices.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/Window.h"
@@ -234,7 +235,11 @@ bool App::StartScriptedRun(InputScriptParse script) {
     world_->AddSystem(std::make_unique<InputScriptPlayer>(*input_, std::move(script.events)));
     engine::Log::Info("Input script " + options_.inputScript + " loaded");
   }
-  if (options_.autoplay) engine::Log::Info("--autoplay: the autopilot takes the bike once it is built");
+  if (options_.autoplay) {
+    // A mission run ends at its results screen; a free ride at its budget.
+    AutoplayRun::Start(*world_, options_.mission.has_value());
+    engine::Log::Info("--autoplay: the autopilot takes the bike once it is built");
+  }
   return true;
 }
 

@@ -143,7 +143,10 @@ const char* CameraModeName(CameraManager::CameraMode m) {
 
 Json MissionReport() {
   MissionManager* missions = MissionManager::Instance;
-  if (!missions || !missions->IsActiveInMission) return nullptr;
+  // A mission that has just ended is still reported (its results are up), so
+  // a run that stops at the results screen leaves the result in the report.
+  if (!missions || (!missions->IsActiveInMission && missions->MissionEndState == MissionManager::MissionEndStates::None))
+    return nullptr;
   Json m;
   m["mode"] = missions->ActiveModeId;
   m["id"] = missions->ActiveMissionId;

@@ -1,0 +1,360 @@
+#include "game/autopilot/Autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "controls/InputManager.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/input/InputSystem.h"
+#include "engine/nav/NavMesh.h"
+#include "engine/nav/NavPath.h"
+#include "engine/nav/NavigationSystem.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/RigidBody.h"
+#include "game/ScreenManager.h"
+#include "missions/MissionManager.h"
+#include "traffic/NavAgentTest.h"
+#include "vehicles/BikeControl.h"
+#include "vehicles/VehicleManager.h"
+#include "world/GameLayers.h"
+
+using autopilot::MissionKind;
+using engine::Vec3;
+
+Autopilot* Autopilot::Instance = nullptr;
+
+namespace {
+// A free ride plans this far ahead and extends the tour when less is left.
+constexpr float kTourLength = 800.0f;
+constexpr float kTourRenew = 80.0f;
+// A suspect that drove this far from the route's end gets a new route.
+constexpr float kSuspectDrift = 15.0f;
+constexpr float kSuspectDriftClose = 3.0f;
+constexpr float kCloseIn = 35.0f;
+// Seconds ahead of the suspect a ram aims.
+constexpr float kRamLead = 0.4f;
+// Side casts turn this far off the nose, degrees.
+constexpr float kSideCastAngle = 20.0f;
+// A rider or goal this far from every lane is ridden to on the navigation mesh.
+constexpr float kOffLanes = 30.0f;
+
+const TrafficLaneManager::MapTrafficData kNoLanes;
+}  // namespace
+
+namespace {
+// The police bikes: full lock fades above 30 mph (their steer angle's
+// divisor), and a leaning bike follows the bars' arc only loosely.
+autopilot::DriverTuning BikeTuning() {
+  autopilot::DriverTuning t;
+  t.steerFadeMph = 30.0f;
+  t.steerGain = 2.0f;
+  return t;
+}
+}  // namespace
+
+Autopilot::Autopilot() : driver_(BikeTuning()) {}
+
+engine::LayerMask Autopilot::DefaultObstacleMask() {
+  using L = world::GameLayers;
+  engine::LayerMask mask = engine::kAllLayers;
+  for (int layer : {L::kRoad, L::kPlayer, L::kBike, L::kWheel}) mask &= ~(engine::LayerMask{1} << layer);
+  return mask;
+}
+
+void Autopilot::Awake() {
+  if (!Instance) Instance = this;
+}
+
+void Autopilot::OnDestroy() {
+  if (Engaged) Disengage();
+  if (Instance == this) Instance = nullptr;
+}
+
+void Autopilot::RideFree(unsigned seed) {
+  kind_ = MissionKind::FreeRide;
+  seed_ = seed;
+  needRoute_ = true;
+}
+
+void Autopilot::RideTo(const Vec3& destination) {
+  kind_ = MissionKind::DriveToDestination;
+  goal_ = destination;
+  needRoute_ = true;
+}
+
+void Autopilot::CollectPickups(const std::vector<Vec3>& pickups) {
+  if (kind_ == MissionKind::Collect && pickups.size() == pickups_.size() &&
+      std::equal(pickups.begin(), pickups.end(), pickups_.begin(),
+                 [](const Vec3& a, const Vec3& b) { return Vec3::Distance(a, b) < 0.01f; }))
+    return;  // the same set as last frame: keep riding the route
+  kind_ = MissionKind::Collect;
+  pickups_ = pickups;
+  needRoute_ = true;
+}
+
+void Autopilot::TrackSuspect(MissionKind kind, const Vec3& position, const Vec3& velocity) {
+  if (kind_ != kind) needRoute_ = true;
+  kind_ = kind;
+  suspectVelocity_ = velocity;
+  // Ramming aims where the suspect will be a moment from now.
+  goal_ = kind == MissionKind::FollowDestroy ? position + velocity * kRamLead : position;
+  const auto& route = driver_.RoutePoints();
+  // Close in, the route is the straight line to it: keep it on the target.
+  const bool close = Vec3::Distance(lastBikePosition_, position) < kCloseIn;
+  const float drift = close ? kSuspectDriftClose : kSuspectDrift;
+  if (route.empty() || autopilot::FlatDistance(route.back(), goal_) > drift) needRoute_ = true;
+}
+
+void Autopilot::SetLaneNetwork(const TrafficLaneManager::MapTrafficData* map) {
+  map_ = map;
+  mapGiven_ = true;
+}
+
+void Autopilot::SetVehicle(engine::Transform* body, engine::RigidBody* rigidbody) {
+  body_ = body;
+  rigidbody_ = rigidbody;
+}
+
+void Autopilot::Disengage() {
+  Engaged = false;
+  last_ = {};
+  if (InputManager* input = InputManager::Instance) {
+    input->SetAxis(kThrottleAxis, 0.0f);
+    input->SetAxis(kSteerAxis, 0.0f);
+    input->SetAxis(kLeanAxis, 0.0f);
+  }
+  if (auto* keys = world().GetSystem<engine::InputSystem>())
+    for (engine::KeyCode key : heldKeys_) keys->ReleaseKey(key);
+  heldKeys_.clear();
+}
+
+void Autopilot::ReadMission() {
+  MissionManager* missions = MissionManager::Instance;
+  if (!missions) return;
+  if (missions->IsActiveFreeplay) {
+    if (!freeRideStarted_) RideFree(seed_);
+    freeRideStarted_ = true;
+    return;
+  }
+  freeRideStarted_ = false;
+  MissionData* mission = missions->IsActiveInMission ? missions->GetMissionData() : nullptr;
+  if (!mission) return;
+  using Types = MissionManager::MissionTypes;
+  switch (mission->MissionType) {
+    case Types::Collect: {
+      std::vector<Vec3> left;
+      for (const auto& item : mission->ActiveItems)
+        if (engine::GameObject* go = item.Get(); go && go->ActiveInHierarchy()) left.push_back(go->transform().Position());
+      CollectPickups(left);
+      break;
+    }
+    case Types::DriveToDestination:
+      if (kind_ != MissionKind::DriveToDestination || Vec3::Distance(goal_, mission->TargetLocation) > 0.01f)
+        RideTo(mission->TargetLocation);
+      break;
+    default: {
+      NavAgentTest* suspect = mission->ActiveAIVehicle.Get();
+      if (!suspect) break;
+      const Vec3 velocity = suspect->SelfRigidbody ? suspect->SelfRigidbody->Velocity() : Vec3::Zero();
+      TrackSuspect(static_cast<MissionKind>(static_cast<int>(mission->MissionType)), suspect->transform().Position(),
+                   velocity);
+      break;
+    }
+  }
+}
+
+bool Autopilot::FindVehicle(engine::Transform*& body, engine::RigidBody*& rigidbody, bool& crashed) const {
+  crashed = false;
+  if (body_) {
+    body = body_;
+    rigidbody = rigidbody_;
+    return true;
+  }
+  VehicleManager* vehicles = VehicleManager::Instance;
+  VehicleData* active = vehicles ? vehicles->GetActiveVehicle() : nullptr;
+  if (!active || !active->SelfRigidbody) return false;
+  rigidbody = active->SelfRigidbody;
+  body = &rigidbody->transform();
+  crashed = active->BikeScript && active->BikeScript->Crashed;
+  return true;
+}
+
+bool Autopilot::PlayerTouchedControls() const {
+  const auto* in = world().GetSystem<engine::InputSystem>();
+  if (!in) return false;
+  if (in->TouchCount() > 0) return true;
+  // Its own boost and handbrake keys show as key presses for a frame or two.
+  if (in->AnyKeyDown() && world().time().frameCount > keyPressFrame_ + 1) return true;
+  for (int slot = 0; slot < in->JoystickSlotCount(); ++slot) {
+    if (!in->IsJoystickConnected(slot)) continue;
+    for (int a = 0; a < engine::kGamepadAxisCount; ++a)
+      if (std::fabs(in->GetJoystickAxis(slot, static_cast<engine::GamepadAxis>(a))) > 0.3f) return true;
+    for (int b = 0; b < engine::kGamepadButtonCount; ++b)
+      if (in->GetJoystickButton(slot, static_cast<engine::GamepadButton>(b))) return true;
+  }
+  return false;
+}
+
+autopilot::Clearance Autopilot::CastAhead(const engine::Transform& body) const {
+  autopilot::Clearance clear;
+  const auto* physics = world().GetSystem<engine::PhysicsSystem>();
+  if (!physics) return clear;
+  const Vec3 forward = autopilot::Flat(body.Forward());
+  if (forward.Length() < 1e-3f) return clear;
+  const Vec3 nose = forward / forward.Length();
+  // From just ahead of the front wheel, so the rider's own limbs are behind it.
+  const Vec3 origin = body.Position() + Vec3::Up() * 0.7f + nose * 1.2f;
+  auto cast = [&](float degrees) {
+    const Vec3 dir = engine::Quat::AngleAxis(degrees, Vec3::Up()) * nose;
+    for (const engine::RaycastHit& hit : physics->RaycastAll(origin, dir, CastLength, ObstacleMask,
+                                                               engine::QueryTriggers::Ignore)) {
+      if (rigidbody_ && hit.rigidBody == rigidbody_) continue;
+      // Ground seen at a shallow angle (a ramp, a kerb) is no obstacle.
+      if (hit.normal.y > 0.7f) continue;
+      return hit.distance;
+    }
+    return CastLength;
+  };
+  clear.ahead = cast(0.0f);
+  clear.left = cast(-kSideCastAngle);
+  clear.right = cast(kSideCastAngle);
+  return clear;
+}
+
+void Autopilot::Replan(const Vec3& position, const Vec3& forward) {
+  const TrafficLaneManager::MapTrafficData* map = mapGiven_ ? map_ : nullptr;
+  if (!mapGiven_ && TrafficLaneManager::Instance) map = TrafficLaneManager::Instance->ActiveMapTrafficData;
+  if (!map) map = &kNoLanes;
+  // A city's lanes arrive while it loads: rebuild when the map or its lane count changed.
+  size_t lanes = 0;
+  for (const auto& road : map->RoadData) lanes += road.Lanes.size();
+  if (!planner_ || map != plannedMap_ || lanes != plannedLanes_) {
+    planner_ = std::make_unique<autopilot::LaneRoutePlanner>(*map);
+    plannedMap_ = map;
+    plannedLanes_ = lanes;
+  }
+  autopilot::Route route;
+  switch (kind_) {
+    case MissionKind::FreeRide:
+      route = planner_->Wander(position, forward, kTourLength, seed_++);
+      break;
+    case MissionKind::Collect: {
+      if (pickups_.empty()) {
+        route.points = {position};
+        break;
+      }
+      const std::vector<int> order = autopilot::OrderPickups(position, pickups_);
+      route = planner_->Plan(position, forward, pickups_[order.front()]);
+      break;
+    }
+    default:
+      route = planner_->Plan(position, forward, goal_);
+      break;
+  }
+  // No lane way, or the lanes pass far from the rider or the goal (streets
+  // the lanes do not cover): the navigation mesh's path over the streets.
+  bool navRoute = false;
+  // (Pickups only: a destination is reached better along the lanes that do
+  // come near it than across blocks.)
+  const bool offLanes = kind_ == MissionKind::Collect && route.points.size() >= 2 &&
+                        (!route.onLanes || route.offLanes > kOffLanes);
+  if (offLanes)
+    if (auto* nav = world().GetSystem<engine::NavigationSystem>()) {
+      engine::NavPath path;
+      const Vec3 to = route.points.back();
+      if (nav->Active().CalculatePath(position, to, path) && path.status != engine::NavPathStatus::Invalid &&
+          path.corners.size() >= 2) {
+        route.points = path.corners;
+        if (autopilot::FlatDistance(route.points.back(), to) > 0.5f) route.points.push_back(to);
+        navRoute = true;
+      }
+    }
+  // Neither: the straight line (goals lie on streets; a wall on the way is
+  // met by backing out and a new try).
+  if (offLanes && !navRoute && route.onLanes) route.points = {position, route.points.back()};
+  driver_.SetRoute(std::move(route.points));
+  needRoute_ = false;
+  ++routesPlanned_;
+}
+
+void Autopilot::HoldButton(const char* logicalButton, bool down) {
+  auto* keys = world().GetSystem<engine::InputSystem>();
+  InputManager* input = InputManager::Instance;
+  if (!keys || !input) return;
+  for (engine::KeyCode key : input->GetButtonKeyNames(logicalButton)) {
+    const auto held = std::find(heldKeys_.begin(), heldKeys_.end(), key);
+    if (down && held == heldKeys_.end()) {
+      keys->PressKey(key);
+      heldKeys_.push_back(key);
+      keyPressFrame_ = world().time().frameCount;
+    } else if (!down && held != heldKeys_.end()) {
+      keys->ReleaseKey(key);
+      heldKeys_.erase(held);
+      keyPressFrame_ = world().time().frameCount;
+    }
+  }
+}
+
+void Autopilot::Apply(const autopilot::DriveCommand& cmd) {
+  last_ = cmd;
+  if (InputManager* input = InputManager::Instance) {
+    input->SetAxis(kThrottleAxis, cmd.throttle);
+    input->SetAxis(kSteerAxis, cmd.steer);
+    input->SetAxis(kLeanAxis, cmd.lean);
+  }
+  HoldButton("right_bumper", cmd.boost > 0.5f);
+  HoldButton("left_bumper", cmd.handbrake > 0.5f);
+}
+
+void Autopilot::Update() {
+  if (!Engaged) return;
+  if (PlayerTouchedControls()) {
+    engine::Log::Info("autopilot: the player took the controls");
+    Disengage();
+    return;
+  }
+  // Hands off in the menus and the results: only a level in play is ridden.
+  if (ScreenManager* screens = ScreenManager::Instance; screens && !screens->IsIngame()) {
+    if (last_.throttle != 0.0f || last_.steer != 0.0f) Apply({});
+    return;
+  }
+  if (FollowMissions) ReadMission();
+  engine::Transform* body = nullptr;
+  engine::RigidBody* rigidbody = nullptr;
+  bool crashed = false;
+  if (!FindVehicle(body, rigidbody, crashed)) return;
+
+  autopilot::BikeState bike;
+  bike.position = body->Position();
+  bike.forward = body->Forward();
+  bike.crashed = crashed;
+  lastBikePosition_ = bike.position;
+  if (rigidbody) bike.speed = Vec3::Dot(rigidbody->Velocity(), bike.forward);
+
+  // Back on the bike after a crash: the rider was put down somewhere else.
+  if (wasCrashed_ && !crashed) needRoute_ = true;
+  wasCrashed_ = crashed;
+  if (kind_ == MissionKind::FreeRide && driver_.RemainingDistance() < kTourRenew) needRoute_ = true;
+  if (needRoute_ || last_.replan) Replan(bike.position, bike.forward);
+
+  const bool following = kind_ == MissionKind::FollowFar || kind_ == MissionKind::FollowNear ||
+                         kind_ == MissionKind::Escort || kind_ == MissionKind::FollowDestroy;
+  driver_.SetRideThrough(following || kind_ == MissionKind::FreeRide || kind_ == MissionKind::Collect);
+  if (following) {
+    // The mission measures the straight distance; so does the gap.
+    const float distance = Vec3::Distance(bike.position, goal_);
+    const float suspectSpeed = autopilot::Flat(suspectVelocity_).Length();
+    driver_.SetSpeedCap(kind_ == MissionKind::FollowDestroy ? -1.0f
+                                                            : autopilot::FollowSpeed(kind_, distance, suspectSpeed));
+  } else {
+    driver_.SetSpeedCap(-1.0f);
+  }
+  // Ramming: what the casts see close in is the target itself, and the
+  // driver's backing out after a hit is what sets up the next one.
+  const bool ramming = kind_ == MissionKind::FollowDestroy && Vec3::Distance(bike.position, goal_) < CastLength;
+  const autopilot::Clearance clear = ramming ? autopilot::Clearance{} : CastAhead(*body);
+  Apply(driver_.Update(bike, clear, world().time().deltaTime));
+}

@@ -1,0 +1,111 @@
+// Autopilot: rides the player's active vehicle like a player would, through
+// the input manager's virtual axes only (throttle/brake, steering, lean) and
+// the controller buttons a player presses for boost and handbrake. It never
+// moves a body and never calls mission code: what it achieves, a player can.
+//
+// What it rides for is told from outside each frame — a destination, a set of
+// pickups, a suspect to follow or ram — or it tours the city on the lanes in
+// free ride. It plans on the active map's lane network, hands the route to
+// its driver, and replans when the driver reports a wrong turn or when the
+// goal has moved too far from the route's end.
+//
+// The player's hand on any control (a key, a touch, a controller) hands the
+// bike back: the autopilot lets go of every input and stays off.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Layers.h"
+#include "engine/input/KeyCode.h"
+#include "engine/core/Math.h"
+#include "game/autopilot/AutopilotDriver.h"
+#include "game/autopilot/AutopilotGoals.h"
+#include "game/autopilot/LaneRoutePlanner.h"
+#include "traffic/TrafficLaneManager.h"
+
+namespace engine {
+class RigidBody;
+class Transform;
+}  // namespace engine
+
+class Autopilot : public engine::Component {
+ public:
+  static Autopilot* Instance;
+
+  Autopilot();
+
+  // The virtual axes it writes (the on-screen controls' names).
+  static constexpr const char* kThrottleAxis = "Vertical_TouchInput";
+  static constexpr const char* kSteerAxis = "Horizontal_TouchInput";
+  static constexpr const char* kLeanAxis = "Lean_TouchInput";
+
+  bool Engaged = true;       // false once the player took over
+  // Reads the running mission (or free ride) each frame and rides for it.
+  // Off when a caller sets the goals itself.
+  bool FollowMissions = true;
+  float CastLength = 60.0f;  // metres of the forward casts: past the braking distance at full speed
+  // What the casts look for: everything but the road and the player's own
+  // bike, rider and wheels.
+  engine::LayerMask ObstacleMask = DefaultObstacleMask();
+  static engine::LayerMask DefaultObstacleMask();
+
+  // ---- what to ride for (set by the mission reader, or by a caller) ----
+  void RideFree(unsigned seed = 1);
+  void RideTo(const engine::Vec3& destination);
+  void CollectPickups(const std::vector<engine::Vec3>& pickups);
+  // Called every frame of a following or ramming mission.
+  void TrackSuspect(autopilot::MissionKind kind, const engine::Vec3& position, const engine::Vec3& velocity);
+  autopilot::MissionKind Kind() const { return kind_; }
+
+  // The lane network to plan on; by default the traffic manager's active map.
+  void SetLaneNetwork(const TrafficLaneManager::MapTrafficData* map);
+  // The vehicle to ride; by default the vehicle manager's active vehicle.
+  void SetVehicle(engine::Transform* body, engine::RigidBody* rigidbody);
+
+  // Lets go of every input and stops for good (the player's hand).
+  void Disengage();
+
+  const autopilot::AutopilotDriver& Driver() const { return driver_; }
+  const autopilot::DriveCommand& LastCommand() const { return last_; }
+  int RoutesPlanned() const { return routesPlanned_; }
+
+  void Awake() override;
+  void Update() override;
+  void OnDestroy() override;
+  unsigned Phases() const override { return kUpdate; }
+
+ private:
+  void ReadMission();
+  bool FindVehicle(engine::Transform*& body, engine::RigidBody*& rigidbody, bool& crashed) const;
+  bool PlayerTouchedControls() const;
+  autopilot::Clearance CastAhead(const engine::Transform& body) const;
+  void Replan(const engine::Vec3& position, const engine::Vec3& forward);
+  void Apply(const autopilot::DriveCommand& cmd);
+  void HoldButton(const char* logicalButton, bool down);
+
+  autopilot::MissionKind kind_ = autopilot::MissionKind::FreeRide;
+  engine::Vec3 goal_;
+  engine::Vec3 suspectVelocity_;
+  std::vector<engine::Vec3> pickups_;
+  unsigned seed_ = 1;
+  bool freeRideStarted_ = false;
+  bool wasCrashed_ = false;
+  engine::Vec3 lastBikePosition_{1e9f, 0.0f, 1e9f};  // as of the last ridden frame
+  bool needRoute_ = true;
+
+  const TrafficLaneManager::MapTrafficData* map_ = nullptr;
+  bool mapGiven_ = false;
+  const TrafficLaneManager::MapTrafficData* plannedMap_ = nullptr;
+  size_t plannedLanes_ = 0;
+  std::unique_ptr<autopilot::LaneRoutePlanner> planner_;
+  engine::Transform* body_ = nullptr;
+  engine::RigidBody* rigidbody_ = nullptr;
+
+  autopilot::AutopilotDriver driver_;
+  autopilot::DriveCommand last_;
+  int routesPlanned_ = 0;
+  std::vector<engine::KeyCode> heldKeys_;  // keys it holds down itself
+  long keyPressFrame_ = -10;               // frame of its last key change
+};

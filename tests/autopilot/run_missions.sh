@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Rides the missions of one mode headless with the autopilot and prints a
+# table: mission, type, result, stars, time. Each run is
+#   siren-rider --headless --mission MODE.N --autoplay --state-json FILE
+# in a fresh data folder; the run ends at the mission's results screen, and
+# the state report it leaves holds the result.
+#
+#   run_missions.sh [--short] [--mode M] [--count N] [--binary PATH] [--budget SECONDS]
+#
+# --short rides missions in order only until each mission type has been ridden
+# once (the CI form). Exits non-zero when a mission is not completed with at
+# least one star, or a run fails to leave its report.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+binary="$root/build/release/siren-rider"
+mode=1
+count=24
+budget=900
+short=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --short) short=1 ;;
+    --mode) mode="$2"; shift ;;
+    --count) count="$2"; shift ;;
+    --binary) binary="$2"; shift ;;
+    --budget) budget="$2"; shift ;;
+    *) echo "run_missions.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+if [ ! -x "$binary" ]; then
+  echo "run_missions.sh: no game program at $binary (build it, or give --binary)" >&2
+  exit 2
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export ALSOFT_DRIVERS=null
+
+printf '%-8s %-20s %-10s %-6s %s\n' mission type result stars time_s
+failures=0
+seen=""
+for ((n = 0; n < count; n++)); do
+  report="$work/$n.json"
+  mkdir -p "$work/data$n"
+  "$binary" --headless --mission "$mode.$n" --autoplay --state-json "$report" --seconds "$budget" \
+    --data-dir "$work/data$n" > "$work/$n.log" 2>&1
+  rc=$?
+  if [ ! -s "$report" ]; then
+    printf '%-8s %-20s %-10s %-6s %s\n' "$mode.$n" "?" "no-report" "-" "rc=$rc"
+    failures=$((failures + 1))
+    continue
+  fi
+  read -r type state stars elapsed < <(python3 -c '
+import json, sys
+m = json.load(open(sys.argv[1])).get("mission") or {}
+print(m.get("type") or "?", m.get("state") or "None", m.get("stars") or 0, "%.1f" % (m.get("elapsed") or 0.0))
+' "$report")
+  printf '%-8s %-20s %-10s %-6s %s\n' "$mode.$n" "$type" "$state" "$stars" "$elapsed"
+  if [ "$state" != "Completed" ] || [ "$stars" -lt 1 ]; then failures=$((failures + 1)); fi
+  case " $seen " in *" $type "*) ;; *) seen="$seen $type" ;; esac
+  if [ "$short" = 1 ] && [ "$(wc -w <<< "$seen")" -ge 6 ]; then break; fi
+done
+echo "missions not completed: $failures"
+[ "$failures" -eq 0 ]
