@@ -273,6 +273,14 @@ bool InputManager::GetRightButton() {
   return RisingEdge(GetControllerInputValue("btn_right") > 0.0f, LastRightButton);
 }
 
+bool InputManager::GetKeyboardButtonDown(const std::string& ButtonRef) const {
+  const ButtonMapping* m = FindMapping(ButtonRef);
+  if (!m || m->InputTypeOf(Column::Keyboard) != InputType::Key) return false;
+  for (engine::KeyCode key : m->KeysOf(Column::Keyboard))
+    if (GetKeyDown(key)) return true;
+  return false;
+}
+
 // ---- the logical button table ----
 
 InputManager::ButtonMapColumn InputManager::ActiveColumn() const {
@@ -404,7 +412,12 @@ void InputManager::SetControllerActiveState(bool IsActive) {
   toast("Now using " + (MainController ? MainController->RefName : std::string()) + " for game input!");
   if (GameManager::Instance) GameManager::Instance->SetControllerUIMode();
   ScreenManager* screens = ScreenManager::Instance;
-  if (screens && screens->IsScreenActive(ScreenType::ControlSelect)) screens->SetScreen(ScreenType::Ingame, true, true);
+  if (screens && screens->IsScreenActive(ScreenType::ControlSelect)) {
+    screens->SetScreen(ScreenType::Ingame, true, true);
+    // The control selection paused the level; the pad's answer is play, as a
+    // choice on the selection would be (else the HUD shows over frozen time).
+    if (GameManager::Instance) GameManager::Instance->SetPausedState(false);
+  }
 }
 
 std::string InputManager::KeyboardHelpText() const {

@@ -83,6 +83,10 @@ class InputManager : public engine::Component {
   bool GetBackscreenKey();
   bool GetTopButton();
   bool GetRightButton();
+  // A key of the keyboard column's list for this logical button went down
+  // this frame, whichever column is in force (the desktop keyboard's camera
+  // and siren keys while the game is in touch mode).
+  bool GetKeyboardButtonDown(const std::string& ButtonRef) const;
 
   // ---- the logical button table ----
   // One logical button: the active column, and beside a pad's column the

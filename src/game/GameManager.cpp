@@ -575,9 +575,20 @@ void GameManager::UpdateBackKey() {
 
 void GameManager::UpdateControllerShortcuts() {
   InputManager* input = InputManager::Instance;
-  if (!input || !input->IsControllerActive || !flow::IsIngame()) return;
-  if (input->GetTopButton() && CameraManager::Instance) CameraManager::Instance->NextCameraAngle();
-  if (input->GetRightButton() && VehicleManager::Instance) VehicleManager::Instance->NextSiren();
+  if (!input || !flow::IsIngame()) return;
+  bool camera = false, siren = false;
+  if (input->IsControllerActive) {
+    camera = input->GetTopButton();
+    siren = input->GetRightButton();
+  } else if (!IsPaused) {
+    // A desktop player rides in touch mode with the keyboard and expects its
+    // camera and siren keys too; not under a menu, where a key may be a
+    // rebinding being typed.
+    camera = input->GetKeyboardButtonDown("btn_top");
+    siren = input->GetKeyboardButtonDown("btn_right");
+  }
+  if (camera && CameraManager::Instance) CameraManager::Instance->NextCameraAngle();
+  if (siren && VehicleManager::Instance) VehicleManager::Instance->NextSiren();
 }
 
 // ---- back screen and the screens around it ----------------------------------------

@@ -5,6 +5,9 @@
 
 #include "ControlsFixture.h"
 #include "engine/input/Gamepad.h"
+#include "engine/ui/Label.h"
+#include "game/GameFlowFixture.h"
+#include "game/MessagePopupManager.h"
 
 namespace {
 
@@ -253,35 +256,77 @@ TEST_F(ControlsFixture, PluggingInUsingTouchingAndUnpluggingSwitchModesWithTheir
   EXPECT_EQ(inputManager->ConnectedControllers[0].RefName, "amazon fire game controller");
 }
 
-TEST_F(ControlsFixture, APadUsedWhileTheControlSelectionIsShownOpensTheIngameScreen) {
-  BuildManagers();
-  screens->SetScreen(ScreenType::ControlSelect, true, false);
-  Step(5);
-  if (!screens->IsScreenActive(ScreenType::ControlSelect)) GTEST_SKIP() << "the screen manager shows no screens yet";
+// The pad and the help popup through the real main scene: its screens, its
+// layouts and its popup.
+class MainSceneControls : public game_tests::GameFlowFixture {
+ protected:
+  const std::string& LastToast() { return world().GetSystem<engine::DeviceServices>()->LastToast(); }
+  // True when the controller layout is shown: entry 9 alone is on.
+  ::testing::AssertionResult Layout(bool controller) {
+    const auto& toggles = game().ControllerInputToggleObjects;
+    if (toggles.size() < 10) return ::testing::AssertionFailure() << "only " << toggles.size() << " layout objects";
+    for (size_t i = 0; i < toggles.size(); ++i) {
+      if (!toggles[i]) continue;
+      const bool wanted = (i == 9) == controller;
+      if (toggles[i]->ActiveSelf() != wanted)
+        return ::testing::AssertionFailure() << "layout object " << i << " (" << toggles[i]->Name() << ") is "
+                                             << (wanted ? "off" : "on");
+    }
+    return ::testing::AssertionSuccess();
+  }
+};
+
+TEST_F(MainSceneControls, APadUsedOnTheControlSelectionSwitchesToItsLayoutAndPlayAndUnpluggingGoesBackToTouch) {
+  Boot();
+  ASSERT_TRUE(WaitForTop(ScreenType::BikeSelect));
+  game().StartLevel(0);
+  ASSERT_TRUE(WaitForTop(ScreenType::ControlSelect)) << "a first launch asks for the controls";
+  ASSERT_TRUE(game().IsPaused);
+  EXPECT_TRUE(Layout(false));
+  InputManager& im = *InputManager::Instance;
+
   const int slot = PlugController("Xbox 360 Wireless Controller");
-  input().SetJoystickButton(slot, GamepadButton::South, true);
-  Step(5);
-  EXPECT_TRUE(inputManager->IsControllerActive);
-  EXPECT_FALSE(screens->IsScreenActive(ScreenType::ControlSelect));
-  EXPECT_TRUE(screens->IsScreenActive(ScreenType::Ingame));
+  input().SetJoystickButton(slot, GamepadButton::LeftShoulder, true);  // a button no menu answers
+  Step(3);
+  input().SetJoystickButton(slot, GamepadButton::LeftShoulder, false);
+  ASSERT_TRUE(WaitForTop(ScreenType::Ingame));
+  EXPECT_TRUE(im.IsControllerActive);
+  EXPECT_EQ(LastToast(), "Now using xbox 360 wireless controller for game input!");
+  EXPECT_FALSE(screens().IsScreenActive(ScreenType::ControlSelect));
+  EXPECT_TRUE(Layout(true));
+  EXPECT_FALSE(game().IsPaused) << "the pad's answer is play, as a choice on the selection is";
+  EXPECT_EQ(world().time().timeScale, 1.0f);
+
+  input().DisconnectJoystick(slot);
+  Step(2);
+  EXPECT_FALSE(im.IsControllerActive);
+  EXPECT_EQ(LastToast(), "Controller disconnected! Now using touch for game input!");
+  EXPECT_TRUE(Layout(false));
+  EXPECT_EQ(screens().GetTopmostScreen(), ScreenType::Ingame);
 }
 
-TEST_F(ControlsFixture, TheKeyboardHelpShowsOnHAndWhenAKeyboardJoystickIsFound) {
-  BuildManagers();
-  Step();
-  EXPECT_FALSE(Logged("Keyboard Controller Detected"));
+TEST_F(MainSceneControls, TheKeyboardHelpShowsInThePopupOnHAndWhenAKeyboardJoystickIsFound) {
+  Boot();
+  ASSERT_TRUE(WaitForTop(ScreenType::BikeSelect));
+  MessagePopupManager& popup = *MessagePopupManager::Instance;
+  ASSERT_FALSE(popup.isActive);
+  const std::string help =
+      "[FFFF00]W[-],[FFFF00]A[-],[FFFF00]S[-],[FFFF00]D[-] or [FFFF00]arrow keys[-] to accelerate and turn\n"
+      "[FFFF00]Q[-] and [FFFF00]C[-] to switch sirens and camera angles\n [FFFF00]Shift[-] for handbrake";
   TapKey(KeyCode::H);
-  EXPECT_TRUE(Logged("Keyboard Controller Detected"));
-  engine::Log::ClearRecent();
+  ASSERT_TRUE(popup.isActive);
+  EXPECT_TRUE(popup.Container->ActiveInHierarchy());
+  EXPECT_EQ(popup.TitleLabel->Text(), "Keyboard Controller Detected");
+  EXPECT_EQ(popup.BodyLabel->Text(), help);
+  popup.OnYesClick();  // the popup's only button
+  Step(3);
+  ASSERT_FALSE(popup.isActive);
+
   PlugController("AT Translated Set 2 keyboard");
   Step();
-  EXPECT_TRUE(Logged("Keyboard Controller Detected"));
-  // A keyboard seen as a pad reads the Default column, which has the keyboard's keys.
-  EXPECT_EQ(inputManager->ActiveColumn(), Column::Default);
-  input().PressKey(KeyCode::W);
-  Step();
-  EXPECT_FLOAT_EQ(inputManager->GetAcceleration(), 1.0f);
-  EXPECT_TRUE(inputManager->IsControllerActive);
+  ASSERT_TRUE(popup.isActive);
+  EXPECT_EQ(popup.TitleLabel->Text(), "Keyboard Controller Detected");
+  EXPECT_EQ(popup.BodyLabel->Text(), help) << "the Default column carries the same keys";
 }
 
 }  // namespace
