@@ -12,6 +12,8 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/UiRoot.h"
+#include "engine/ui/Widget.h"
 #include "game/GameFlowFixture.h"
 #include "missions/MissionManager.h"
 #include "traffic/TrafficLaneManager.h"
@@ -183,6 +185,36 @@ TEST_F(Riding, TheKeyboardsCameraAndSirenKeysWorkInTouchMode) {
   const int before = cams.CameraAngle;
   HoldKey(engine::KeyCode::C, 10);
   EXPECT_EQ(cams.CameraAngle, before == 0 ? 1 : before == 1 ? 3 : before == 3 ? 4 : 0);
+}
+
+TEST_F(Riding, TheMissionBriefCoversNoButtonNorTheArrowAtAnyAspect) {
+  EnterMission(1, 0);
+  MissionManager& missions = *MissionManager::Instance;
+  engine::Widget* brief = missions.MissionBriefContainer;
+  ASSERT_TRUE(brief && missions.ArrowContainer);
+  engine::UiRoot* root = brief->Root();
+  // Everything else on the top of the HUD: its buttons, their hint, the ride's card.
+  std::vector<engine::Widget*> others{missions.ArrowContainer};
+  for (const char* name : {"PauseButton", "CameraButton", "SirenButton", "BikeSelectButton", "FlipButton",
+                           "TrafficButton", "TouchHint", "RideInfo", "ControllerHints"})
+    if (engine::GameObject* o = world().Find(name)) others.push_back(o->GetComponent<engine::Widget>());
+  ASSERT_GE(others.size(), 9u);
+  for (const auto& [width, height] : {std::pair{960, 720}, {1280, 720}, {1680, 720}, {2560, 1440}}) {
+    SCOPED_TRACE(testing::Message() << width << "x" << height);
+    root->SetScreenSize(width, height);
+    root->UpdateLayout();
+    const engine::UiRect b = brief->WorldRect();
+    const float halfWidth = root->VirtualWidth() / 2, halfHeight = root->VirtualHeight() / 2;
+    const engine::UiRect screen{-halfWidth, -halfHeight, halfWidth, halfHeight};  // UI units about the centre
+    EXPECT_GE(b.x0, screen.x0);
+    EXPECT_LE(b.x1, screen.x1);
+    EXPECT_LE(b.y1, screen.y1);
+    for (engine::Widget* o : others) {
+      if (!o) continue;
+      const engine::UiRect both = b.Intersect(o->WorldRect());
+      EXPECT_TRUE(both.Width() <= 0 || both.Height() <= 0) << o->gameObject().Name() << " is under the brief";
+    }
+  }
 }
 
 }  // namespace

@@ -136,13 +136,16 @@ Meter AddMeter(engine::World& w, Widget& area, const std::string& name, float to
 }
 
 void BuildHud(engine::World& w, MissionManager& missions, Widget& area) {
-  Widget* brief = AddFadingContainer(w, area.gameObject(), "MissionBrief", {660, 120});
-  brief->SetAnchor(UiSide::Left, &area, 0.5f, -330);
-  brief->SetAnchor(UiSide::Right, &area, 0.5f, 330);
-  brief->SetAnchor(UiSide::Top, &area, 1, -16);
-  brief->SetAnchor(UiSide::Bottom, &area, 1, -136);
-  AddSprite(w, brief->gameObject(), "MissionBriefFrame", "panel", {660, 120}, {0, 0}, Color(0, 0, 0, 0.6f), 0);
-  Label* briefLabel = AddLabel(w, brief->gameObject(), "MissionBriefLabel", "", 19, {630, 104}, {0, 0}, 3);
+  // Top right, under the play buttons and their hint and right of the GPS
+  // arrow: the top edge between the ride's card and the buttons is too short
+  // for it, on a 4:3 screen all but closed.
+  Widget* brief = AddFadingContainer(w, area.gameObject(), "MissionBrief", {410, 160});
+  brief->SetAnchor(UiSide::Right, &area, 1, -16);
+  brief->SetAnchor(UiSide::Left, &area, 1, -16 - 410);
+  brief->SetAnchor(UiSide::Top, &area, 1, -144);
+  brief->SetAnchor(UiSide::Bottom, &area, 1, -144 - 160);
+  AddSprite(w, brief->gameObject(), "MissionBriefFrame", "panel", {410, 160}, {0, 0}, Color(0, 0, 0, 0.6f), 0);
+  Label* briefLabel = AddLabel(w, brief->gameObject(), "MissionBriefLabel", "", 19, {386, 144}, {0, 0}, 3);
   briefLabel->SetWrap(true);
   missions.MissionBriefContainer = brief;
   missions.MissionBriefLabel = briefLabel;
