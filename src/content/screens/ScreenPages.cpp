@@ -99,7 +99,8 @@ GameObject* BuildLoading(World& w, Transform& ui) {
   spinner->gameObject().AddComponent<TweenRotation>(Vec3{0, 0, 0}, Vec3{0, 0, -360}, 1.2f)->style = TweenStyle::Loop;
   AddSprite(w, spinner->transform(), "LoadingSpinnerDot", "dot", {22, 22}, {0, 40}, kPlain, 4);
   Label* tip = AddLabel(w, root->transform(), "LoadingTip", "", kBodySize, {860, 90}, {0, -190}, 3);
-  tip->gameObject().AddComponent<TipRandomizer>();
+  // Nothing can be tapped while a level loads: its own title over the tip.
+  tip->gameObject().AddComponent<TipRandomizer>()->TitleText = "[FFEE00][b]Get ready to ride![/b][-]";
   return root;
 }
 
