@@ -76,10 +76,15 @@ int Skidmarks::AddSkidMark(Vec3 pos, Vec3 normal, float intensity, int LastIndex
   curr = MarkSection{};
   curr.intensity = intensity;
   curr.normal = normal;
-  curr.lastIndex = LastIndex;
   curr.pos = pos + normal * GroundOffset;
   // The trail's own previous section, not simply the one recorded before.
-  if (MarkSection* last = LastIndex != -1 ? Slot(LastIndex) : nullptr) {
+  MarkSection* last = LastIndex != -1 ? Slot(LastIndex) : nullptr;
+  // A section far from its trail's last one (the bike went through the map's
+  // seam, or was put back at a spawn) starts a new trail: the link would lay
+  // one quad across the city.
+  if (last && (curr.pos - last->pos).LengthSquared() > kLongestLink * kLongestLink) last = nullptr;
+  curr.lastIndex = last ? LastIndex : -1;
+  if (last) {
     const Vec3 dir = curr.pos - last->pos;
     Vec3 x = Vec3::Cross(dir, normal);
     x = x.Length() > 1e-5f ? x.Normalized() : Vec3::Zero();

@@ -41,6 +41,9 @@ class Skidmarks : public engine::Component {
 
   int MaxMarks = 1024;
   float GroundOffset = 0.02f;
+  // Sections further apart than this (metres) are not joined: a wheel lays
+  // one a physics step, about a metre apart at top speed.
+  static constexpr float kLongestLink = 20.0f;
   // The ring of sections: id i lives at i modulo its size (2 x MaxMarks).
   std::vector<MarkSection> SkidmarkData;
   int LastSkidmarkUID = 0;  // the id the next section gets

@@ -59,6 +59,21 @@ TEST_F(SkidmarksTest, ATrailStartsWithoutAQuadAndEachNextSectionAddsOne) {
   EXPECT_EQ(s.TrailMesh()->TriangleCount(), static_cast<size_t>(s.MaxMarks + 1) * 2);
 }
 
+TEST_F(SkidmarksTest, ASlideThroughTheMapSeamStartsANewTrailOnTheOtherSide) {
+  Skidmarks& s = Make();
+  const Vec3 up = Vec3::Up();
+  const int a = s.AddSkidMark({2246.0f, 0, 5}, up, 0.8f, -1);
+  const int b = s.AddSkidMark({2247.0f, 0, 5}, up, 0.8f, a);
+  const int c = s.AddSkidMark({-2248.0f, 0, 5}, up, 0.8f, b);  // shifted by the map's size
+  const int d = s.AddSkidMark({-2247.0f, 0, 5}, up, 0.8f, c);
+  EXPECT_EQ(s.Section(b)->lastIndex, a);
+  EXPECT_EQ(s.Section(c)->lastIndex, -1) << "no quad across the city";
+  EXPECT_EQ(s.Section(d)->lastIndex, c);
+  s.UpdateMesh();
+  for (int q = 0; q < 4; ++q)
+    for (int k = 0; k < 4; ++k) EXPECT_LT(std::fabs(Corner(s, q, k).x - Corner(s, q, 0).x), 2.0f) << q << "/" << k;
+}
+
 TEST_F(SkidmarksTest, TwoTrailsLaidInTurnEachJoinTheirOwnLastSection) {
   Skidmarks& s = Make();
   int left = -1, right = -1;
