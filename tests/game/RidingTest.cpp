@@ -136,8 +136,9 @@ TEST_F(Riding, WaterInAFreeRideStartsTheRideAgainAtTheSpawn) {
   Launch(shore, 20.0f);
   Flood(shore + Vec3{12, -0.6f, 0});  // ridden into, its edge 2 m ahead
   ASSERT_TRUE(StepUntil([&] { return screens().IsScreenActive(ScreenType::Loading); }, 120)) << "the ride restarts";
-  if (engine::GameObject* tip = world().Find("LoadingTip"))
+  if (engine::GameObject* tip = world().Find("LoadingTip")) {
     EXPECT_EQ(tip->GetComponent<engine::Label>()->Text().find("Tap"), std::string::npos) << "nothing to tap while loading";
+  }
   ASSERT_TRUE(WaitForTop(ScreenType::Ingame));
   EXPECT_TRUE(MissionManager::Instance->IsActiveFreeplay);
   EXPECT_EQ(game().ActiveMapID, 0);
