@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -636,8 +637,50 @@ void World::SendApplicationQuit() {
     if (Component* c = running_[i]) c->OnApplicationQuit();
 }
 
+namespace {
+// Reads the clock only for a profiling run (a FrameTiming handed over).
+class PhaseClock {
+ public:
+  explicit PhaseClock(bool on) : on_(on) {
+    if (on_) last_ = start_ = std::chrono::steady_clock::now();
+  }
+  bool on() const { return on_; }
+  // Milliseconds since the previous lap (or the start).
+  double Lap() {
+    if (!on_) return 0.0;
+    const auto now = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - last_).count();
+    last_ = now;
+    return ms;
+  }
+  double Total() const {
+    return on_ ? std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count() : 0.0;
+  }
+
+ private:
+  bool on_;
+  std::chrono::steady_clock::time_point start_, last_;
+};
+}  // namespace
+
 void World::Tick(double realSeconds) {
   CurrentScope scope(this);
+  FrameTiming* const timing = timing_;
+  PhaseClock clock(timing != nullptr);
+  if (timing) {
+    std::vector<FrameTiming::SystemTime> systems = std::move(timing->systems);
+    *timing = FrameTiming{};
+    systems.resize(systemOrder_.size());
+    for (size_t i = 0; i < systems.size(); ++i) systems[i] = {systemOrder_[i]};
+    timing->systems = std::move(systems);
+  }
+  // Runs one phase of every system, timing each one when profiling.
+  auto eachSystem = [&](double FrameTiming::SystemTime::*slot, auto&& call) {
+    for (size_t i = 0; i < systemOrder_.size(); ++i) {
+      call(*systemOrder_[i]);
+      if (timing && i < timing->systems.size()) timing->systems[i].*slot += clock.Lap();
+    }
+  };
   if (realSeconds < 0) realSeconds = 0;
   time_.realtimeSinceStartup += realSeconds;
   const float unscaled = static_cast<float>(std::min<double>(realSeconds, time_.maximumDeltaTime));
@@ -649,8 +692,9 @@ void World::Tick(double realSeconds) {
   ++time_.frameCount;
 
   // 1. input, and scene loads that are due
-  for (EngineSystem* s : systemOrder_) s->BeginFrame(*this);
+  eachSystem(&FrameTiming::SystemTime::beginFrame, [&](EngineSystem& s) { s.BeginFrame(*this); });
   ProcessSceneLoads();
+  if (timing) timing->beginFrame = clock.Lap();
 
   // 2. fixed steps
   fixedAccumulator_ += time_.deltaTime;
@@ -668,8 +712,13 @@ void World::Tick(double realSeconds) {
     time_.deltaTime = step;
     RunPendingStarts();
     RunFixedUpdates();
-    for (EngineSystem* s : systemOrder_) s->FixedStep(*this, step);
+    if (timing) {
+      timing->fixedComponents += clock.Lap();
+      ++timing->fixedSteps;
+    }
+    eachSystem(&FrameTiming::SystemTime::fixedStep, [&](EngineSystem& s) { s.FixedStep(*this, step); });
     RunRoutines(true);
+    if (timing) timing->fixedRoutines += clock.Lap();
     time_.inFixedTimeStep = false;
     time_.deltaTime = frameDelta;
   }
@@ -687,12 +736,14 @@ void World::Tick(double realSeconds) {
       }
     }
   }
+  if (timing) timing->update = clock.Lap();
 
   // 4. routines
   RunRoutines(false);
+  if (timing) timing->routines = clock.Lap();
 
   // 5. animation and IK
-  for (EngineSystem* s : systemOrder_) s->Animate(*this);
+  eachSystem(&FrameTiming::SystemTime::animate, [&](EngineSystem& s) { s.Animate(*this); });
   {
     const size_t count = running_.size();
     for (size_t i = 0; i < count; ++i) {
@@ -700,6 +751,7 @@ void World::Tick(double realSeconds) {
       if (c && c->started_ && (c->phases_ & Component::kAnimatorIK)) c->OnAnimatorIK(0);
     }
   }
+  if (timing) timing->animation = clock.Lap();
 
   // 6. LateUpdate
   {
@@ -709,14 +761,28 @@ void World::Tick(double realSeconds) {
       if (c && c->started_ && (c->phases_ & Component::kLateUpdate)) c->LateUpdate();
     }
   }
+  if (timing) timing->lateUpdate = clock.Lap();
 
   // 7. render
-  for (EngineSystem* s : systemOrder_) s->Render(*this);
+  eachSystem(&FrameTiming::SystemTime::render, [&](EngineSystem& s) { s.Render(*this); });
 
   // 8. end of frame
   FlushDestroys();
   CompactRunning();
-  for (EngineSystem* s : systemOrder_) s->EndFrame(*this);
+  const double destroys = clock.Lap();
+  eachSystem(&FrameTiming::SystemTime::endFrame, [&](EngineSystem& s) { s.EndFrame(*this); });
+  if (timing) {
+    double endFrame = destroys;
+    for (const auto& t : timing->systems) {
+      timing->render += t.render;
+      timing->fixedSystems += t.fixedStep;
+      timing->animation += t.animate;
+      timing->beginFrame += t.beginFrame;
+      endFrame += t.endFrame;
+    }
+    timing->endOfFrame = endFrame;
+    timing->total = clock.Total();
+  }
 }
 
 // ---- determinism ------------------------------------------------------------

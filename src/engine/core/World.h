@@ -167,6 +167,31 @@ class World {
   };
   const Stats& stats() const { return stats_; }
 
+  // Where a frame's time went, for profiling runs. Filled by every Tick while
+  // a FrameTiming is handed over with SetFrameTiming (milliseconds of the last
+  // frame, wall clock); with none (the default) Tick reads no clock at all.
+  struct FrameTiming {
+    // Time per engine system and phase, in the systems' order.
+    struct SystemTime {
+      const EngineSystem* system = nullptr;
+      double beginFrame = 0, fixedStep = 0, animate = 0, render = 0, endFrame = 0;
+    };
+    double beginFrame = 0;        // systems' BeginFrame (input) and due scene loads
+    double fixedComponents = 0;   // every FixedUpdate, pending Starts in the steps
+    double fixedSystems = 0;      // systems' fixed step (physics and its callbacks)
+    double fixedRoutines = 0;     // routines waiting for the fixed step
+    double update = 0;            // pending Starts and every Update
+    double routines = 0;
+    double animation = 0;         // systems' Animate and every OnAnimatorIK
+    double lateUpdate = 0;
+    double render = 0;            // systems' Render (UI, renderer, audio, window)
+    double endOfFrame = 0;        // deferred destroys and systems' EndFrame
+    double total = 0;
+    int fixedSteps = 0;
+    std::vector<SystemTime> systems;
+  };
+  void SetFrameTiming(FrameTiming* timing) { timing_ = timing; }
+
  private:
   friend class GameObject;
   friend class Component;
@@ -217,6 +242,7 @@ class World {
   double fixedAccumulator_ = 0.0;
   bool quitRequested_ = false;
   Stats stats_;
+  FrameTiming* timing_ = nullptr;
 };
 
 // The clock of the current world, for game code that is not a component.

@@ -1,0 +1,267 @@
+// The whole game headless, as the program runs it (app::App with the main
+// scene, both cities, the sound bank, the game's own traffic fill): the
+// start-up to the bike selection screen, a level entry from the button to the
+// Ingame screen (paced at 60 frames a second, as the entry's waits are real
+// time), then free ride with the bike ridden through the input — throttle
+// held, steered with the arrow keys towards a point running ahead on the
+// lanes. Per frame: the mean and 99th percentile of the world's frame and its
+// phases (World::FrameTiming), per engine system; the resident memory
+// (VmRSS, VmHWM) once the traffic is full.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <thread>
+#include <typeinfo>
+#include <vector>
+
+#include "app/App.h"
+#include "engine/core/Log.h"
+#include "engine/core/SystemOrder.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/input/InputSystem.h"
+#include "game/GameManager.h"
+#include "game/ScreenManager.h"
+#include "traffic/LaneBezierHandler.h"
+#include "traffic/TrafficLaneManager.h"
+#include "traffic/TrafficLaneRider.h"
+#include "vehicles/BikeControl.h"
+#include "vehicles/VehicleManager.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Timing = engine::World::FrameTiming;
+
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+// VmRSS and VmHWM of this process, in MB.
+std::pair<double, double> ResidentMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  double rss = 0, hwm = 0;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) rss = std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind("VmHWM:", 0) == 0) hwm = std::stod(line.substr(6)) / 1024.0;
+  }
+  return {rss, hwm};
+}
+
+const char* SystemName(const engine::EngineSystem* s) {
+  switch (s->Order()) {
+    case engine::system_order::kInput: return "input";
+    case engine::system_order::kPhysics: return "physics";
+    case engine::system_order::kAnimation: return "animation";
+    case engine::system_order::kUi: return "ui";
+    case engine::system_order::kRender: return "render submission";
+    case engine::system_order::kAudio: return "audio";
+    case engine::system_order::kWindow: return "window";
+    default: return typeid(*s).name();
+  }
+}
+
+// Sorted copy's quantile.
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+}
+
+// One column of per-frame samples with a name.
+struct Series {
+  std::string name;
+  std::vector<double> ms;
+  double Mean() const { return ms.empty() ? 0 : std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size(); }
+};
+
+// Steers the bike with the arrow keys towards a point kept ahead of it on the lanes.
+class ScriptedRider {
+ public:
+  ScriptedRider(engine::World& world, engine::InputSystem& input) : world_(world), input_(input) {
+    carrot_ = world.CreateObject("BenchCarrot");
+  }
+
+  void Frame(float dt) {
+    TrafficLaneManager* traffic = TrafficLaneManager::Instance;
+    VehicleData* vehicle = VehicleManager::Instance ? VehicleManager::Instance->GetActiveVehicle() : nullptr;
+    if (!traffic || !traffic->ActiveMapTrafficData || !vehicle || !vehicle->BikeScript) return;
+    const engine::Transform& bike = vehicle->BikeScript->transform();
+    const engine::Vec3 p = bike.Position();
+    if (!lane_ || Flat(carrot_->transform().Position() - p) > 60.0f) Restart(*traffic, p);
+    // Keep the point 12-25 m ahead.
+    for (int i = 0; i < 20 && Flat(carrot_->transform().Position() - p) < 12.0f; ++i) lane_->Ride(0.05f, 20.0f);
+    (void)dt;
+    engine::Vec3 to = carrot_->transform().Position() - p;
+    to.y = 0;
+    engine::Vec3 fwd = bike.Forward();
+    fwd.y = 0;
+    const float side = engine::Vec3::Cross(fwd, to).y / std::max(0.01f, to.Length() * fwd.Length());
+    input_.PressKey(engine::KeyCode::UpArrow);
+    Hold(engine::KeyCode::RightArrow, side > 0.08f);
+    Hold(engine::KeyCode::LeftArrow, side < -0.08f);
+    if (last_) ridden_ += Flat(p - *last_);
+    last_ = p;
+  }
+  float ridden() const { return ridden_; }
+  int restarts() const { return restarts_; }
+
+ private:
+  static float Flat(engine::Vec3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+  void Hold(engine::KeyCode key, bool down) {
+    if (down) input_.PressKey(key);
+    else input_.ReleaseKey(key);
+  }
+  // The lane whose start is nearest the bike.
+  void Restart(TrafficLaneManager& traffic, engine::Vec3 p) {
+    int bestRoad = 0, bestLane = 0;
+    float best = 1e30f;
+    const auto& roads = traffic.ActiveMapTrafficData->RoadData;
+    for (int r = 0; r < static_cast<int>(roads.size()); ++r)
+      for (int l = 0; l < static_cast<int>(roads[r].Lanes.size()); ++l) {
+        const auto& lane = roads[r].Lanes[l];
+        if (!lane.StartLane || roads[r].IntersectionID >= 0) continue;
+        const float d = Flat(lane.StartLane->Position() - p);
+        if (d < best) best = d, bestRoad = r, bestLane = l;
+      }
+    lane_ = std::make_unique<TrafficLaneRider>(traffic, carrot_->transform(), bestRoad, bestLane, 11 + restarts_);
+    lane_->Ride(0.0f, 0.0f);
+    ++restarts_;
+  }
+
+  engine::World& world_;
+  engine::InputSystem& input_;
+  engine::GameObject* carrot_ = nullptr;
+  std::unique_ptr<TrafficLaneRider> lane_;
+  std::optional<engine::Vec3> last_;
+  float ridden_ = 0;
+  int restarts_ = 0;
+};
+
+void PrintTable(const char* title, const std::vector<Series>& columns) {
+  std::printf("\n%s\n%-28s %10s %10s %10s\n", title, "phase", "mean ms", "p99 ms", "max ms");
+  for (const Series& s : columns)
+    std::printf("%-28s %10.3f %10.3f %10.3f\n", s.name.c_str(), s.Mean(), Quantile(s.ms, 0.99),
+                s.ms.empty() ? 0.0 : *std::max_element(s.ms.begin(), s.ms.end()));
+  std::fflush(stdout);
+}
+
+void WholeGame(benchmark::State& state, int map) {
+  engine::Log::SetEchoToStderr(false);
+  app::AppOptions options;
+  options.headless = true;
+  options.seed = 1234;
+  const auto t0 = Clock::now();
+  auto game = std::make_unique<app::App>(options);
+  if (!game->Start()) {
+    state.SkipWithError(game->Error().c_str());
+    return;
+  }
+  const double startMs = Ms(t0, Clock::now());
+  // Start-up: until the bike selection screen is shown.
+  long frames = 0;
+  while (!(ScreenManager::Instance && ScreenManager::Instance->IsScreenActive(ScreenType::BikeSelect) &&
+           !ScreenManager::Instance->isProcessingScreens) &&
+         frames < 600) {
+    game->Frame();
+    ++frames;
+  }
+  const double toBikeSelectMs = Ms(t0, Clock::now());
+  const long bikeSelectFrames = frames;
+  // The cities finish loading beside the menus (paced, as the game runs).
+  const auto loadStart = Clock::now();
+  while (!GameManager::Instance->IsMapsReady && frames < 3000) {
+    const auto f = Clock::now();
+    game->Frame();
+    ++frames;
+    std::this_thread::sleep_until(f + std::chrono::microseconds(16667));
+  }
+  const double mapsReadyMs = Ms(loadStart, Clock::now());
+  // Level entry: the button's call to the Ingame screen, at 60 frames a second.
+  GameManager::Instance->SkipControlSelection = true;
+  const auto entry = Clock::now();
+  GameManager::Instance->StartLevel(map);
+  long entryFrames = 0;
+  while (!ScreenManager::Instance->IsScreenTopmost(ScreenType::Ingame) && entryFrames < 1200) {
+    const auto f = Clock::now();
+    game->Frame();
+    ++entryFrames;
+    std::this_thread::sleep_until(f + std::chrono::microseconds(16667));
+  }
+  const double entryMs = Ms(entry, Clock::now());
+
+  engine::World& world = game->world();
+  auto& input = *world.GetSystem<engine::InputSystem>();
+  ScriptedRider rider(world, input);
+  // Settle for two seconds of riding before measuring.
+  for (int i = 0; i < 120; ++i) {
+    rider.Frame(1.0f / 60.0f);
+    game->Frame();
+  }
+  const auto [rss, hwm] = ResidentMb();
+
+  Timing timing;
+  world.SetFrameTiming(&timing);
+  std::vector<Series> phases = {{"whole frame"},      {"input (begin frame)"}, {"fixed: FixedUpdate"},
+                                {"fixed: physics step"}, {"fixed: routines"},    {"Update"},
+                                {"routines"},         {"animation and IK"},    {"LateUpdate"},
+                                {"render phase"},     {"end of frame"}};
+  std::vector<Series> systems;
+  long steps = 0;
+  for (auto _ : state) {
+    rider.Frame(1.0f / 60.0f);
+    game->Frame();
+    state.SetIterationTime(timing.total / 1000.0);
+    const double values[] = {timing.total,     timing.beginFrame, timing.fixedComponents, timing.fixedSystems,
+                             timing.fixedRoutines, timing.update, timing.routines,        timing.animation,
+                             timing.lateUpdate,  timing.render,   timing.endOfFrame};
+    for (size_t i = 0; i < phases.size(); ++i) phases[i].ms.push_back(values[i]);
+    if (systems.empty())
+      for (const auto& s : timing.systems) systems.push_back({SystemName(s.system)});
+    for (size_t i = 0; i < systems.size() && i < timing.systems.size(); ++i) {
+      const auto& s = timing.systems[i];
+      systems[i].ms.push_back(s.beginFrame + s.fixedStep + s.animate + s.render + s.endFrame);
+    }
+    steps += timing.fixedSteps;
+  }
+  world.SetFrameTiming(nullptr);
+  const TrafficLaneManager::TrafficSummary traffic = TrafficLaneManager::Instance->GetTrafficSummary();
+  const int cars = TrafficLaneManager::Instance->TotalAIVehicles;
+
+  char title[256];
+  std::snprintf(title, sizeof title, "Map%d, %d cars, %zu frames (%.2f fixed steps a frame): the world's phases", map,
+                cars, phases[0].ms.size(), static_cast<double>(steps) / phases[0].ms.size());
+  PrintTable(title, phases);
+  PrintTable("... the engine systems (all their phases)", systems);
+  std::printf("start-up: App::Start %.0f ms, bike selection shown %.0f ms (%ld frames); cities ready %.0f ms later\n",
+              startMs, toBikeSelectMs, bikeSelectFrames, mapsReadyMs);
+  std::printf("level entry (button to Ingame, paced 60 fps): %.0f ms, %ld frames\n", entryMs, entryFrames);
+  std::printf("resident: VmRSS %.0f MB, VmHWM %.0f MB; ridden %.0f m, %d lane restarts, %d moving of %d cars\n", rss,
+              hwm, rider.ridden(), rider.restarts(), traffic.moving, cars);
+  std::fflush(stdout);
+
+  state.counters["cars"] = cars;
+  state.counters["mean_ms"] = phases[0].Mean();
+  state.counters["p99_ms"] = Quantile(phases[0].ms, 0.99);
+  state.counters["startup_ms"] = toBikeSelectMs;
+  state.counters["entry_ms"] = entryMs;
+  state.counters["rss_mb"] = rss;
+  state.counters["hwm_mb"] = hwm;
+  state.counters["ridden_m"] = rider.ridden();
+  game->Shutdown();
+}
+
+void BM_WholeGameMap1(benchmark::State& state) { WholeGame(state, 1); }
+void BM_WholeGameMap0(benchmark::State& state) { WholeGame(state, 0); }
+// A minute of free ride at 60 frames a second each.
+BENCHMARK(BM_WholeGameMap1)->Iterations(3600)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeGameMap0)->Iterations(3600)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
