@@ -189,10 +189,12 @@ void WholeGame(benchmark::State& state, int map) {
   const auto entry = Clock::now();
   GameManager::Instance->StartLevel(map);
   long entryFrames = 0;
+  double entryLongestMs = 0;
   while (!ScreenManager::Instance->IsScreenTopmost(ScreenType::Ingame) && entryFrames < 1200) {
     const auto f = Clock::now();
     game->Frame();
     ++entryFrames;
+    entryLongestMs = std::max(entryLongestMs, Ms(f, Clock::now()));
     std::this_thread::sleep_until(f + std::chrono::microseconds(16667));
   }
   const double entryMs = Ms(entry, Clock::now());
@@ -242,7 +244,8 @@ void WholeGame(benchmark::State& state, int map) {
   PrintTable("... the engine systems (all their phases)", systems);
   std::printf("start-up: App::Start %.0f ms, bike selection shown %.0f ms (%ld frames); cities ready %.0f ms later\n",
               startMs, toBikeSelectMs, bikeSelectFrames, mapsReadyMs);
-  std::printf("level entry (button to Ingame, paced 60 fps): %.0f ms, %ld frames\n", entryMs, entryFrames);
+  std::printf("level entry (button to Ingame, paced 60 fps): %.0f ms, %ld frames, longest frame %.1f ms\n", entryMs,
+              entryFrames, entryLongestMs);
   std::printf("resident: VmRSS %.0f MB, VmHWM %.0f MB; ridden %.0f m, %d lane restarts, %d moving of %d cars\n", rss,
               hwm, rider.ridden(), rider.restarts(), traffic.moving, cars);
   std::fflush(stdout);

@@ -37,18 +37,25 @@ engine::MaterialPtr VertexColoured(const char* name) {
 }
 
 // A static mesh: drawn, and solid when `solid` (the same triangles as its collider).
+// A mesh's triangles for colliders, made once and shared by every copy of it.
+struct SolidData {
+  std::shared_ptr<const std::vector<engine::Vec3>> vertices;
+  std::shared_ptr<const std::vector<int>> indices;
+  static SolidData Of(const engine::Mesh& mesh) {
+    return {std::make_shared<const std::vector<engine::Vec3>>(mesh.positions),
+            std::make_shared<const std::vector<int>>(mesh.indices.begin(), mesh.indices.end())};
+  }
+};
+
 void AddRenderer(engine::World& world, engine::Transform* parent, const std::string& name,
                  const std::shared_ptr<engine::Mesh>& mesh, const engine::MaterialPtr& material, const engine::Vec3& at,
-                 int layer, const char* tag, bool solid = false) {
+                 int layer, const char* tag, const SolidData* solid = nullptr) {
   engine::GameObject* obj = world.CreateObject(name, parent);
   obj->transform().SetLocalPosition(at);
   obj->SetLayer(layer);
   if (tag) obj->SetTag(tag);
   obj->AddComponent<engine::MeshRenderer>(mesh, material);
-  if (solid) {
-    std::vector<int> indices(mesh->indices.begin(), mesh->indices.end());
-    obj->AddComponent<engine::MeshCollider>(mesh->positions, std::move(indices));
-  }
+  if (solid) obj->AddComponent<engine::MeshCollider>(solid->vertices, solid->indices);
 }
 
 void RegisterNavMesh(engine::World& world, const engine::Mesh& drivable, int mapId, MapContents& contents) {
@@ -145,8 +152,9 @@ engine::GameObject* MapScenes::BuildBase(engine::World& world, const PreparedMap
   // Static geometry: the ground, the water, and the chunk meshes (BuildChunks).
   const MapGeometry& geometry = prepared.geometry;
   engine::GameObject* city3d = world.CreateObject("City", &root->transform());
+  const SolidData groundSolid = SolidData::Of(geometry.ground);
   AddRenderer(world, &city3d->transform(), "Ground", std::make_shared<engine::Mesh>(geometry.ground), prepared.solid, {},
-              world::GameLayers::kDefault, nullptr, true);
+              world::GameLayers::kDefault, nullptr, &groundSolid);
   if (!geometry.water.positions.empty()) {
     AddRenderer(world, &root->transform(), "Water", std::make_shared<engine::Mesh>(geometry.water), prepared.water, {},
                 world::GameLayers::kWater, world::kWaterTag);
@@ -183,6 +191,7 @@ void MapScenes::BuildChunks(engine::World& world, engine::GameObject* root, cons
     auto roadMesh = std::make_shared<engine::Mesh>(c.roads);
     auto solidMesh = std::make_shared<engine::Mesh>(c.solid);
     auto glowMesh = std::make_shared<engine::Mesh>(c.glow);
+    const SolidData roadSolid = SolidData::Of(c.roads), blockSolid = SolidData::Of(c.solid);
     const std::string id = std::to_string(c.x) + "-" + std::to_string(c.z);
     for (int dx = -1; dx <= 1; ++dx)
       for (int dz = -1; dz <= 1; ++dz) {
@@ -193,10 +202,10 @@ void MapScenes::BuildChunks(engine::World& world, engine::GameObject* root, cons
         const std::string suffix = (dx || dz) ? " copy" : "";
         if (!c.roads.positions.empty())
           AddRenderer(world, &city3d->transform(), "Roads " + id + suffix, roadMesh, prepared.roads, at,
-                      world::GameLayers::kRoad, world::kStreetTag, true);
+                      world::GameLayers::kRoad, world::kStreetTag, &roadSolid);
         if (!c.solid.positions.empty())
           AddRenderer(world, &city3d->transform(), "Blocks " + id + suffix, solidMesh, prepared.solid, at,
-                      world::GameLayers::kBuildings, nullptr, true);
+                      world::GameLayers::kBuildings, nullptr, &blockSolid);
         if (!c.glow.positions.empty())
           AddRenderer(world, &city3d->transform(), "Lamps " + id + suffix, glowMesh, prepared.glow, at,
                       world::GameLayers::kDefault, nullptr);

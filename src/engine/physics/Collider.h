@@ -15,6 +15,7 @@
 // and follow its scale.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -40,6 +41,10 @@ struct ColliderShape {
   int axis = 1;                        // capsule: 0 = X, 1 = Y, 2 = Z
   const std::vector<Vec3>* vertices = nullptr;  // mesh
   const std::vector<int>* indices = nullptr;    // mesh, three per triangle
+  // The mesh's owners, so the physics world may read the triangles in place
+  // rather than keep a copy (they stay alive as long as its shape).
+  std::shared_ptr<const std::vector<Vec3>> sharedVertices;
+  std::shared_ptr<const std::vector<int>> sharedIndices;
 };
 
 class Collider : public Component {

@@ -1,5 +1,6 @@
 // Building: Bullet shapes from colliders, compound bodies from the colliders
 // below each body, body settings, and the joints between bodies.
+#include <type_traits>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletDynamics/ConstraintSolver/btConeTwistConstraint.h>
 
@@ -118,29 +119,41 @@ void BulletWorld::BuildColliderShape(ColliderState& c) {
       const auto& idx = *sh.indices;
       c.meshVertices.clear();
       c.meshIndices.clear();
+      c.sharedVertices.reset();
+      c.sharedIndices.reset();
+      const int n = static_cast<int>(v.size());
       bool bad = idx.size() % 3 != 0;
-      for (size_t i = 0; i + 2 < idx.size(); i += 3) {
-        const int i0 = idx[i], i1 = idx[i + 1], i2 = idx[i + 2];
-        const int n = static_cast<int>(v.size());
-        if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= n || i1 >= n || i2 >= n) {
-          bad = true;
-          continue;
+      for (size_t i = 0; i < idx.size() && !bad; ++i) bad = idx[i] < 0 || idx[i] >= n;
+      // Good triangles in a layout Bullet reads as they are: no copy.
+      constexpr bool kSameLayout = sizeof(Vec3) == 3 * sizeof(btScalar) && std::is_same_v<btScalar, float>;
+      const bool inPlace = !bad && kSameLayout && sh.sharedVertices && sh.sharedIndices;
+      if (inPlace) {
+        c.sharedVertices = sh.sharedVertices;
+        c.sharedIndices = sh.sharedIndices;
+      } else {
+        for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+          const int i0 = idx[i], i1 = idx[i + 1], i2 = idx[i + 2];
+          if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= n || i1 >= n || i2 >= n) continue;
+          c.meshIndices.insert(c.meshIndices.end(), {i0, i1, i2});
         }
-        c.meshIndices.insert(c.meshIndices.end(), {i0, i1, i2});
+        for (const Vec3& p : v) c.meshVertices.insert(c.meshVertices.end(), {p.x, p.y, p.z});
       }
       if (bad) Log::Error("mesh collider on \"" + c.owner->gameObject().Name() + "\" has bad triangles; they are left out");
-      for (const Vec3& p : v) c.meshVertices.insert(c.meshVertices.end(), {p.x, p.y, p.z});
-      if (c.meshIndices.empty()) {
+      const int* indexBase = inPlace ? idx.data() : c.meshIndices.data();
+      const size_t indexCount = inPlace ? idx.size() : c.meshIndices.size();
+      const unsigned char* vertexBase = inPlace ? reinterpret_cast<const unsigned char*>(v.data())
+                                                : reinterpret_cast<const unsigned char*>(c.meshVertices.data());
+      if (indexCount == 0) {
         // Nothing to collide with: an empty compound keeps the object valid.
         c.shape = std::make_unique<btCompoundShape>();
         break;
       }
       btIndexedMesh mesh;
-      mesh.m_numTriangles = static_cast<int>(c.meshIndices.size() / 3);
-      mesh.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(c.meshIndices.data());
+      mesh.m_numTriangles = static_cast<int>(indexCount / 3);
+      mesh.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(indexBase);
       mesh.m_triangleIndexStride = 3 * sizeof(int);
       mesh.m_numVertices = static_cast<int>(v.size());
-      mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(c.meshVertices.data());
+      mesh.m_vertexBase = vertexBase;
       mesh.m_vertexStride = 3 * sizeof(btScalar);
       c.meshArray = std::make_unique<btTriangleIndexVertexArray>();
       c.meshArray->addIndexedMesh(mesh, PHY_INTEGER);

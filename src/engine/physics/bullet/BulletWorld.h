@@ -49,8 +49,12 @@ struct ColliderState {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionShape> childShape;  // mesh: the unscaled bvh shape under the scaled one
   std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+  // The triangles Bullet reads: the collider's own (shared, read in place)
+  // when they are all good, else these checked copies.
   std::vector<btScalar> meshVertices;
   std::vector<int> meshIndices;
+  std::shared_ptr<const std::vector<Vec3>> sharedVertices;
+  std::shared_ptr<const std::vector<int>> sharedIndices;
   std::unique_ptr<btCollisionObject> object;  // static colliders and triggers
   ObjectTag tag;
   BodyState* body = nullptr;  // the body it moves with
