@@ -30,7 +30,8 @@ const Color kPole = Color::FromRgb(0x5e6266);
 // Mesh::Append recomputes the bounds of the whole mesh on every call, which
 // makes the hundred thousand parts of a city quadratic; this merge does the
 // same work for our parts (rigid transforms and scales, never mirrored) and
-// the bounds are computed once at the end.
+// the bounds are computed once at the end. The merged meshes carry what the
+// city is drawn with (positions, normals, colours, uvs), not the parts' tangents.
 void AppendTo(Mesh& into, const Mesh& part, const Mat4& m) {
   const size_t base = into.positions.size(), add = part.positions.size();
   auto fill = [&](auto& mine, const auto& theirs, auto neutral, auto convert) {
@@ -45,8 +46,8 @@ void AppendTo(Mesh& into, const Mesh& part, const Mat4& m) {
   fill(into.normals, part.normals, Vec3::Up(), [&](const Vec3& v) { return normalMatrix.MultiplyVector(v).Normalized(); });
   fill(into.colors, part.colors, Color::White(), [](const Color& c) { return c; });
   fill(into.uvs, part.uvs, Vec2{0, 0}, [](const Vec2& v) { return v; });
-  fill(into.tangents, part.tangents, engine::Vec4{1, 0, 0, 1},
-       [&](const engine::Vec4& t) { return engine::Vec4(m.MultiplyVector(t.xyz()).Normalized(), t.w); });
+  // No tangents: the city's materials have no normal maps, and a quarter of
+  // the merged meshes' memory was tangents nothing read.
   for (uint32_t i : part.indices) into.indices.push_back(i + static_cast<uint32_t>(base));
 }
 

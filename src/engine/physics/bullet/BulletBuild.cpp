@@ -155,8 +155,38 @@ void BulletWorld::BuildColliderShape(ColliderState& c) {
       mesh.m_numVertices = static_cast<int>(v.size());
       mesh.m_vertexBase = vertexBase;
       mesh.m_vertexStride = 3 * sizeof(btScalar);
+      const bool unscaled = scale.x == 1 && scale.y == 1 && scale.z == 1;
+      const std::pair<const void*, const void*> key{sh.sharedVertices.get(), sh.sharedIndices.get()};
+      if (inPlace && unscaled) {
+        if (auto shared = meshShapes_[key].lock()) {
+          c.shape = std::move(shared);
+          break;
+        }
+      }
       c.meshArray = std::make_unique<btTriangleIndexVertexArray>();
       c.meshArray->addIndexedMesh(mesh, PHY_INTEGER);
+      if (inPlace && unscaled) {
+        // The tree, the array it reads and the triangles, owned together.
+        struct SharedTree {
+          std::shared_ptr<const std::vector<Vec3>> vertices;
+          std::shared_ptr<const std::vector<int>> indices;
+          std::unique_ptr<btTriangleIndexVertexArray> array;
+          std::unique_ptr<btBvhTriangleMeshShape> tree;
+        };
+        auto holder = std::make_shared<SharedTree>();
+        holder->vertices = sh.sharedVertices;
+        holder->indices = sh.sharedIndices;
+        holder->array = std::move(c.meshArray);
+        holder->tree = std::make_unique<btBvhTriangleMeshShape>(holder->array.get(), true);
+        btCollisionShape* tree = holder->tree.get();
+        c.shape = std::shared_ptr<btCollisionShape>(std::move(holder), tree);
+        meshShapes_[key] = c.shape;
+        if (meshShapes_.size() >= 2 * meshShapesPruneAt_) {
+          std::erase_if(meshShapes_, [](const auto& entry) { return entry.second.expired(); });
+          meshShapesPruneAt_ = std::max<size_t>(64, meshShapes_.size());
+        }
+        break;
+      }
       auto bvh = std::make_unique<btBvhTriangleMeshShape>(c.meshArray.get(), true);
       if (scale.x != 1 || scale.y != 1 || scale.z != 1) {
         c.shape = std::make_unique<btScaledBvhTriangleMeshShape>(bvh.get(), ToBt(scale));

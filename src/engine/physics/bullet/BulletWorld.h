@@ -46,7 +46,9 @@ struct ObjectTag {
 struct ColliderState {
   Collider* owner = nullptr;
   uint64_t serial = 0;  // registration order: every walk over colliders uses it
-  std::unique_ptr<btCollisionShape> shape;
+  // Shared: mesh colliders over the same triangles (a city piece and its
+  // copies across the seam) use one tree, kept alive by every user.
+  std::shared_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionShape> childShape;  // mesh: the unscaled bvh shape under the scaled one
   std::unique_ptr<btTriangleIndexVertexArray> meshArray;
   // The triangles Bullet reads: the collider's own (shared, read in place)
@@ -219,6 +221,9 @@ class BulletWorld {
   std::map<RigidBody*, std::unique_ptr<BodyState>> bodies_;
   std::vector<BodyState*> bodyOrder_;  // parents before children
   std::map<Collider*, std::unique_ptr<ColliderState>> colliders_;
+  // Triangle trees by the shared triangles they read, while any collider uses them.
+  std::map<std::pair<const void*, const void*>, std::weak_ptr<btCollisionShape>> meshShapes_;
+  size_t meshShapesPruneAt_ = 64;  // expired entries go when the map doubles
   std::vector<ColliderState*> statics_;  // colliders with their own static object
   std::vector<WheelCollider*> wheels_;
   std::vector<WheelSolve> wheelSolves_;  // one per wheel, in the same order; scratch of the step
