@@ -41,9 +41,10 @@ engine::MaterialPtr VertexColoured(const char* name) {
 struct SolidData {
   std::shared_ptr<const std::vector<engine::Vec3>> vertices;
   std::shared_ptr<const std::vector<int>> indices;
-  static SolidData Of(const engine::Mesh& mesh) {
-    return {std::make_shared<const std::vector<engine::Vec3>>(mesh.positions),
-            std::make_shared<const std::vector<int>>(mesh.indices.begin(), mesh.indices.end())};
+  // The positions are the drawn mesh's own (the city's meshes never change).
+  static SolidData Of(const std::shared_ptr<engine::Mesh>& mesh) {
+    return {std::shared_ptr<const std::vector<engine::Vec3>>(mesh, &mesh->positions),
+            std::make_shared<const std::vector<int>>(mesh->indices.begin(), mesh->indices.end())};
   }
 };
 
@@ -152,8 +153,9 @@ engine::GameObject* MapScenes::BuildBase(engine::World& world, const PreparedMap
   // Static geometry: the ground, the water, and the chunk meshes (BuildChunks).
   const MapGeometry& geometry = prepared.geometry;
   engine::GameObject* city3d = world.CreateObject("City", &root->transform());
-  const SolidData groundSolid = SolidData::Of(geometry.ground);
-  AddRenderer(world, &city3d->transform(), "Ground", std::make_shared<engine::Mesh>(geometry.ground), prepared.solid, {},
+  const auto ground = std::make_shared<engine::Mesh>(geometry.ground);
+  const SolidData groundSolid = SolidData::Of(ground);
+  AddRenderer(world, &city3d->transform(), "Ground", ground, prepared.solid, {},
               world::GameLayers::kDefault, nullptr, &groundSolid);
   if (!geometry.water.positions.empty()) {
     AddRenderer(world, &root->transform(), "Water", std::make_shared<engine::Mesh>(geometry.water), prepared.water, {},
@@ -191,7 +193,7 @@ void MapScenes::BuildChunks(engine::World& world, engine::GameObject* root, cons
     auto roadMesh = std::make_shared<engine::Mesh>(c.roads);
     auto solidMesh = std::make_shared<engine::Mesh>(c.solid);
     auto glowMesh = std::make_shared<engine::Mesh>(c.glow);
-    const SolidData roadSolid = SolidData::Of(c.roads), blockSolid = SolidData::Of(c.solid);
+    const SolidData roadSolid = SolidData::Of(roadMesh), blockSolid = SolidData::Of(solidMesh);
     const std::string id = std::to_string(c.x) + "-" + std::to_string(c.z);
     for (int dx = -1; dx <= 1; ++dx)
       for (int dz = -1; dz <= 1; ++dz) {
