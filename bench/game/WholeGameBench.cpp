@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <numeric>
@@ -195,6 +196,9 @@ void WholeGame(benchmark::State& state, int map) {
     game->Frame();
     ++entryFrames;
     entryLongestMs = std::max(entryLongestMs, Ms(f, Clock::now()));
+    if (std::getenv("SR_BENCH_ENTRY"))
+      std::fprintf(stderr, "entry frame %ld: %.1f ms, %d cars\n", entryFrames, Ms(f, Clock::now()),
+                   TrafficLaneManager::Instance ? TrafficLaneManager::Instance->TotalAIVehicles : -1);
     std::this_thread::sleep_until(f + std::chrono::microseconds(16667));
   }
   const double entryMs = Ms(entry, Clock::now());

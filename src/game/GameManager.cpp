@@ -285,7 +285,7 @@ engine::Routine GameManager::FillTraffic() {
     traffic->SpawnRandomTrafficVehicle(-1, -1);
     ++TotalSpawnAttempts;
     fruitless = traffic->TotalAIVehicles > before ? 0 : fruitless + 1;
-    if (TotalSpawnAttempts % 20 == 0) co_await engine::NextFrame();
+    if (TotalSpawnAttempts % kSpawnAttemptsPerFrame == 0) co_await engine::NextFrame();
   }
 }
 
