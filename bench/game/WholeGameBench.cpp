@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <numeric>
@@ -21,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "app/App.h"
@@ -43,6 +45,13 @@ using Clock = std::chrono::steady_clock;
 using Timing = engine::World::FrameTiming;
 
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+// This thread's CPU time in ms (the frame's own work, whatever else the machine runs).
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 // VmRSS and VmHWM of this process, in MB.
 std::pair<double, double> ResidentMb() {
@@ -78,6 +87,7 @@ double Quantile(std::vector<double> v, double q) {
 
 // One column of per-frame samples with a name.
 struct Series {
+  Series(std::string n) : name(std::move(n)) {}  // NOLINT: made from its name in tables
   std::string name;
   std::vector<double> ms;
   double Mean() const { return ms.empty() ? 0 : std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size(); }
@@ -215,6 +225,7 @@ void WholeGame(benchmark::State& state, int map) {
 
   Timing timing;
   world.SetFrameTiming(&timing);
+  Series cpu{"whole frame, thread CPU"};
   std::vector<Series> phases = {{"whole frame"},      {"input (begin frame)"}, {"fixed: FixedUpdate"},
                                 {"fixed: physics step"}, {"fixed: routines"},    {"Update"},
                                 {"routines"},         {"animation and IK"},    {"LateUpdate"},
@@ -223,7 +234,9 @@ void WholeGame(benchmark::State& state, int map) {
   long steps = 0;
   for (auto _ : state) {
     rider.Frame(1.0f / 60.0f);
+    const double cpu0 = ThreadCpuMs();
     game->Frame();
+    cpu.ms.push_back(ThreadCpuMs() - cpu0);
     state.SetIterationTime(timing.total / 1000.0);
     const double values[] = {timing.total,     timing.beginFrame, timing.fixedComponents, timing.fixedSystems,
                              timing.fixedRoutines, timing.update, timing.routines,        timing.animation,
@@ -243,7 +256,8 @@ void WholeGame(benchmark::State& state, int map) {
 
   char title[256];
   std::snprintf(title, sizeof title, "Map%d, %d cars, %zu frames (%.2f fixed steps a frame): the world's phases", map,
-                cars, phases[0].ms.size(), static_cast<double>(steps) / phases[0].ms.size());
+                cars, phases[0].ms.size(), static_cast<double>(steps) / static_cast<double>(phases[0].ms.size()));
+  phases.insert(phases.begin(), cpu);
   PrintTable(title, phases);
   PrintTable("... the engine systems (all their phases)", systems);
   std::printf("start-up: App::Start %.0f ms, bike selection shown %.0f ms (%ld frames); cities ready %.0f ms later\n",
@@ -255,8 +269,10 @@ void WholeGame(benchmark::State& state, int map) {
   std::fflush(stdout);
 
   state.counters["cars"] = cars;
-  state.counters["mean_ms"] = phases[0].Mean();
-  state.counters["p99_ms"] = Quantile(phases[0].ms, 0.99);
+  state.counters["cpu_mean_ms"] = cpu.Mean();
+  state.counters["cpu_p99_ms"] = Quantile(cpu.ms, 0.99);
+  state.counters["mean_ms"] = phases[1].Mean();
+  state.counters["p99_ms"] = Quantile(phases[1].ms, 0.99);
   state.counters["startup_ms"] = toBikeSelectMs;
   state.counters["entry_ms"] = entryMs;
   state.counters["rss_mb"] = rss;
