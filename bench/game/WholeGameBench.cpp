@@ -31,6 +31,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
+#include "engine/render/RenderSystem.h"
 #include "game/GameManager.h"
 #include "game/ScreenManager.h"
 #include "traffic/LaneBezierHandler.h"
@@ -266,6 +267,11 @@ void WholeGame(benchmark::State& state, int map) {
               entryFrames, entryLongestMs);
   std::printf("resident: VmRSS %.0f MB, VmHWM %.0f MB; ridden %.0f m, %d lane restarts, %d moving of %d cars\n", rss,
               hwm, rider.ridden(), rider.restarts(), traffic.moving, cars);
+  if (const auto* render = world.GetSystem<engine::RenderSystem>()) {
+    const auto& r = render->stats();
+    std::printf("render (last frame): %d cameras, %d draw calls, %d mesh batches, %d instances, %d visible, %d culled\n",
+                r.cameras, r.drawCalls, r.meshDraws, r.instances, r.visibleRenderers, r.culledRenderers);
+  }
   std::fflush(stdout);
 
   state.counters["cars"] = cars;
