@@ -32,8 +32,22 @@ script="$work/ride.txt"
   done
 } > "$script"
 
-"$game" --headless --free-ride 1 --seconds "$seconds" --frame-time "$frame_time" --seed 7 \
-  --input-script "$script" --state-json "$work/state.json" --data-dir "$work/data" 2> "$work/log.txt" &
+run() {  # SECONDS STATE_JSON DATA_DIR LOG; takes the place of the (sub)shell it runs in
+  exec "$game" --headless --free-ride 1 --seconds "$1" --frame-time "$frame_time" --seed 7 \
+    --input-script "$script" --state-json "$2" --data-dir "$3" 2> "$4"
+}
+# The run is deterministic (seeded, virtual clock), so its first minute of game
+# time takes as long on the wall as a run of one minute: that probe says when
+# the baseline is read.
+probe_wall=""
+if [ "$seconds" -gt 120 ]; then
+  rm -rf "$work/probe-data"
+  probe_start=$(date +%s.%N)
+  (run 60 "$work/probe.json" "$work/probe-data" "$work/probe-log.txt")
+  probe_wall=$(echo "$(date +%s.%N) - $probe_start" | bc)
+fi
+
+run "$seconds" "$work/state.json" "$work/data" "$work/log.txt" &
 pid=$!
 start=$(date +%s.%N)
 # Resident memory, sampled with the wall time since the start.
@@ -57,15 +71,14 @@ if grep -n "^error" "$work/log.txt"; then
   fail=1
 fi
 
-# The clock runs at a steady rate once the level is entered, so game time
-# maps onto wall time in proportion; the first minute's end is where the
-# baseline is read (for short runs, the middle).
+# The baseline: at the end of the first minute of game time (the probe's wall
+# time); for a run of two minutes or less, its middle.
 if [ -s "$work/rss.txt" ]; then
-  read -r base last peak < <(awk -v total="$wall" -v secs="$seconds" '
+  read -r base last peak < <(awk -v total="$wall" -v probe="$probe_wall" '
     { t[NR] = $1; r[NR] = $2; if ($2 > peak) peak = $2 }
     END {
-      frac = secs > 120 ? 60 / secs : 0.5
-      at = total * frac; base = r[1]
+      at = probe != "" ? probe : total * 0.5
+      base = r[1]
       for (i = 1; i <= NR; ++i) if (t[i] <= at) base = r[i]
       print base, r[NR], peak
     }' "$work/rss.txt")

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "support/SceneFixture.h"
 
@@ -114,4 +115,51 @@ TEST(CoreTime, SlowMotionRunDownWithAShrinkingFixedStep) {
   for (int i = 0; i < 10; ++i) w.Tick(0.02);
   EXPECT_NEAR(c->fixedSteps, 200, 2);
   EXPECT_LE(w.time().fixedTime, w.time().time + 1e-7);
+}
+
+namespace {
+// Records which phases ran, so the timing's rows can be checked against them.
+class PhaseSystem : public EngineSystem {
+ public:
+  explicit PhaseSystem(int order) : order_(order) {}
+  int Order() const override { return order_; }
+  void FixedStep(World&, float) override { ++steps; }
+  int steps = 0;
+
+ private:
+  int order_;
+};
+}  // namespace
+
+// The profiling hook: off by default; handed a FrameTiming, each frame fills
+// one row per system in the systems' order and counts the fixed steps, and the
+// phases add up to no more than the whole frame.
+TEST(CoreTime, FrameTimingIsFilledOnlyWhenAsked) {
+  World w;
+  w.time().fixedDeltaTime = 0.02f;
+  auto* late = w.AddSystem(std::make_unique<PhaseSystem>(50));
+  auto* early = w.AddSystem(std::make_unique<PhaseSystem>(-50));
+  World::FrameTiming timing;
+  timing.fixedSteps = -1;
+  w.Tick(0.05);
+  EXPECT_EQ(timing.fixedSteps, -1) << "nothing is filled without SetFrameTiming";
+
+  w.SetFrameTiming(&timing);
+  w.Tick(0.05);
+  const int steps = early->steps;
+  w.Tick(0.05);
+  EXPECT_EQ(timing.fixedSteps, early->steps - steps);
+  ASSERT_EQ(timing.systems.size(), 2u);
+  EXPECT_EQ(timing.systems[0].system, early);
+  EXPECT_EQ(timing.systems[1].system, late);
+  const double phases = timing.beginFrame + timing.fixedComponents + timing.fixedSystems + timing.fixedRoutines +
+                        timing.update + timing.routines + timing.animation + timing.lateUpdate + timing.render +
+                        timing.endOfFrame;
+  EXPECT_GE(timing.total, 0.0);
+  EXPECT_LE(phases, timing.total + 1e-6);
+
+  w.SetFrameTiming(nullptr);
+  timing.fixedSteps = -1;
+  w.Tick(0.05);
+  EXPECT_EQ(timing.fixedSteps, -1) << "handing back nullptr switches the timing off";
 }
