@@ -2,11 +2,10 @@
 // scene, both cities, the sound bank, the game's own traffic fill): the
 // start-up to the bike selection screen, a level entry from the button to the
 // Ingame screen (paced at 60 frames a second, as the entry's waits are real
-// time), then free ride with the bike ridden through the input — throttle
-// held, steered with the arrow keys towards a point running ahead on the
-// lanes. Per frame: the mean and 99th percentile of the world's frame and its
-// phases (World::FrameTiming), per engine system; the resident memory
-// (VmRSS, VmHWM) once the traffic is full.
+// time), then free ride with the autopilot (--autoplay) touring the city on
+// the bike through the player's inputs. Per frame: the mean and 99th
+// percentile of the world's frame and its phases (World::FrameTiming), per
+// engine system; the resident memory (VmRSS, VmHWM) once the traffic is full.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,13 +29,10 @@
 #include "engine/core/SystemOrder.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
-#include "engine/input/InputSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "game/GameManager.h"
 #include "game/ScreenManager.h"
-#include "traffic/LaneBezierHandler.h"
 #include "traffic/TrafficLaneManager.h"
-#include "traffic/TrafficLaneRider.h"
 #include "vehicles/BikeControl.h"
 #include "vehicles/VehicleManager.h"
 
@@ -94,67 +90,26 @@ struct Series {
   double Mean() const { return ms.empty() ? 0 : std::accumulate(ms.begin(), ms.end(), 0.0) / ms.size(); }
 };
 
-// Steers the bike with the arrow keys towards a point kept ahead of it on the lanes.
-class ScriptedRider {
+// Metres the active bike covers on the ground, frame to frame.
+class RideMeter {
  public:
-  ScriptedRider(engine::World& world, engine::InputSystem& input) : world_(world), input_(input) {
-    carrot_ = world.CreateObject("BenchCarrot");
-  }
-
-  void Frame(float dt) {
-    TrafficLaneManager* traffic = TrafficLaneManager::Instance;
+  void Frame() {
     VehicleData* vehicle = VehicleManager::Instance ? VehicleManager::Instance->GetActiveVehicle() : nullptr;
-    if (!traffic || !traffic->ActiveMapTrafficData || !vehicle || !vehicle->BikeScript) return;
-    const engine::Transform& bike = vehicle->BikeScript->transform();
-    const engine::Vec3 p = bike.Position();
-    if (!lane_ || Flat(carrot_->transform().Position() - p) > 60.0f) Restart(*traffic, p);
-    // Keep the point 12-25 m ahead.
-    for (int i = 0; i < 20 && Flat(carrot_->transform().Position() - p) < 12.0f; ++i) lane_->Ride(0.05f, 20.0f);
-    (void)dt;
-    engine::Vec3 to = carrot_->transform().Position() - p;
-    to.y = 0;
-    engine::Vec3 fwd = bike.Forward();
-    fwd.y = 0;
-    const float side = engine::Vec3::Cross(fwd, to).y / std::max(0.01f, to.Length() * fwd.Length());
-    input_.PressKey(engine::KeyCode::UpArrow);
-    Hold(engine::KeyCode::RightArrow, side > 0.08f);
-    Hold(engine::KeyCode::LeftArrow, side < -0.08f);
-    if (last_) ridden_ += Flat(p - *last_);
+    if (!vehicle || !vehicle->BikeScript) return;
+    const engine::Vec3 p = vehicle->BikeScript->transform().Position();
+    // A respawn or the map's wrap is a jump, not a ride.
+    if (last_) {
+      const float dx = p.x - last_->x, dz = p.z - last_->z;
+      const float step = std::sqrt(dx * dx + dz * dz);
+      if (step < 5.0f) ridden_ += step;
+    }
     last_ = p;
   }
   float ridden() const { return ridden_; }
-  int restarts() const { return restarts_; }
 
  private:
-  static float Flat(engine::Vec3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
-  void Hold(engine::KeyCode key, bool down) {
-    if (down) input_.PressKey(key);
-    else input_.ReleaseKey(key);
-  }
-  // The lane whose start is nearest the bike.
-  void Restart(TrafficLaneManager& traffic, engine::Vec3 p) {
-    int bestRoad = 0, bestLane = 0;
-    float best = 1e30f;
-    const auto& roads = traffic.ActiveMapTrafficData->RoadData;
-    for (int r = 0; r < static_cast<int>(roads.size()); ++r)
-      for (int l = 0; l < static_cast<int>(roads[r].Lanes.size()); ++l) {
-        const auto& lane = roads[r].Lanes[l];
-        if (!lane.StartLane || roads[r].IntersectionID >= 0) continue;
-        const float d = Flat(lane.StartLane->Position() - p);
-        if (d < best) best = d, bestRoad = r, bestLane = l;
-      }
-    lane_ = std::make_unique<TrafficLaneRider>(traffic, carrot_->transform(), bestRoad, bestLane, 11 + restarts_);
-    lane_->Ride(0.0f, 0.0f);
-    ++restarts_;
-  }
-
-  engine::World& world_;
-  engine::InputSystem& input_;
-  engine::GameObject* carrot_ = nullptr;
-  std::unique_ptr<TrafficLaneRider> lane_;
   std::optional<engine::Vec3> last_;
   float ridden_ = 0;
-  int restarts_ = 0;
 };
 
 void PrintTable(const char* title, const std::vector<Series>& columns) {
@@ -170,6 +125,7 @@ void WholeGame(benchmark::State& state, int map) {
   app::AppOptions options;
   options.headless = true;
   options.seed = 1234;
+  options.autoplay = true;  // the autopilot tours the city on the bike, through the player's inputs
   const auto t0 = Clock::now();
   auto game = std::make_unique<app::App>(options);
   if (!game->Start()) {
@@ -215,13 +171,9 @@ void WholeGame(benchmark::State& state, int map) {
   const double entryMs = Ms(entry, Clock::now());
 
   engine::World& world = game->world();
-  auto& input = *world.GetSystem<engine::InputSystem>();
-  ScriptedRider rider(world, input);
+  RideMeter rider;
   // Settle for two seconds of riding before measuring.
-  for (int i = 0; i < 120; ++i) {
-    rider.Frame(1.0f / 60.0f);
-    game->Frame();
-  }
+  for (int i = 0; i < 120; ++i) game->Frame();
   const auto [rss, hwm] = ResidentMb();
 
   Timing timing;
@@ -234,10 +186,10 @@ void WholeGame(benchmark::State& state, int map) {
   std::vector<Series> systems;
   long steps = 0;
   for (auto _ : state) {
-    rider.Frame(1.0f / 60.0f);
     const double cpu0 = ThreadCpuMs();
     game->Frame();
     cpu.ms.push_back(ThreadCpuMs() - cpu0);
+    rider.Frame();
     state.SetIterationTime(timing.total / 1000.0);
     const double values[] = {timing.total,     timing.beginFrame, timing.fixedComponents, timing.fixedSystems,
                              timing.fixedRoutines, timing.update, timing.routines,        timing.animation,
@@ -265,8 +217,8 @@ void WholeGame(benchmark::State& state, int map) {
               startMs, toBikeSelectMs, bikeSelectFrames, mapsReadyMs);
   std::printf("level entry (button to Ingame, paced 60 fps): %.0f ms, %ld frames, longest frame %.1f ms\n", entryMs,
               entryFrames, entryLongestMs);
-  std::printf("resident: VmRSS %.0f MB, VmHWM %.0f MB; ridden %.0f m, %d lane restarts, %d moving of %d cars\n", rss,
-              hwm, rider.ridden(), rider.restarts(), traffic.moving, cars);
+  std::printf("resident: VmRSS %.0f MB, VmHWM %.0f MB; ridden %.0f m, %d moving of %d cars\n", rss, hwm,
+              rider.ridden(), traffic.moving, cars);
   if (const auto* render = world.GetSystem<engine::RenderSystem>()) {
     const auto& r = render->stats();
     std::printf("render (last frame): %d cameras, %d draw calls, %d mesh batches, %d instances, %d visible, %d culled\n",

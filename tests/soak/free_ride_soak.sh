@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The free-ride soak: the whole game headless in free ride on Map1 (300 cars)
-# on an accelerated clock, the bike ridden by a timed input script (throttle
-# held, a steer now and then), for SECONDS of game time. It passes when the
+# on an accelerated clock, the autopilot (--autoplay) touring the city on the
+# bike, for SECONDS of game time. It passes when the
 # run exits cleanly with no error line, its resident memory grew less than 5 %
 # from the end of the first minute of game time (the middle of the run for a
 # run of two minutes or less) to the end, and the traffic still moves at the
@@ -19,22 +19,9 @@ frame_time=${4:-0.05}
 mkdir -p "$work"
 rm -rf "$work/data" "$work/state.json" "$work/rss.txt"
 
-# Throttle from the start; every 6 s of game time a short steer, left and right in turn.
-script="$work/ride.txt"
-{
-  echo "0 key UpArrow down"
-  t=6
-  side=LeftArrow
-  while [ "$t" -lt "$seconds" ]; do
-    echo "$t hold $side 0.4"
-    if [ "$side" = LeftArrow ]; then side=RightArrow; else side=LeftArrow; fi
-    t=$((t + 6))
-  done
-} > "$script"
-
 run() {  # SECONDS STATE_JSON DATA_DIR LOG; takes the place of the (sub)shell it runs in
   exec "$game" --headless --free-ride 1 --seconds "$1" --frame-time "$frame_time" --seed 7 \
-    --input-script "$script" --state-json "$2" --data-dir "$3" 2> "$4"
+    --autoplay --state-json "$2" --data-dir "$3" 2> "$4"
 }
 # The run is deterministic (seeded, virtual clock), so its first minute of game
 # time takes as long on the wall as a run of one minute: that probe says when
