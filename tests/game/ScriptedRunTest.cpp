@@ -129,26 +129,23 @@ TEST_F(ScriptedRun, HoldingTheThrottleOnMapOneRidesAwayAndTheReportSaysSo) {
 }
 
 // A mission runs: not ended, its clock counting from the entry, its pickups
-// or its AI vehicle out. The chase starts once the player rides, so that
-// run holds the throttle a little and the driver reports its distance.
+// or its AI vehicle out. A tail sets off at once, so its driver has driven
+// a stretch by the end of a short run.
 TEST_F(ScriptedRun, AMissionRunsWithItsPickupsOrItsDriverInTheReport) {
   struct Case {
     const char* mission;
     const char* type;
     bool ai;
-    const char* script;
+    const char* seconds;
+    double minElapsed;
   };
   const Case cases[] = {
-      {"1.0", "DriveToDestination", false, ""},
-      {"1.2", "FollowNear", true, "4 hold W 2\n"},
+      {"1.0", "DriveToDestination", false, "20", 10.0},
+      {"1.5", "FollowFar", true, "12", 4.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mission);
-    std::vector<std::string> args = {"--mission", c.mission, "--seconds", "20"};
-    if (*c.script) {
-      args.push_back("--input-script");
-      args.push_back(Script(std::string(c.mission) + ".txt", c.script));
-    }
+    const std::vector<std::string> args = {"--mission", c.mission, "--seconds", c.seconds};
     const Json s = Game(std::string("mission-") + c.mission, args);
     ASSERT_TRUE(s.is_object());
     EXPECT_EQ(s["screen"], "Ingame");
@@ -160,7 +157,7 @@ TEST_F(ScriptedRun, AMissionRunsWithItsPickupsOrItsDriverInTheReport) {
     EXPECT_EQ(m["state"], "None");
     EXPECT_EQ(m["stars"], 0);
     const double elapsed = m["elapsed"].get<double>();
-    EXPECT_GT(elapsed, 10.0) << "the mission clock runs from the entry";
+    EXPECT_GT(elapsed, c.minElapsed) << "the mission clock runs from the entry";
     EXPECT_LT(elapsed, s["game_time"].get<double>());
     ExpectCompleteTraffic(s["traffic"]);
     if (c.ai) {
@@ -168,7 +165,8 @@ TEST_F(ScriptedRun, AMissionRunsWithItsPickupsOrItsDriverInTheReport) {
       ASSERT_TRUE(ai.is_object()) << m;
       EXPECT_EQ(ai["position"].size(), 3u);
       for (const char* field : {"speed_mph", "damage", "distance_driven"}) EXPECT_TRUE(ai[field].is_number()) << field;
-      EXPECT_GT(ai["distance_driven"].get<double>(), 10.0) << "the driver set off once the player rode";
+      EXPECT_GT(ai["distance_driven"].get<double>(), 20.0) << "the driver finds its route and drives it";
+      EXPECT_GT(ai["speed_mph"].get<double>(), 5.0);
       EXPECT_EQ(ai["reached_destination"], false);
     } else {
       EXPECT_TRUE(m["ai"].is_null());
