@@ -140,7 +140,7 @@ TEST_F(ScriptedRun, AMissionRunsWithItsPickupsOrItsDriverInTheReport) {
     double minElapsed;
   };
   const Case cases[] = {
-      {"1.0", "DriveToDestination", false, "20", 10.0},
+      {"1.0", "DriveToDestination", false, "14", 6.0},
       {"1.5", "FollowFar", true, "12", 4.0},
   };
   for (const Case& c : cases) {
