@@ -130,7 +130,8 @@ TEST_F(ScriptedRun, HoldingTheThrottleOnMapOneRidesAwayAndTheReportSaysSo) {
 
 // A mission runs: not ended, its clock counting from the entry, its pickups
 // or its AI vehicle out. A tail sets off at once, so its driver has driven
-// a stretch by the end of a short run.
+// a stretch by the end of a short run (short: with the rider standing still
+// the tail is lost a few seconds later and the mission fails).
 TEST_F(ScriptedRun, AMissionRunsWithItsPickupsOrItsDriverInTheReport) {
   struct Case {
     const char* mission;
@@ -141,7 +142,7 @@ TEST_F(ScriptedRun, AMissionRunsWithItsPickupsOrItsDriverInTheReport) {
   };
   const Case cases[] = {
       {"1.0", "DriveToDestination", false, "14", 6.0},
-      {"1.5", "FollowFar", true, "12", 4.0},
+      {"1.5", "FollowFar", true, "8", 3.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mission);
