@@ -13,12 +13,10 @@
 #include "engine/ui/UiRoot.h"
 #include "game/ButtonHandler.h"
 #include "game/GameManager.h"
-#include "game/IngameLabelManager.h"
 #include "game/ScreenManager.h"
 #include "missions/MissionManager.h"
+#include "traffic/NavAgentTest.h"
 #include "traffic/TrafficLaneManager.h"
-#include "vehicles/BikeControl.h"
-#include "vehicles/VehicleHandler.h"
 #include "vehicles/VehicleManager.h"
 
 namespace app {
@@ -111,84 +109,69 @@ using Json = nlohmann::ordered_json;
 
 Json Vec(const engine::Vec3& v) { return Json::array({v.x, v.y, v.z}); }
 
-const char* MissionTypeName(MissionManager::MissionTypes t) {
-  switch (t) {
-    case MissionManager::MissionTypes::Collect: return "Collect";
-    case MissionManager::MissionTypes::FollowFar: return "FollowFar";
-    case MissionManager::MissionTypes::FollowDestroy: return "FollowDestroy";
-    case MissionManager::MissionTypes::FollowNear: return "FollowNear";
-    case MissionManager::MissionTypes::DriveToDestination: return "DriveToDestination";
-    case MissionManager::MissionTypes::Escort: return "Escort";
-  }
-  return "Unknown";
+// The mission's driver as it reports itself; null without one.
+Json AiReport(const NavAgentTest* ai) {
+  if (!ai) return nullptr;
+  const NavAgentTest::StateReport r = ai->Report();
+  return {{"position", Vec(r.position)},
+          {"speed_mph", r.speedMph},
+          {"damage", r.damage},
+          {"distance_driven", r.distanceDriven},
+          {"reached_destination", r.reachedDestination}};
 }
 
-const char* EndStateName(MissionManager::MissionEndStates s) {
-  switch (s) {
-    case MissionManager::MissionEndStates::Completed: return "Completed";
-    case MissionManager::MissionEndStates::Failed: return "Failed";
-    case MissionManager::MissionEndStates::None: return "None";
-  }
-  return "None";
-}
-
-const char* CameraModeName(CameraManager::CameraMode m) {
-  switch (m) {
-    case CameraManager::CameraMode::Menu: return "Menu";
-    case CameraManager::CameraMode::Cutscene: return "Cutscene";
-    case CameraManager::CameraMode::Ingame: return "Ingame";
-  }
-  return "Menu";
-}
-
+// Null outside a mission level and its results. The names of the type and
+// the end state are the mission manager's; the pickup counts come from its
+// own report, so they are counted in one place.
 Json MissionReport() {
   MissionManager* missions = MissionManager::Instance;
-  // A mission that has just ended is still reported (its results are up), so
-  // a run that stops at the results screen leaves the result in the report.
-  if (!missions || (!missions->IsActiveInMission && missions->MissionEndState == MissionManager::MissionEndStates::None))
-    return nullptr;
+  GameManager* game = GameManager::Instance;
+  if (!missions || missions->IsActiveFreeplay) return nullptr;
+  const ScreenManager* screens = ScreenManager::Instance;
+  const bool results = missions->MissionEndState != MissionManager::MissionEndStates::None ||
+                       (screens && (screens->IsScreenActive(ScreenType::MissionComplete) ||
+                                    screens->IsScreenActive(ScreenType::MissionFailed)));
+  if (game && !game->IsLevelActive() && !results) return nullptr;
+  MissionData* data = missions->GetMissionData();
+  if (!data) return nullptr;
+  const Json own = Json::parse(missions->StateJson(), nullptr, /*allow_exceptions=*/false);
+  auto field = [&](const char* key, Json fallback) {
+    return own.is_object() && own.contains(key) ? own[key] : fallback;
+  };
   Json m;
   m["mode"] = missions->ActiveModeId;
   m["id"] = missions->ActiveMissionId;
-  const MissionData* data = missions->GetMissionData();
-  m["type"] = data ? Json(MissionTypeName(data->MissionType)) : Json(nullptr);
-  m["state"] = EndStateName(missions->MissionEndState);
+  m["name"] = data->MissionName;
+  m["type"] = MissionManager::TypeName(data->MissionType);
+  m["state"] = MissionManager::EndStateName(missions->MissionEndState);
   m["stars"] = missions->LastStarRating;
   m["elapsed"] = missions->ActiveTimeInMission;
-  m["ai"] = nullptr;  // the mission vehicle's driver reports itself here
+  m["pickups"] = field("pickups", nullptr);
+  m["ai"] = AiReport(data->ActiveAIVehicle.Get());
   return m;
 }
 
 Json VehicleReport() {
   VehicleManager* vehicles = VehicleManager::Instance;
-  VehicleData* v = vehicles ? vehicles->GetActiveVehicle() : nullptr;
-  if (!v) return nullptr;
-  Json j;
-  j["id"] = vehicles->ActiveVehicleId;
-  j["name"] = v->BikeName;
-  const engine::Transform* body = v->BikeScript ? &v->BikeScript->transform()
-                                  : v->CarScript ? &v->CarScript->transform()
-                                  : v->Container ? &v->Container->transform()
-                                                 : nullptr;
-  j["position"] = body ? Vec(body->Position()) : Json(nullptr);
-  j["speed_mph"] = v->CarScript ? v->CarScript->CurrentSpeed : v->BikeScript ? v->BikeScript->Speed : 0.0f;
-  j["crashed"] = v->BikeScript ? v->BikeScript->Crashed : false;
-  j["siren"] = IngameLabelManager::SirenName(static_cast<int>(v->ActiveSirenType));
-  return j;
+  if (!vehicles) return nullptr;
+  const VehicleManager::ActiveVehicleState v = vehicles->GetActiveVehicleState();
+  if (v.Id < 0) return nullptr;
+  return {{"id", v.Id},
+          {"name", v.Name},
+          {"position", Vec(v.Position)},
+          {"speed_mph", v.SpeedMph},
+          {"crashed", v.Crashed},
+          {"siren", VehicleManager::SirenTypeName(v.Siren)}};
 }
 
 Json TrafficReport() {
-  TrafficLaneManager* traffic = TrafficLaneManager::Instance;
-  Json t;
-  t["cars"] = traffic ? traffic->TotalAIVehicles : 0;
-  int moving = 0, stopped = 0;
-  if (traffic)
-    for (const TrafficLaneManager::CarData& car : traffic->CarObjects) (car.Speed > 0.01f ? moving : stopped)++;
-  t["moving"] = moving;
-  t["stopped"] = stopped;
-  t["longest_stop_s"] = nullptr;  // filled by the traffic manager's stop timers
-  t["stuck"] = nullptr;
-  return t;
+  const TrafficLaneManager* traffic = TrafficLaneManager::Instance;
+  const TrafficLaneManager::TrafficSummary s = traffic ? traffic->GetTrafficSummary() : TrafficLaneManager::TrafficSummary{};
+  return {{"cars", s.cars},
+          {"moving", s.moving},
+          {"stopped", s.stopped},
+          {"longest_stop_s", s.longest_stop_s},
+          {"stuck", s.stuck}};
 }
 
 }  // namespace
@@ -213,8 +196,8 @@ std::string StateReportJson(engine::World& world) {
   j["freeplay"] = MissionManager::Instance ? MissionManager::Instance->IsActiveFreeplay : false;
   j["mission"] = MissionReport();
   j["vehicle"] = VehicleReport();
-  if (CameraManager* camera = CameraManager::Instance)
-    j["camera"] = {{"mode", CameraModeName(camera->CurrentCameraMode)}, {"angle", camera->CameraAngle}};
+  if (const CameraManager* camera = CameraManager::Instance)
+    j["camera"] = {{"mode", camera->CurrentModeName()}, {"angle", camera->CameraAngle}};
   else
     j["camera"] = nullptr;
   VehicleManager* vehicles = VehicleManager::Instance;

@@ -26,26 +26,6 @@ using Dir = SoundManager::Directions;
 
 namespace {
 
-// Energy of x at `hz` (Goertzel), per sample.
-double ToneEnergy(const std::vector<float>& x, double hz, int rate) {
-  const double w = 2.0 * std::numbers::pi * hz / rate, c = 2.0 * std::cos(w);
-  double s1 = 0, s2 = 0;
-  for (float v : x) {
-    const double s = v + c * s1 - s2;
-    s2 = s1;
-    s1 = s;
-  }
-  const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
-  return power / (double(x.size()) * double(x.size()));
-}
-
-// Summed energy over a band, in steps of `stepHz`.
-double BandEnergy(const std::vector<float>& x, double lowHz, double highHz, int rate, double stepHz = 10) {
-  double sum = 0;
-  for (double hz = lowHz; hz <= highHz; hz += stepHz) sum += ToneEnergy(x, hz, rate);
-  return sum;
-}
-
 // The largest second difference: a gain that jumps shows here even on a quiet tone.
 double MaxBend(const std::vector<float>& x) {
   double m = 0;

@@ -18,6 +18,7 @@
 #include "controls/InputManager.h"
 #include "controls/TouchJoystick.h"
 #include "controls/VehicleAccelButtonHandler.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
@@ -157,7 +158,9 @@ GameObject* ControlsRoot(engine::World& world) {
 void BuildControls(engine::World& world, const MainSceneManagers& managers) {
   managers.Input->ButtonMap = ControlBindings::DefaultButtonMap();
 
-  // The main camera, with the water detector the underwater overlay reads.
+  // The main camera, with the water detector the underwater overlay reads
+  // and the ears of the mix: the bike's engine and siren are 3D sources
+  // heard from the camera.
   GameObject* camObject = world.CreateObject("MainCamera");
   camObject->transform().SetPosition({0.0f, 12.0f, -20.0f});
   camObject->transform().SetRotation(engine::Quat::Euler(20.0f, 0.0f, 0.0f));
@@ -167,6 +170,7 @@ void BuildControls(engine::World& world, const MainSceneManagers& managers) {
   auto* probe = camObject->AddComponent<engine::SphereCollider>(0.2f);
   probe->SetTrigger(true);
   camObject->AddComponent<WaterDetectionHandler>();
+  camObject->AddComponent<engine::AudioListener>();
 
   CameraManager* cams = managers.Camera;
   cams->MainCamera = camera;

@@ -1,6 +1,6 @@
 // Measurements on rendered sound for the audio tests: test tones, channel
-// extraction, RMS, frequency by zero crossings, and a click detector for
-// loop seams.
+// extraction, RMS, frequency by zero crossings, a click detector for loop
+// seams, and the energy at a tone or over a band.
 #pragma once
 
 #include <algorithm>
@@ -74,6 +74,26 @@ inline double ClickRatio(const std::vector<float>& x, size_t at, size_t radius =
   size_t k = sorted.size() * 995 / 1000;
   std::nth_element(sorted.begin(), sorted.begin() + k, sorted.end());
   return sorted[k] > 0 ? local / sorted[k] : (local > 0 ? 1e9 : 0.0);
+}
+
+// Energy of x at `hz` (Goertzel), per sample.
+inline double ToneEnergy(const std::vector<float>& x, double hz, int rate) {
+  const double w = 2.0 * M_PI * hz / rate, c = 2.0 * std::cos(w);
+  double s1 = 0, s2 = 0;
+  for (float v : x) {
+    const double s = v + c * s1 - s2;
+    s2 = s1;
+    s1 = s;
+  }
+  const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+  return power / (double(x.size()) * double(x.size()));
+}
+
+// Summed energy over a band, in steps of `stepHz`.
+inline double BandEnergy(const std::vector<float>& x, double lowHz, double highHz, int rate, double stepHz = 10) {
+  double sum = 0;
+  for (double hz = lowHz; hz <= highHz; hz += stepHz) sum += ToneEnergy(x, hz, rate);
+  return sum;
 }
 
 }  // namespace audio_test
