@@ -222,10 +222,21 @@ bool NavAgentTest::NextWaypointPath() {
   return true;
 }
 
+void NavAgentTest::LoseRoute() {
+  if (!HasLostRoute)
+    engine::Log::Warning(gameObject().Name() + ": no path to waypoint " + std::to_string(CurPathId) + "; stopping");
+  HasLostRoute = true;
+  StopInputs();
+}
+
 void NavAgentTest::CalculateAIInputs() {
   const int count = static_cast<int>(GeneratedPaths.size());
   // 1. At the destination: stop, or go round again. A loop needs two
   // waypoints; with fewer there is nothing to go round, so it stops too.
+  if (HasLostRoute) {
+    StopInputs();
+    return;
+  }
   if (HasReachedDestination) {
     if (IsWantedPathTypeAI || count < 2) {
       StopInputs();
@@ -243,10 +254,10 @@ void NavAgentTest::CalculateAIInputs() {
   // 3. Following the corners of the path to the current waypoint.
   if (Path) {
     if (Path->status == engine::NavPathStatus::Invalid) {
-      // Nothing to drive on: the route ends here, with the brakes on.
+      // Nothing to drive on: the vehicle stops here, with the brakes on. It
+      // has not arrived, so a mission waiting for its arrival waits on.
       Path.reset();
-      HasReachedDestination = true;
-      StopInputs();
+      LoseRoute();
       return;
     }
     if (Path->corners.empty()) {
@@ -287,8 +298,8 @@ void NavAgentTest::CalculateAIInputs() {
   // 5. A new path to the next waypoint; no inputs this frame.
   if (CurPathId < count) {
     if (!NextWaypointPath()) {
-      HasReachedDestination = true;
-      StopInputs();
+      // No path at all to the next waypoint: stopped, not arrived.
+      LoseRoute();
     }
     return;
   }

@@ -75,6 +75,9 @@ class NavAgentTest : public engine::Component {
   float RigidbodyDrag = 0.05f;
   float DamageAmount = 0.0f;
   bool HasReachedDestination = false;
+  // The route could not be driven (no path to the next waypoint): the vehicle
+  // stops where it is. That is not an arrival, so a mission never counts it as one.
+  bool HasLostRoute = false;
   float InputAcceleration = 0.0f;
   float InputBrake = 0.0f;
   float InputHorizontal = 0.0f;
@@ -153,6 +156,8 @@ class NavAgentTest : public engine::Component {
  private:
   bool Waiting() const;
   void StopInputs();
+  // Stops for good where no path leads on (not an arrival).
+  void LoseRoute();
   float SafeMaxSpeed() const;
   bool NextWaypointPath();
 

@@ -258,7 +258,9 @@ TEST_F(PursuitDriver, RoutesThatCannotBeDrivenEndWithTheBrakesOn) {
   // A waypoint far off the mesh: the route ends at once.
   NavAgentTest* lost = Suspect({{0, 0, 0}, {0, 0, 500}, {0, 0, 520}});
   Step(3);
-  EXPECT_TRUE(lost->HasReachedDestination);
+  // Stopped, but not arrived: a mission must not count a lost route as done.
+  EXPECT_TRUE(lost->HasLostRoute);
+  EXPECT_FALSE(lost->HasReachedDestination);
   EXPECT_EQ(lost->InputAcceleration, 0.0f);
   EXPECT_EQ(lost->InputBrake, 1.0f);
   // A looping route of one waypoint has nothing to go round: it stays done.
