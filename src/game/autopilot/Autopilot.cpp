@@ -303,10 +303,13 @@ void Autopilot::Replan(const Vec3& position, const Vec3& forward) {
   // (streets the lanes do not cover); or a lane route that detours — it
   // strays far beyond the goal's distance (one-way streets leading round
   // several blocks, which a destination mission fails as riding away) or is
-  // much longer than the streets' path. A free ride tours the lanes, and a
-  // suspect is followed on the lanes it drives (the mesh's corner-cutting
-  // path loses it in the following missions).
-  if ((kind_ == MissionKind::Collect || kind_ == MissionKind::DriveToDestination) && route.points.size() >= 2) {
+  // much longer than the streets' path; also the way to a suspect to ram.
+  // A free ride tours the lanes, and a suspect that is only followed or
+  // escorted is kept on the lanes it drives (the mesh's corner-cutting path
+  // loses it there).
+  const bool streetsServe = kind_ == MissionKind::Collect || kind_ == MissionKind::DriveToDestination ||
+                            kind_ == MissionKind::FollowDestroy;
+  if (streetsServe && route.points.size() >= 2) {
     const Vec3 to = route.points.back();
     // (A goal close by is ridden to straight, as the lane planner does.)
     const bool laneless = autopilot::FlatDistance(position, to) >= kDirectRide &&
