@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/nav/NavigationSystem.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RaycastHit.h"
@@ -160,6 +161,11 @@ engine::Routine GameManager::SetMap(int MapID) {
   co_await ActivateMap(MapID);
   co_await engine::NextFrame();
   if (TrafficLaneManager::Instance) TrafficLaneManager::Instance->SetActiveMap(MapID);
+  // The map's navigation mesh becomes the one every path query uses (the
+  // pursuit drivers, the autopilot); a map built without one said so already.
+  if (auto* nav = world().GetSystem<engine::NavigationSystem>())
+    if (const MapContents* contents = MapContents::Find(world(), MapID); contents && !contents->NavMeshName.empty())
+      nav->SetActive(contents->NavMeshName);
 }
 
 // ---- levels ---------------------------------------------------------------------

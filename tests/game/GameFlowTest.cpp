@@ -6,12 +6,15 @@
 #include <cmath>
 
 #include "engine/core/Transform.h"
+#include "engine/nav/NavPath.h"
+#include "engine/nav/NavigationSystem.h"
 #include "engine/ui/Label.h"
 #include "game/IngameMessageManager.h"
 #include "game/MessagePopupManager.h"
 #include "missions/MissionManager.h"
 #include "persistence/SaveDataManager.h"
 #include "game/GameFlowFixture.h"
+#include "traffic/LaneBezierHandler.h"
 #include "traffic/TrafficLaneManager.h"
 #include "vehicles/VehicleManager.h"
 
@@ -100,6 +103,31 @@ TEST_F(GameFlow, AScriptedFreeRideSkipsTheControlSelection) {
   ASSERT_TRUE(WaitForTop(ScreenType::Ingame));
   EXPECT_EQ(game().ActiveMapID, 0);
   EXPECT_FALSE(game().IsPaused);
+}
+
+TEST_F(GameFlow, EnteringAMapMakesItsNavigationMeshTheOnePathsAreFoundOn) {
+  auto& nav = engine::NavigationSystem::Install(world());
+  EnterFreeRide(1);
+  ASSERT_EQ(nav.ActiveName(), "Map1");
+  // From the spawn to a street a few blocks away, as the pursuit drivers and
+  // the autopilot ask it.
+  const TrafficLaneManager::MapTrafficData* lanes = TrafficLaneManager::Instance->ActiveMapTrafficData;
+  ASSERT_NE(lanes, nullptr);
+  const engine::Vec3 from = game().SpawnPositions.FreeplaySpawns.at(1)->Position();
+  engine::Vec3 to = from;
+  for (const auto& road : lanes->RoadData)
+    for (const auto& lane : road.Lanes) {
+      if (!lane.Bezier) continue;
+      const engine::Vec3 p = lane.Bezier->GetPosition(0.5f, true);
+      const float d = engine::Vec2(p.x - from.x, p.z - from.z).Length();
+      if (d > 150.0f && d < 400.0f) to = p;
+    }
+  ASSERT_GT(engine::Vec3::Distance(from, to), 150.0f) << "no street that far in the city";
+  engine::NavPath path;
+  ASSERT_TRUE(nav.Active().CalculatePath(from, to, path));
+  EXPECT_EQ(path.status, engine::NavPathStatus::Complete);
+  ASSERT_GE(path.corners.size(), 2u);
+  EXPECT_LT(engine::Vec3::Distance(path.corners.back(), to), 2.0f);
 }
 
 TEST_F(GameFlow, PauseStopsTimeAndResumeRestoresTheExactScaleEvenInSlowMotion) {

@@ -42,6 +42,50 @@ constexpr float kSideCastAngle = 20.0f;
 constexpr float kOffLanes = 30.0f;
 
 const TrafficLaneManager::MapTrafficData kNoLanes;
+
+// Goals nearer than this are ridden to straight.
+constexpr float kDirectRide = 35.0f;
+// How far off the navigation mesh the rider or a goal may be (a pavement, a
+// car park's edge) and still be snapped to it.
+constexpr float kStreetSnap = 30.0f;
+// A lane route detours when it takes the rider farther from the goal than
+// this many times (plus the margin) the goal's distance now, or is this many
+// times as long as the streets' path.
+constexpr float kDetourReach = 1.2f;
+constexpr float kDetourReachMargin = 10.0f;
+constexpr float kDetourLength = 1.8f;
+
+float PathLength(const std::vector<Vec3>& points) {
+  float length = 0.0f;
+  for (size_t i = 1; i < points.size(); ++i) length += autopilot::FlatDistance(points[i - 1], points[i]);
+  return length;
+}
+
+// The path over the streets from `from` to `to` on the navigation mesh,
+// from the rider's own position to the goal itself; false when either is
+// off the mesh or no path joins them.
+bool StreetPath(const engine::NavMesh& mesh, const Vec3& from, const Vec3& to, std::vector<Vec3>& points) {
+  engine::NavHit start, end;
+  engine::NavPath path;
+  if (!mesh.FindNearestPoint(from, kStreetSnap, start) || !mesh.FindNearestPoint(to, kStreetSnap, end) ||
+      !mesh.CalculatePath(start.position, end.position, path) || path.status == engine::NavPathStatus::Invalid ||
+      path.corners.size() < 2)
+    return false;
+  points.clear();
+  points.push_back(from);
+  for (const Vec3& corner : path.corners)
+    if (autopilot::FlatDistance(points.back(), corner) > 0.5f) points.push_back(corner);
+  if (autopilot::FlatDistance(points.back(), to) > 0.5f) points.push_back(to);
+  return points.size() >= 2;
+}
+
+bool LaneRouteDetours(const std::vector<Vec3>& lanes, const std::vector<Vec3>& street, const Vec3& from,
+                      const Vec3& to) {
+  const float gap = autopilot::FlatDistance(from, to);
+  float farthest = 0.0f;
+  for (const Vec3& p : lanes) farthest = std::max(farthest, autopilot::FlatDistance(p, to));
+  return farthest > gap * kDetourReach + kDetourReachMargin || PathLength(lanes) > PathLength(street) * kDetourLength;
+}
 }  // namespace
 
 namespace {
@@ -254,27 +298,33 @@ void Autopilot::Replan(const Vec3& position, const Vec3& forward) {
       route = planner_->Plan(position, forward, goal_);
       break;
   }
-  // No lane way, or the lanes pass far from the rider or the goal (streets
-  // the lanes do not cover): the navigation mesh's path over the streets.
-  bool navRoute = false;
-  // (Pickups only: a destination is reached better along the lanes that do
-  // come near it than across blocks.)
-  const bool offLanes = kind_ == MissionKind::Collect && route.points.size() >= 2 &&
-                        (!route.onLanes || route.offLanes > kOffLanes);
-  if (offLanes)
-    if (auto* nav = world().GetSystem<engine::NavigationSystem>()) {
-      engine::NavPath path;
-      const Vec3 to = route.points.back();
-      if (nav->Active().CalculatePath(position, to, path) && path.status != engine::NavPathStatus::Invalid &&
-          path.corners.size() >= 2) {
-        route.points = path.corners;
-        if (autopilot::FlatDistance(route.points.back(), to) > 0.5f) route.points.push_back(to);
-        navRoute = true;
-      }
+  // The streets' own way on the navigation mesh, where the lanes serve the
+  // goal badly: no lane way; lanes that pass far from the rider or a pickup
+  // (streets the lanes do not cover); or a lane route that detours — it
+  // strays far beyond the goal's distance (one-way streets leading round
+  // several blocks, which a destination mission fails as riding away) or is
+  // much longer than the streets' path; also the way to a suspect to ram.
+  // A free ride tours the lanes, and a suspect that is only followed or
+  // escorted is kept on the lanes it drives (the mesh's corner-cutting path
+  // loses it there).
+  const bool streetsServe = kind_ == MissionKind::Collect || kind_ == MissionKind::DriveToDestination ||
+                            kind_ == MissionKind::FollowDestroy;
+  if (streetsServe && route.points.size() >= 2) {
+    const Vec3 to = route.points.back();
+    // (A goal close by is ridden to straight, as the lane planner does.)
+    const bool laneless = autopilot::FlatDistance(position, to) >= kDirectRide &&
+                          (!route.onLanes || (kind_ == MissionKind::Collect && route.offLanes > kOffLanes));
+    std::vector<Vec3> street;
+    auto* nav = world().GetSystem<engine::NavigationSystem>();
+    const bool haveStreet = (laneless || route.onLanes) && nav && StreetPath(nav->Active(), position, to, street);
+    if (haveStreet && (laneless || LaneRouteDetours(route.points, street, position, to))) {
+      route.points = std::move(street);
+    } else if (laneless && route.onLanes) {
+      // Neither: the straight line (goals lie on streets; a wall on the way
+      // is met by backing out and a new try).
+      route.points = {position, to};
     }
-  // Neither: the straight line (goals lie on streets; a wall on the way is
-  // met by backing out and a new try).
-  if (offLanes && !navRoute && route.onLanes) route.points = {position, route.points.back()};
+  }
   driver_.SetRoute(std::move(route.points));
   needRoute_ = false;
   ++routesPlanned_;
