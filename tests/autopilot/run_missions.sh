@@ -5,10 +5,11 @@
 # in a fresh data folder; the run ends at the mission's results screen, and
 # the state report it leaves holds the result.
 #
-#   run_missions.sh [--short] [--mode M] [--count N] [--binary PATH] [--budget SECONDS]
+#   run_missions.sh [--short] [--only N,N,...] [--mode M] [--count N] [--binary PATH] [--budget SECONDS]
 #
 # --short rides missions in order only until each mission type has been ridden
-# once (the CI form). Exits non-zero when a mission is not completed with at
+# once; --only rides just the listed missions (ctest's form: the quickest
+# mission of each type the autopilot finishes in seconds). Exits non-zero when a mission is not completed with at
 # least one star, or a run fails to leave its report.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -17,9 +18,11 @@ mode=1
 count=24
 budget=900
 short=0
+only=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --short) short=1 ;;
+    --only) only="$2"; shift ;;
     --mode) mode="$2"; shift ;;
     --count) count="$2"; shift ;;
     --binary) binary="$2"; shift ;;
@@ -40,7 +43,8 @@ export ALSOFT_DRIVERS=null
 printf '%-8s %-20s %-10s %-6s %s\n' mission type result stars time_s
 failures=0
 seen=""
-for ((n = 0; n < count; n++)); do
+if [ -n "$only" ]; then list="${only//,/ }"; else list="$(seq 0 $((count - 1)))"; fi
+for n in $list; do
   report="$work/$n.json"
   mkdir -p "$work/data$n"
   "$binary" --headless --mission "$mode.$n" --autoplay --state-json "$report" --seconds "$budget" \

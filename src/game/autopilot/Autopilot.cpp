@@ -361,14 +361,16 @@ void Autopilot::Apply(const autopilot::DriveCommand& cmd) {
 
 void Autopilot::Update() {
   if (!Engaged) return;
+  // Hands off in the menus and the results: only a level in play is ridden.
+  // Keys and taps there work the menus (a player picking the mission the
+  // autopilot is to ride), so they do not take the bike from it.
+  if (ScreenManager* screens = ScreenManager::Instance; screens && !screens->IsIngame()) {
+    if (last_.throttle != 0.0f || last_.steer != 0.0f) Apply({});
+    return;
+  }
   if (PlayerTouchedControls()) {
     engine::Log::Info("autopilot: the player took the controls");
     Disengage();
-    return;
-  }
-  // Hands off in the menus and the results: only a level in play is ridden.
-  if (ScreenManager* screens = ScreenManager::Instance; screens && !screens->IsIngame()) {
-    if (last_.throttle != 0.0f || last_.steer != 0.0f) Apply({});
     return;
   }
   if (FollowMissions) ReadMission();
