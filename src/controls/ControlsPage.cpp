@@ -14,6 +14,7 @@ namespace {
 
 constexpr float kRowHeight = 34.0f;
 constexpr float kKeyWidth = 170.0f;
+constexpr float kFirstRowY = 250.0f;
 
 engine::Label* AddLabel(engine::World& world, const std::string& name, engine::Transform* parent,
                         const std::string& text, engine::Vec2 at, float width) {
@@ -51,7 +52,7 @@ ControlsPage* ControlsPage::Build(engine::World& world, engine::Transform* paren
   // One row per logical button any column reads by keys; rows a column does
   // not use are hidden by Refresh.
   const std::vector<ButtonMapping> defaults = ControlBindings::DefaultButtonMap();
-  float y = 250.0f;
+  float y = kFirstRowY;
   for (const ButtonMapping& m : defaults) {
     engine::GameObject* row = world.CreateObject("Row_" + m.RefName, t);
     row->transform().SetLocalPosition({0.0f, y, 0.0f});
@@ -78,9 +79,19 @@ InputManager::ButtonMapColumn ControlsPage::Column() const {
 }
 
 void ControlsPage::OnEnable() {
+  shown_ = this;
+  closePending_ = false;
   listenButton_.clear();
   SetMessage("");
   Refresh();
+}
+
+void ControlsPage::OnDisable() {
+  if (shown_ == this) shown_ = nullptr;
+}
+
+void ControlsPage::OnDestroy() {
+  if (shown_ == this) shown_ = nullptr;
 }
 
 void ControlsPage::Refresh() {
@@ -88,12 +99,18 @@ void ControlsPage::Refresh() {
   if (!map) return;
   const InputManager::ButtonMapColumn column = Column();
   const std::vector<std::string> rebindable = ControlBindings::RebindableButtons(*map, column);
+  float y = kFirstRowY;
   for (const ButtonMapping& m : *map) {
     engine::GameObject* row = nullptr;
     for (engine::Transform* child : transform().Children())
       if (child->gameObject().Name() == "Row_" + m.RefName) row = &child->gameObject();
     if (!row) continue;
-    row->SetActive(std::find(rebindable.begin(), rebindable.end(), m.RefName) != rebindable.end());
+    const bool shown = std::find(rebindable.begin(), rebindable.end(), m.RefName) != rebindable.end();
+    row->SetActive(shown);
+    if (shown) {
+      row->transform().SetLocalPosition({0.0f, y, 0.0f});
+      y -= kRowHeight;
+    }
     const std::vector<engine::KeyCode>& keys = m.KeysOf(column);
     for (int slot = 0; slot < 2; ++slot) {
       engine::GameObject* key = nullptr;
@@ -105,6 +122,9 @@ void ControlsPage::Refresh() {
       text->SetText(waiting ? "..." : (slot < static_cast<int>(keys.size()) ? ControlBindings::DisplayName(keys[slot]) : "-"));
     }
   }
+  for (engine::Transform* child : transform().Children())
+    if (child->gameObject().Name() == "ResetBindingsButton") child->SetLocalPosition({0.0f, y - 20.0f, 0.0f});
+  if (messageLabel_) messageLabel_->transform().SetLocalPosition({0.0f, y - 70.0f, 0.0f});
 }
 
 void ControlsPage::SetMessage(const std::string& text) {
@@ -129,8 +149,16 @@ void ControlsPage::ResetToDefaults() {
 }
 
 void ControlsPage::Update() {
-  if (!IsListening() || !InputManager::Instance) return;
+  if (closePending_) {
+    closePending_ = false;
+    if (OnClose) OnClose();
+    return;
+  }
   const engine::InputSystem* input = world().GetSystem<engine::InputSystem>();
+  if (!IsListening() || !InputManager::Instance) {
+    if (OnClose && input && input->GetKeyDown(engine::KeyCode::Escape)) closePending_ = true;
+    return;
+  }
   if (!input || !input->AnyKeyDown()) return;
   if (input->GetKeyDown(engine::KeyCode::Escape)) {
     listenButton_.clear();

@@ -9,9 +9,15 @@
 //
 // Build() makes the page as a child of the Options screen's container; its
 // root object is named kRootName, its widgets "Bind_<button>_<0|1>",
-// "ResetBindingsButton" and "BindingsMessage".
+// "ResetBindingsButton" and "BindingsMessage". Rows the column in use does
+// not rebind are hidden and the others close up, so the page stays short.
+//
+// Shown in a panel, the page closes it on Escape while it is not waiting
+// for a key (OnClose); Shown() tells the game's back key to leave that
+// Escape alone.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "controls/InputManager.h"
@@ -35,7 +41,14 @@ class ControlsPage : public engine::Component {
   void ResetToDefaults();
   const std::string& Message() const { return message_; }
 
+  // What Escape does when the page is not waiting for a key; empty: nothing.
+  std::function<void()> OnClose;
+  // The page on screen now, or null.
+  static ControlsPage* Shown() { return shown_; }
+
   void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
   void Update() override;
   unsigned Phases() const override { return kUpdate; }
 
@@ -44,7 +57,11 @@ class ControlsPage : public engine::Component {
   void SetMessage(const std::string& text);
   InputManager::ButtonMapColumn Column() const;
 
+  static inline ControlsPage* shown_ = nullptr;
   engine::Label* messageLabel_ = nullptr;
+  // Escape came while not waiting: closes on the next frame, so the game's
+  // back key, whichever runs first this frame, still sees the page shown.
+  bool closePending_ = false;
   std::string listenButton_;
   int listenSlot_ = 0;
   std::string message_;

@@ -6,6 +6,7 @@
 #include "audio/SoundManager.h"
 #include "controls/AccelerometerManager.h"
 #include "controls/CameraManager.h"
+#include "controls/ControlsPage.h"
 #include "controls/InputManager.h"
 #include "controls/TouchJoystick.h"
 #include "engine/core/GameObject.h"
@@ -558,6 +559,7 @@ void GameManager::UpdateBackKey() {
   if (flow::IsScreenActive(ScreenType::Loading)) return;
   InputManager* input = InputManager::Instance;
   if (!input || !input->GetBackscreenKey()) return;
+  if (ControlsPage::Shown()) return;  // Escape is the key-bindings page's own there
   if (MessagePopupManager::Instance && MessagePopupManager::Instance->isBlockingControllerInputs) return;
   flow::HapticPulse(world());
   const bool ingame = flow::IsIngame();

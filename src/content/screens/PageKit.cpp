@@ -77,10 +77,11 @@ Sprite* Card(World& w, Transform& parent, const std::string& name, Vec2 size, Ve
   return card;
 }
 
-ButtonHandler* AddButton(Page& page, Transform& parent, const std::string& name, const std::string& caption,
-                         ButtonHandler::ButtonType action, Vec2 size, Vec2 at, const Color& color,
-                         const std::string& icon, ButtonHandler::EventType event) {
-  World& w = *page.world;
+namespace {
+
+// The look every button shares: a light sliced sprite, an icon, a bold caption.
+Sprite* ButtonLook(World& w, Transform& parent, const std::string& name, const std::string& caption, Vec2 size,
+                   Vec2 at, const Color& color, const std::string& icon) {
   Sprite* s = AddSprite(w, parent, name, "button", size, at, color, 4, true);
   float textLeft = 0;
   if (!icon.empty()) {
@@ -99,6 +100,15 @@ ButtonHandler* AddButton(Page& page, Transform& parent, const std::string& name,
     l->SetWrap(false);
   }
   s->gameObject().AddComponent<Button>();
+  return s;
+}
+
+}  // namespace
+
+ButtonHandler* AddButton(Page& page, Transform& parent, const std::string& name, const std::string& caption,
+                         ButtonHandler::ButtonType action, Vec2 size, Vec2 at, const Color& color,
+                         const std::string& icon, ButtonHandler::EventType event) {
+  Sprite* s = ButtonLook(*page.world, parent, name, caption, size, at, color, icon);
   auto* handler = s->gameObject().AddComponent<ButtonHandler>();
   handler->ButtonActionType = action;
   handler->ButtonEventType = event;
@@ -109,6 +119,13 @@ ButtonHandler* AddButton(Page& page, Transform& parent, const std::string& name,
     page.highlight->Buttons.push_back(option);
   }
   return handler;
+}
+
+Button* AddPlainButton(World& w, Transform& parent, const std::string& name, const std::string& caption, Vec2 size,
+                       Vec2 at, const Color& color, std::function<void()> onClick, const std::string& icon) {
+  auto* button = ButtonLook(w, parent, name, caption, size, at, color, icon)->gameObject().GetComponent<Button>();
+  button->onClick.Add(std::move(onClick));
+  return button;
 }
 
 Page MakePage(World& w, Transform& parent, const std::string& name, ScreenType screen, int depth) {

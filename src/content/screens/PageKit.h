@@ -7,6 +7,7 @@
 // that 21:9 spreads them out instead of stretching the cards.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "game/ScreenOptionHighlightHandler.h"
 
 namespace engine {
+class Button;
 class GameObject;
 class Label;
 class Sprite;
@@ -76,6 +78,12 @@ ButtonHandler* AddButton(Page& page, engine::Transform& parent, const std::strin
                          ButtonHandler::ButtonType action, engine::Vec2 size, engine::Vec2 at,
                          const engine::Color& color, const std::string& icon = "",
                          ButtonHandler::EventType event = ButtonHandler::EventType::OnClick);
+// A button of the same look that calls `onClick` instead of a game action
+// (a panel opening or closing within its page); not in the controller highlight.
+engine::Button* AddPlainButton(engine::World& w, engine::Transform& parent, const std::string& name,
+                               const std::string& caption, engine::Vec2 size, engine::Vec2 at,
+                               const engine::Color& color, std::function<void()> onClick,
+                               const std::string& icon = "");
 // A page: a screen root with a highlight handler for `screen`.
 Page MakePage(engine::World& w, engine::Transform& parent, const std::string& name, ScreenType screen, int depth);
 

@@ -15,11 +15,13 @@
 #include "content/main/ScenePart.h"
 #include "content/screens/PageKit.h"
 #include "content/screens/ScreenPages.h"
+#include "controls/ControlsPage.h"
 #include "controls/TouchJoystick.h"
 #include "controls/VehicleAccelButtonHandler.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/Sprite.h"
@@ -364,6 +366,36 @@ GameObject* BuildResult(World& w, Transform& ui, const MainSceneManagers& m, boo
   return page.root;
 }
 
+// The key bindings over the Options card: a dimmer that swallows touches, a
+// card holding the ControlsPage and "Done". Escape closes it too, unless the
+// page is waiting for a key (then Escape only stops the wait).
+GameObject* BuildKeyBindingsPanel(World& w, Transform& options) {
+  GameObject* root = ScreenRoot(w, options, "KeyBindingsPanel", kDepthPage + 1);
+  FullScreen(w, root->transform(), "KeyBindingsDim", kDim);
+  Sprite* card = Card(w, root->transform(), "KeyBindingsCard", {880, 700}, {0, 0}, "");
+  ControlsPage* controls = ControlsPage::Build(w, &card->transform());
+  Transform* titleAt = controls->transform().Find("ControlsTitle");
+  if (Label* title = titleAt ? titleAt->gameObject().GetComponent<Label>() : nullptr) {
+    title->SetText("[FFEE00][b]Key bindings[/b][-]");
+    title->SetFontSize(kTitleSize);
+    title->SetSize(800, 54);
+    title->shadow = true;
+  }
+  card->SetColor(Color(kCard.r, kCard.g, kCard.b, 1.0f));  // the Options card must not show through
+  // The page kit's captions: dark and bold on the light key buttons.
+  for (Button* button : controls->gameObject().GetComponentsInChildren<Button>(true))
+    for (Label* caption : button->gameObject().GetComponentsInChildren<Label>(true)) {
+      caption->SetColor(kCaption);
+      caption->SetBold(true);
+    }
+  AddSprite(w, card->transform(), "KeyBindingsRule", "white", {800, 3}, {0, 276}, kAccent, 2);
+  AddPlainButton(w, card->transform(), "KeyBindingsDoneButton", "Done", {220, 54}, {0, -305}, kGo,
+                 [root] { root->SetActive(false); }, "arrow_left");
+  controls->OnClose = [root] { root->SetActive(false); };
+  root->SetActive(false);
+  return root;
+}
+
 GameObject* BuildOptions(World& w, Transform& ui) {
   Page page = MakePage(w, ui, "OptionsScreen", ScreenType::Options, kDepthPage);
   FullScreen(w, page.root->transform(), "OptionsBackdrop", Color(0.04f, 0.05f, 0.09f, 0.7f));
@@ -377,9 +409,12 @@ GameObject* BuildOptions(World& w, Transform& ui) {
            {"OptionsControlsButton", "Controls", BT::ChangeControls, kBlue, "icon_acceleration"},
            {"CreditsButton", "Credits", BT::DeveloperCredits, kPlain, "icon_star"},
            {"FeedbackButton", "Send feedback", BT::SendFeedback, kPlain, "icon_mission"}}) {
-    AddButton(page, c, item.name, item.caption, item.action, {380, 58}, {-205, y}, item.color, item.icon);
-    y -= 70;
+    AddButton(page, c, item.name, item.caption, item.action, {380, 54}, {-205, y}, item.color, item.icon);
+    y -= 64;
   }
+  GameObject* keys = BuildKeyBindingsPanel(w, page.root->transform());
+  AddPlainButton(w, c, "KeyBindingsButton", "Key bindings", {380, 54}, {-205, y}, kBlue,
+                 [keys] { keys->SetActive(true); }, "icon_acceleration");
   y = 112;
   for (const ColumnItem& item : std::initializer_list<ColumnItem>{
            {"StatMissionsButton", "Missions played", BT::StatInfoMissions, kAccent, "icon_mission"},

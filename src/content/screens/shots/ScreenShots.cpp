@@ -1,7 +1,7 @@
 // screen_shots: renders every screen of the main scene offscreen, at 16:9,
 // 4:3 and 21:9, into the folder given (default "."), as
 // "<Screen>-<aspect>.png", plus the popup and an in-game message over the
-// HUD. A development tool for looking at the pages; the cities are left out
+// HUD, and the key bindings over Options. A development tool for looking at the pages; the cities are left out
 // (only their lane networks are built), so the pages show on black.
 #include <cstdio>
 #include <string>
@@ -9,6 +9,7 @@
 #include "content/main/MainScene.h"
 #include "content/maps/MapScenes.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -65,6 +66,13 @@ int main(int argc, char** argv) {
       MissionManager::Instance->IsActiveFreeplay = type == ScreenType::Ingame;
       screens.SetScreen(type, true, false);
       shoot(ScreenManager::ScreenName(type));
+    }
+    // The key bindings over the Options card.
+    screens.SetScreen(ScreenType::Options, true, false);
+    if (engine::GameObject* keys = world.FindIncludingInactive("KeyBindingsPanel")) {
+      keys->SetActive(true);
+      shoot("KeyBindings");
+      keys->SetActive(false);
     }
     MissionManager::Instance->IsActiveFreeplay = true;
     screens.SetScreen(ScreenType::Ingame, true, false);
