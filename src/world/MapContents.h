@@ -2,8 +2,6 @@
 // root object — the lane network for the traffic manager's list of maps, the
 // free-ride spawn point, the map's side length and the name its navigation
 // mesh was registered under. Find one with MapContents::Find(world, id).
-// Only the active map is on, so the map whose root comes on makes its mesh
-// the one the AI drivers' path queries use.
 #pragma once
 
 #include <string>
@@ -25,7 +23,6 @@ class MapContents : public engine::Component {
   std::string NavMeshName;  // empty when no mesh was registered
 
   unsigned Phases() const override { return 0; }
-  void OnEnable() override;
 
   // The contents of map `mapId` in this world (its object may be inactive), or null.
   static MapContents* Find(const engine::World& world, int mapId);
