@@ -130,6 +130,14 @@ autopilot::DriverTuning BikeTuning() {
   t.steerGain = 2.0f;
   return t;
 }
+
+// Behind a suspect the bike cannot wait long for a car that does not move
+// off: the suspect is getting away.
+autopilot::DriverTuning TailTuning() {
+  autopilot::DriverTuning t = BikeTuning();
+  t.giveUpWaiting = 1.2f;
+  return t;
+}
 }  // namespace
 
 Autopilot::Autopilot() : driver_(BikeTuning()) {}
@@ -468,6 +476,7 @@ void Autopilot::Update() {
   wasCrashed_ = crashed;
   if (kind_ == MissionKind::FreeRide && driver_.RemainingDistance() < kTourRenew) needRoute_ = true;
   const float dt = world().time().deltaTime;
+  driver_.SetTuning(Tails(kind_) ? TailTuning() : BikeTuning());
   if (Tails(kind_))
     RideTail(bike, dt);
   else if (needRoute_ || last_.replan)
@@ -491,7 +500,15 @@ void Autopilot::Update() {
   // driver's backing out after a hit is what sets up the next one.
   const bool ramming = kind_ == MissionKind::FollowDestroy && Vec3::Distance(bike.position, goal_) < CastLength;
   const autopilot::Clearance clear = ramming ? autopilot::Clearance{} : CastAhead(*body);
-  Apply(driver_.Update(bike, clear, dt));
+  autopilot::DriveCommand cmd = driver_.Update(bike, clear, dt);
+  if (Tails(kind_) && !crashed &&
+      follow_.BackOff(autopilot::FollowBand(kind_), Vec3::Distance(bike.position, goal_), bike.position, bike.forward)) {
+    // The suspect backing up towards the bike (out of a crash): give it room, straight back.
+    cmd.throttle = -1.0f;
+    cmd.steer = 0.0f;
+    cmd.boost = 0.0f;
+  }
+  Apply(cmd);
   if (Tails(kind_) && TraceOn() && (traceIn_ -= dt) <= 0.0f) {
     traceIn_ = 0.5f;
     char line[200];

@@ -62,6 +62,7 @@ class AutopilotDriver {
   explicit AutopilotDriver(DriverTuning tuning = {}) : tuning_(tuning) {}
 
   void SetRoute(std::vector<engine::Vec3> points);
+  void SetTuning(const DriverTuning& tuning) { tuning_ = tuning; }
   // A route that carries the same ride on (a moving goal's way, renewed):
   // the timers for being stuck or off the route run on.
   void UpdateRoute(std::vector<engine::Vec3> points);

@@ -45,10 +45,12 @@ std::vector<int> OrderPickups(const Vec3& start, const std::vector<Vec3>& pickup
 GapBand FollowBand(MissionKind kind) {
   // Each mission's meter: a tail is spooked at 27 m and lost at 180 m and
   // keeps the best rating between 73 and 134 m; a close follow fails at
-  // 100 m (an escort at 150 m) and keeps it up to 70 m (105 m). The closest
+  // 100 m (an escort at 150 m) and keeps it up to 70 m (105 m). A tail holds
+  // the near side of its band: the suspect gains on every corner, and being
+  // lost ends the mission where being close only costs a star. The closest
   // distances leave room for the suspect braking hard in front of the bike.
   switch (kind) {
-    case MissionKind::FollowFar: return {78.0f, 102.0f, 130.0f};
+    case MissionKind::FollowFar: return {62.0f, 88.0f, 130.0f};
     case MissionKind::FollowNear: return {9.0f, 22.0f, 65.0f};
     case MissionKind::Escort: return {9.0f, 26.0f, 95.0f};
     default: return {};

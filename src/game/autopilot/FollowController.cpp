@@ -23,6 +23,8 @@ constexpr float kStartReach = 150.0f;
 constexpr size_t kSearchSegments = 12;
 // Metres of the suspect's way ahead put on the route.
 constexpr float kAheadLength = 120.0f;
+// A suspect coming back at more than this, m/s, is backing up.
+constexpr float kBackingUp = 1.0f;
 // Metres the bike means to stay clear of a suspect that stopped dead.
 constexpr float kClearOfIt = 6.0f;
 
@@ -55,6 +57,7 @@ void FollowController::Reset() {
   recent_.clear();
   ahead_.clear();
   observed_ = false;
+  passed_ = false;
   bikeAt_ = 0;
 }
 
@@ -95,6 +98,7 @@ void FollowController::Observe(const Vec3& position, const Vec3& velocity, std::
 }
 
 std::vector<Vec3> FollowController::Route(const Vec3& bike) {
+  passed_ = false;
   if (!observed_) return {};
   std::vector<Vec3> route{bike};
   size_t next = trail_.size();  // first trail sample ahead of the bike
@@ -127,6 +131,18 @@ std::vector<Vec3> FollowController::Route(const Vec3& bike) {
     if (best > kOffTrail && !behindStart) return {};
     bikeAt_ = at;
     next = behindStart ? 0 : at + 1;
+    // Past the trail's end with the suspect behind: the bike went by it
+    // while it was stuck or backing up.
+    passed_ = at + 2 == trail_.size() && fraction >= 1.0f &&
+              Vec3::Dot(Flat(position_ - bike), Flat(trail_.back() - trail_[at])) < 0.0f;
+    // On the trail, the route starts where the bike meets it rather than at
+    // the bike: a bike a little to one side of the line would otherwise see
+    // the kink back onto it as a bend to slow for (steering brings it back).
+    if (!behindStart) {
+      float f = 0.0f;
+      route.front() = NearestOnSegment(bike, trail_[at], trail_[at + 1], f);
+      route.front().y = bike.y;
+    }
   } else if (!trail_.empty() && FlatDistance(bike, trail_.front()) < 1.0f) {
     next = 1;
   }
@@ -159,6 +175,11 @@ bool FollowController::Closing(const Vec3& bike, float bikeSpeed, float braking)
   return closing * closing / (2.0f * braking) + kClearOfIt > FlatDistance(bike, position_);
 }
 
+bool FollowController::BackOff(const GapBand& band, float straight, const Vec3& bike, const Vec3& nose) const {
+  const bool ahead = Vec3::Dot(Flat(position_ - bike), Flat(nose)) > 0.0f;
+  return band.target > 0.0f && ahead && straight < band.target && PullingAway(bike) < -kBackingUp;
+}
+
 float FollowController::GapAlong(const Vec3& bike) const {
   const float straight = FlatDistance(bike, position_);
   if (trail_.size() < 2 || bikeAt_ + 1 >= trail_.size()) return straight;
@@ -171,6 +192,8 @@ float FollowController::GapAlong(const Vec3& bike) const {
 }
 
 float FollowController::Speed(const GapBand& band, float straight, const Vec3& bike) const {
+  // Gone past it: wait for it to come by rather than turn round in its way.
+  if (passed_) return 0.0f;
   return FollowSpeed(band, GapAlong(bike), straight, PullingAway(bike));
 }
 

@@ -51,6 +51,14 @@ class FollowController {
   // suspect stopped dead): the moment to treat it as an obstacle.
   bool Closing(const engine::Vec3& bike, float bikeSpeed, float braking) const;
 
+  // True when the suspect, in front of a bike at `bike` with its nose along
+  // `nose`, comes back towards it (backing out of a crash) nearer than the
+  // band's gap: the bike backs away to keep it.
+  bool BackOff(const GapBand& band, float straight, const engine::Vec3& bike, const engine::Vec3& nose) const;
+  // The bike is past the trail's end with the suspect behind it (it went by
+  // while the suspect was stuck): it waits.
+  bool Passed() const { return passed_; }
+
   const std::vector<engine::Vec3>& Trail() const { return trail_; }
   const engine::Vec3& SuspectPosition() const { return position_; }
   // The suspect's speed, m/s, flat.
@@ -67,6 +75,7 @@ class FollowController {
   engine::Vec3 position_;
   engine::Vec3 velocity_;
   bool observed_ = false;
+  bool passed_ = false;
   size_t bikeAt_ = 0;  // trail sample the bike was last found at
 };
 
