@@ -55,6 +55,8 @@ constexpr float kTailRefresh = 0.2f;
 // top speed whatever the suspect does (100 mph).
 constexpr float kTailTopMargin = 8.0f;
 constexpr float kTailTopSpeed = 44.0f;
+// More top speed per metre the bike is behind its gap, m/s.
+constexpr float kTailCatchUp = 0.15f;
 
 // Where the suspect's driver is heading from here: the corners left of its
 // path to the current waypoint, then the waypoints after it.
@@ -257,6 +259,13 @@ void Autopilot::ReadMission() {
       const Vec3 velocity = suspect->SelfRigidbody ? suspect->SelfRigidbody->Velocity() : Vec3::Zero();
       TrackSuspect(static_cast<MissionKind>(static_cast<int>(mission->MissionType)), suspect->transform().Position(),
                    velocity, SuspectWayAhead(*suspect), suspect->SelfRigidbody);
+      if (TraceOn()) {
+        char note[96];
+        std::snprintf(note, sizeof note, " [suspect damage %.0f%s%s waypoint %d]", suspect->DamageAmount,
+                      suspect->WantToReverse ? " reversing" : "", suspect->HasLostRoute ? " lost" : "",
+                      suspect->CurPathId);
+        traceNote_ = note;
+      }
       break;
     }
   }
@@ -494,7 +503,10 @@ void Autopilot::Update() {
     suspectInTheWay_ = follow_.Closing(bike.position, bike.speed, driver_.Tuning().braking);
     // A suspect on an open road outruns the speed the driver keeps to in
     // town: ride as fast as it goes, and a little more to win back the gap.
-    driver_.SetTopSpeed(std::clamp(follow_.SuspectSpeed() + kTailTopMargin, driver_.Tuning().maxSpeed, kTailTopSpeed));
+    // Fallen far behind (held up by a wreck the suspect left), more still.
+    const float behind = std::max(0.0f, follow_.GapAlong(bike.position) - band.target);
+    driver_.SetTopSpeed(std::clamp(follow_.SuspectSpeed() + kTailTopMargin + kTailCatchUp * behind,
+                                   driver_.Tuning().maxSpeed, kTailTopSpeed));
   }
   // Ramming: what the casts see close in is the target itself, and the
   // driver's backing out after a hit is what sets up the next one.
@@ -519,6 +531,6 @@ void Autopilot::Update() {
                   last_.boost > 0.5f ? " boost" : "", bike.crashed ? " crashed" : "",
                   driver_.Reversing() ? " reversing" : "");
     engine::Log::Info(line + follow_.Describe(autopilot::FollowBand(kind_), Vec3::Distance(bike.position, goal_),
-                                              bike.position));
+                                              bike.position) + traceNote_);
   }
 }

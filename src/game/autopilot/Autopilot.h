@@ -14,6 +14,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -117,6 +118,7 @@ class Autopilot : public engine::Component {
   bool suspectInTheWay_ = false;  // closing on the suspect too fast for the gap control
   float tailRefresh_ = 0.0f;  // seconds to the trail route's next renewal
   float traceIn_ = 0.0f;      // seconds to the next trace line (SR_AUTOPILOT_TRACE)
+  std::string traceNote_;     // what the trace line says of the suspect
   autopilot::DriveCommand last_;
   int routesPlanned_ = 0;
   std::vector<engine::KeyCode> heldKeys_;  // keys it holds down itself

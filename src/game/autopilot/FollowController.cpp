@@ -23,6 +23,8 @@ constexpr float kStartReach = 150.0f;
 constexpr size_t kSearchSegments = 12;
 // Metres of the suspect's way ahead put on the route.
 constexpr float kAheadLength = 120.0f;
+// Share of the gap error added to the suspect's speed when leading it, per second.
+constexpr float kGapGain = 0.4f;
 // A suspect coming back at more than this, m/s, is backing up.
 constexpr float kBackingUp = 1.0f;
 // Metres the bike means to stay clear of a suspect that stopped dead.
@@ -73,11 +75,21 @@ void FollowController::Observe(const Vec3& position, const Vec3& velocity, std::
     return;
   }
   if (FlatDistance(trail_.back(), position) < kSpacing) return;
+  // Backed up (out of a blockage) behind where its trail ends: the trail is
+  // cut back to it, so the route does not send the bike there and back.
+  bool cut = false;
+  while (trail_.size() >= 2 &&
+         Vec3::Dot(Flat(position - trail_.back()), Flat(trail_.back() - trail_[trail_.size() - 2])) < 0.0f) {
+    trail_.pop_back();
+    cut = true;
+  }
+  if (cut) {
+    bikeAt_ = std::min(bikeAt_, trail_.size() - 1);
+    trail_.push_back(position);
+    recent_ = {position};
+    return;
+  }
   if (trail_.size() >= 2) {
-    const Vec3 last = Flat(trail_.back() - trail_[trail_.size() - 2]);
-    // Backing up (out of a blockage): the trail waits for it to drive on, so
-    // the route does not send the bike there and back.
-    if (Vec3::Dot(Flat(position - trail_.back()), last) < 0.0f) return;
     // The trail is kept as straight stretches: a sample that keeps every
     // sample since the stretch began within a hand's width of the line moves
     // the stretch's end, so the suspect's weaving reads as no bend at all.
@@ -133,8 +145,9 @@ std::vector<Vec3> FollowController::Route(const Vec3& bike) {
     next = behindStart ? 0 : at + 1;
     // Past the trail's end with the suspect behind: the bike went by it
     // while it was stuck or backing up.
-    passed_ = at + 2 == trail_.size() && fraction >= 1.0f &&
-              Vec3::Dot(Flat(position_ - bike), Flat(trail_.back() - trail_[at])) < 0.0f;
+    const Vec3 way = Flat(trail_.back() - trail_[at]);
+    passed_ = at + 2 == trail_.size() && fraction >= 1.0f && Vec3::Dot(Flat(position_ - bike), way) < 0.0f;
+    if (passed_) return LeadRoute(bike, way);
     // On the trail, the route starts where the bike meets it rather than at
     // the bike: a bike a little to one side of the line would otherwise see
     // the kink back onto it as a bend to slow for (steering brings it back).
@@ -155,6 +168,22 @@ std::vector<Vec3> FollowController::Route(const Vec3& bike) {
     if (FlatDistance(route.back(), p) > 0.5f) route.push_back(p);
   }
   if (route.size() < 2) route.push_back(position_ + Vec3{0.0f, 0.0f, 0.01f});
+  return Rounded(route);
+}
+
+std::vector<Vec3> FollowController::LeadRoute(const Vec3& bike, const Vec3& way) const {
+  // In front of the suspect, standing still is standing in its way: the
+  // bike rides on along the way the suspect means to go, ahead of it,
+  // until the suspect comes by.
+  std::vector<Vec3> route{bike};
+  float length = 0.0f;
+  for (const Vec3& p : ahead_) {
+    if (Vec3::Dot(Flat(p - bike), way) <= 0.0f && route.size() == 1) continue;  // behind the bike
+    length += FlatDistance(route.back(), p);
+    if (length > kAheadLength) break;
+    if (FlatDistance(route.back(), p) > 0.5f) route.push_back(p);
+  }
+  if (route.size() < 2) route.push_back(bike + way.Normalized() * 5.0f);
   return Rounded(route);
 }
 
@@ -192,8 +221,10 @@ float FollowController::GapAlong(const Vec3& bike) const {
 }
 
 float FollowController::Speed(const GapBand& band, float straight, const Vec3& bike) const {
-  // Gone past it: wait for it to come by rather than turn round in its way.
-  if (passed_) return 0.0f;
+  // Gone past it: keep the gap ahead of it, out of its way (standing still
+  // with nowhere it is known to go).
+  if (passed_)
+    return ahead_.empty() ? 0.0f : std::max(0.0f, SuspectSpeed() + kGapGain * (band.target - straight));
   return FollowSpeed(band, GapAlong(bike), straight, PullingAway(bike));
 }
 

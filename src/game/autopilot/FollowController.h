@@ -56,7 +56,8 @@ class FollowController {
   // band's gap: the bike backs away to keep it.
   bool BackOff(const GapBand& band, float straight, const engine::Vec3& bike, const engine::Vec3& nose) const;
   // The bike is past the trail's end with the suspect behind it (it went by
-  // while the suspect was stuck): it waits.
+  // while the suspect was stuck): it rides on ahead of the suspect, along
+  // its way, until the suspect comes by.
   bool Passed() const { return passed_; }
 
   const std::vector<engine::Vec3>& Trail() const { return trail_; }
@@ -69,6 +70,8 @@ class FollowController {
   std::string Describe(const GapBand& band, float straight, const engine::Vec3& bike) const;
 
  private:
+  std::vector<engine::Vec3> LeadRoute(const engine::Vec3& bike, const engine::Vec3& way) const;
+
   std::vector<engine::Vec3> trail_;   // straight stretches, the last one ending at the latest sample
   std::vector<engine::Vec3> recent_;  // the samples of the last stretch
   std::vector<engine::Vec3> ahead_;
