@@ -134,10 +134,12 @@ autopilot::DriverTuning BikeTuning() {
 }
 
 // Behind a suspect the bike cannot wait long for a car that does not move
-// off: the suspect is getting away.
+// off, nor push long against something it is stuck on: the suspect is
+// getting away.
 autopilot::DriverTuning TailTuning() {
   autopilot::DriverTuning t = BikeTuning();
   t.giveUpWaiting = 1.2f;
+  t.stuckTime = 0.8f;
   return t;
 }
 }  // namespace

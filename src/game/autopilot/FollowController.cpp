@@ -36,7 +36,7 @@ constexpr float kClearOfIt = 6.0f;
 // reads as a far tighter bend than the one driven.
 std::vector<Vec3> Rounded(const std::vector<Vec3>& route) {
   constexpr int kPasses = 3;
-  constexpr float kMaxCut = 4.0f;
+  constexpr float kMaxCut = 8.0f;
   std::vector<Vec3> points = route;
   for (int pass = 0; pass < kPasses && points.size() > 2; ++pass) {
     std::vector<Vec3> cut{points.front()};
