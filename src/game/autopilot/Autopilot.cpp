@@ -55,6 +55,12 @@ constexpr float kTailRefresh = 0.2f;
 // top speed whatever the suspect does (100 mph).
 constexpr float kTailTopMargin = 8.0f;
 constexpr float kTailTopSpeed = 44.0f;
+// Something this near ahead, metres, for this long, seconds, with the bike
+// standing: ride round it, this far to one side, metres, for this long.
+constexpr float kBlockedAhead = 8.0f;
+constexpr float kBlockedFor = 0.6f;
+constexpr float kSidestep = 3.5f;
+constexpr float kSidestepTime = 5.0f;
 // More top speed per metre the bike is behind its gap, m/s.
 constexpr float kTailCatchUp = 0.15f;
 
@@ -409,6 +415,7 @@ void Autopilot::RideTail(const autopilot::BikeState& bike, float dt) {
   if (!fresh && tailRefresh_ > 0.0f) return;
   tailRefresh_ = kTailRefresh;
   std::vector<Vec3> route = follow_.Route(bike.position);
+  if (!route.empty() && sidestepLeft_ > 0.0f) route = autopilot::SidestepRoute(route, sidestepSide_, kSidestep);
   if (!route.empty()) {
     // After backing out or a crash the ride starts afresh; otherwise the
     // same ride goes on along a longer trail.
@@ -515,6 +522,20 @@ void Autopilot::Update() {
   const bool ramming = kind_ == MissionKind::FollowDestroy && Vec3::Distance(bike.position, goal_) < CastLength;
   const autopilot::Clearance clear = ramming ? autopilot::Clearance{} : CastAhead(*body);
   autopilot::DriveCommand cmd = driver_.Update(bike, clear, dt);
+  if (Tails(kind_)) {
+    // Held up nose to something on the suspect's trail (a car it knocked
+    // aside): the trail is ridden a lane's width to the freer side for a
+    // while.
+    const bool blocked = clear.ahead < kBlockedAhead && std::fabs(bike.speed) < 1.0f && !crashed;
+    blockedFor_ = blocked ? blockedFor_ + dt : 0.0f;
+    sidestepLeft_ = std::max(0.0f, sidestepLeft_ - dt);
+    if (blockedFor_ > kBlockedFor && sidestepLeft_ <= 0.0f) {
+      sidestepSide_ = clear.right >= clear.left ? 1.0f : -1.0f;
+      sidestepLeft_ = kSidestepTime;
+      blockedFor_ = 0.0f;
+      tailRefresh_ = 0.0f;
+    }
+  }
   if (Tails(kind_) && !crashed &&
       follow_.BackOff(autopilot::FollowBand(kind_), Vec3::Distance(bike.position, goal_), bike.position, bike.forward)) {
     // The suspect backing up towards the bike (out of a crash): give it room, straight back.

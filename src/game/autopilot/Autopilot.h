@@ -117,6 +117,9 @@ class Autopilot : public engine::Component {
   const engine::RigidBody* suspectBody_ = nullptr;
   bool suspectInTheWay_ = false;  // closing on the suspect too fast for the gap control
   float tailRefresh_ = 0.0f;  // seconds to the trail route's next renewal
+  float blockedFor_ = 0.0f;   // seconds stood nose to something on the trail
+  float sidestepLeft_ = 0.0f; // seconds left riding the trail to one side
+  float sidestepSide_ = 0.0f; // +1 right, -1 left
   float traceIn_ = 0.0f;      // seconds to the next trace line (SR_AUTOPILOT_TRACE)
   std::string traceNote_;     // what the trace line says of the suspect
   autopilot::DriveCommand last_;

@@ -1,6 +1,7 @@
 #include "game/autopilot/FollowController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 using engine::Vec3;
@@ -16,8 +17,8 @@ constexpr float kStretch = 30.0f;
 constexpr float kStraightness = 0.6f;
 // The bike farther than this from every part of the trail is off it.
 constexpr float kOffTrail = 30.0f;
-// The bike behind the trail's start by no more than this, metres, rides
-// straight to it.
+// The bike behind the trail's start (or past its end) by no more than this,
+// metres, rides straight to it (or on ahead of the suspect).
 constexpr float kStartReach = 150.0f;
 // Trail stretches searched on from where the bike was last found.
 constexpr size_t kSearchSegments = 12;
@@ -53,6 +54,40 @@ std::vector<Vec3> Rounded(const std::vector<Vec3>& route) {
   return points;
 }
 }  // namespace
+
+std::vector<Vec3> SidestepRoute(const std::vector<Vec3>& route, float side, float offset) {
+  constexpr float kEaseOut = 4.0f, kHold = 20.0f, kBack = 34.0f, kStep = 2.0f;
+  if (route.size() < 2) return route;
+  // The stretch to move, sampled finely; the rest as it was.
+  std::vector<Vec3> points{route.front()};
+  std::vector<float> along{0.0f};
+  size_t rest = route.size();
+  for (size_t k = 1; k < route.size(); ++k) {
+    const float length = FlatDistance(route[k - 1], route[k]);
+    const int pieces = std::max(1, static_cast<int>(std::ceil(length / kStep)));
+    for (int p = 1; p <= pieces; ++p) {
+      const float a = along.back() + length / static_cast<float>(pieces);
+      if (along.back() >= kBack) break;
+      points.push_back(Vec3::LerpUnclamped(route[k - 1], route[k], static_cast<float>(p) / static_cast<float>(pieces)));
+      along.push_back(a);
+    }
+    if (along.back() >= kBack) {
+      rest = k + 1;
+      break;
+    }
+  }
+  std::vector<Vec3> out;
+  for (size_t k = 0; k < points.size(); ++k) {
+    const float a = along[k];
+    const float share = a < kEaseOut ? a / kEaseOut : a < kHold ? 1.0f : std::max(0.0f, (kBack - a) / (kBack - kHold));
+    const Vec3 way = Flat(points[std::min(k + 1, points.size() - 1)] - points[k > 0 ? k - 1 : 0]);
+    const float length = way.Length();
+    const Vec3 right = length > 1e-4f ? Vec3{way.z, 0.0f, -way.x} / length : Vec3::Zero();
+    out.push_back(points[k] + right * (side * offset * share));
+  }
+  for (size_t k = rest; k < route.size(); ++k) out.push_back(route[k]);
+  return out;
+}
 
 void FollowController::Reset() {
   trail_.clear();
@@ -140,14 +175,18 @@ std::vector<Vec3> FollowController::Route(const Vec3& bike) {
     // Still behind where the suspect set off (the start of a tail, with the
     // suspect well ahead up the street): the way is straight to the trail.
     const bool behindStart = at == 0 && fraction <= 0.0f && best < kStartReach;
-    if (best > kOffTrail && !behindStart) return {};
-    bikeAt_ = at;
-    next = behindStart ? 0 : at + 1;
     // Past the trail's end with the suspect behind: the bike went by it
     // while it was stuck or backing up.
     const Vec3 way = Flat(trail_.back() - trail_[at]);
-    passed_ = at + 2 == trail_.size() && fraction >= 1.0f && Vec3::Dot(Flat(position_ - bike), way) < 0.0f;
-    if (passed_) return LeadRoute(bike, way);
+    passed_ = at + 2 == trail_.size() && fraction >= 1.0f && best < kStartReach &&
+              Vec3::Dot(Flat(position_ - bike), way) < 0.0f;
+    if (passed_) {
+      bikeAt_ = at;
+      return LeadRoute(bike, way);
+    }
+    if (best > kOffTrail && !behindStart) return {};
+    bikeAt_ = at;
+    next = behindStart ? 0 : at + 1;
     // On the trail, the route starts where the bike meets it rather than at
     // the bike: a bike a little to one side of the line would otherwise see
     // the kink back onto it as a bend to slow for (steering brings it back).

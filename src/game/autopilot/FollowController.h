@@ -18,6 +18,11 @@
 
 namespace autopilot {
 
+// `route` with its first few tens of metres moved `offset` metres to one side
+// (`side` +1 right, -1 left of its way), easing out and back in: the way
+// round a car stuck across the suspect's trail (one it knocked aside).
+std::vector<engine::Vec3> SidestepRoute(const std::vector<engine::Vec3>& route, float side, float offset);
+
 class FollowController {
  public:
   // Metres between the suspect's places sampled for the trail.
