@@ -514,6 +514,37 @@ TEST(AutopilotGoalsTest, TheTrailIsTheStreetDrivenWithoutWeavingOrLoops) {
   EXPECT_NEAR(route.back().z, 185.0f, 0.5f);
 }
 
+// Out of the suspect's way: the bike backs off from a suspect backing up
+// towards it (only one in front of it), leads on along the suspect's way
+// once it has gone past it, and rides round a car on the trail a lane's
+// width aside, back on the line after.
+TEST(AutopilotGoalsTest, TheBikeKeepsOutOfTheSuspectsWay) {
+  const autopilot::GapBand band = autopilot::FollowBand(MissionKind::FollowNear);
+  autopilot::FollowController follow;
+  for (float z = 0.0f; z <= 100.0f; z += 1.0f) follow.Observe({0, 0, z}, {0, 0, 10}, {{0, 0, 150}, {0, 0, 250}});
+  follow.Observe({0, 0, 99}, {0, 0, -5}, {{0, 0, 150}, {0, 0, 250}});  // backing up
+  const Vec3 up{0, 0, 1};
+  EXPECT_TRUE(follow.BackOff(band, 15.0f, {0, 0, 84}, up));
+  EXPECT_FALSE(follow.BackOff(band, 40.0f, {0, 0, 59}, up));   // far enough
+  EXPECT_FALSE(follow.BackOff(band, 15.0f, {0, 0, 114}, up));  // it is behind
+  // Gone past it while it stood: on along its way, ahead of it.
+  const std::vector<Vec3> lead = follow.Route({0, 0, 110});
+  EXPECT_TRUE(follow.Passed());
+  ASSERT_GE(lead.size(), 2u);
+  EXPECT_GT(lead.back().z, 149.0f);
+  follow.Observe({0, 0, 100}, {0, 0, 10}, {{0, 0, 150}, {0, 0, 250}});
+  EXPECT_NEAR(follow.Speed(band, 10.0f, {0, 0, 110}), 10.0f + 0.4f * (band.target - 10.0f), 0.01f);
+  EXPECT_EQ(follow.Speed(band, 60.0f, {0, 0, 160}), 0.0f);  // well ahead: waits for it
+  // Round a car: a lane's width to the right (+X of a way up +Z), then back.
+  const std::vector<Vec3> round = autopilot::SidestepRoute({{0, 0, 0}, {0, 0, 100}}, 1.0f, 3.5f);
+  float widest = 0.0f;
+  for (const Vec3& p : round) widest = std::max(widest, p.x);
+  EXPECT_NEAR(widest, 3.5f, 0.01f);
+  EXPECT_NEAR(round.front().x, 0.0f, 1e-4f);
+  EXPECT_NEAR(round.back().x, 0.0f, 1e-4f);
+  EXPECT_NEAR(round.back().z, 100.0f, 1e-4f);
+}
+
 namespace {
 
 class AutopilotComponent : public testing_support::InputFixture {

@@ -65,14 +65,13 @@ std::vector<Vec3> SidestepRoute(const std::vector<Vec3>& route, float side, floa
   for (size_t k = 1; k < route.size(); ++k) {
     const float length = FlatDistance(route[k - 1], route[k]);
     const int pieces = std::max(1, static_cast<int>(std::ceil(length / kStep)));
-    for (int p = 1; p <= pieces; ++p) {
-      const float a = along.back() + length / static_cast<float>(pieces);
-      if (along.back() >= kBack) break;
+    int p = 1;
+    for (; p <= pieces && along.back() < kBack; ++p) {
       points.push_back(Vec3::LerpUnclamped(route[k - 1], route[k], static_cast<float>(p) / static_cast<float>(pieces)));
-      along.push_back(a);
+      along.push_back(along.back() + length / static_cast<float>(pieces));
     }
     if (along.back() >= kBack) {
-      rest = k + 1;
+      rest = p > pieces ? k + 1 : k;  // the segment's end is still to come unless it was reached
       break;
     }
   }
