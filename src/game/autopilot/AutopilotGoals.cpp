@@ -58,9 +58,6 @@ GapBand FollowBand(MissionKind kind) {
 }
 
 namespace {
-// Share of the gap error added to the suspect's speed, per second: a 10 m
-// error is closed at about 4 m/s.
-constexpr float kGapGain = 0.4f;
 // The braking the stopping guard counts on, m/s^2: less than the bike can
 // do, so the margin covers a late reaction.
 constexpr float kGuardBraking = 4.0f;
@@ -73,7 +70,7 @@ float FollowSpeed(const GapBand& band, float along, float straight, float suspec
   // Faster, the gap opens to a time's worth of the suspect's speed, room to
   // brake or swerve if it stops dead (never as far as the rating's limit).
   const float gap = std::max(band.target, std::min(suspectSpeed * kHeadway, 0.75f * band.farthest));
-  const float wanted = suspectSpeed + kGapGain * (std::max(along, straight) - gap);
+  const float wanted = suspectSpeed + kFollowGapGain * (std::max(along, straight) - gap);
   // Were the suspect to stop dead now, it would still cover its own braking
   // distance (at the same deceleration); the bike must stop before `closest`.
   const float pulling = std::max(0.0f, suspectSpeed);

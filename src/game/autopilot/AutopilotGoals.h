@@ -24,6 +24,9 @@ struct GapBand {
   float farthest = 0.0f;  // keep nearer: the best rating ends here
 };
 
+// Share of a gap error the following speed adds to the suspect's, per second.
+constexpr float kFollowGapGain = 0.4f;
+
 // The band of each kind; all zero for ramming and the kinds without a suspect.
 GapBand FollowBand(MissionKind kind);
 

@@ -24,8 +24,6 @@ constexpr float kStartReach = 150.0f;
 constexpr size_t kSearchSegments = 12;
 // Metres of the suspect's way ahead put on the route.
 constexpr float kAheadLength = 120.0f;
-// Share of the gap error added to the suspect's speed when leading it, per second.
-constexpr float kGapGain = 0.4f;
 // A suspect coming back at more than this, m/s, is backing up.
 constexpr float kBackingUp = 1.0f;
 // Metres the bike means to stay clear of a suspect that stopped dead.
@@ -262,7 +260,7 @@ float FollowController::Speed(const GapBand& band, float straight, const Vec3& b
   // Gone past it: keep the gap ahead of it, out of its way (standing still
   // with nowhere it is known to go).
   if (passed_)
-    return ahead_.empty() ? 0.0f : std::max(0.0f, SuspectSpeed() + kGapGain * (band.target - straight));
+    return ahead_.empty() ? 0.0f : std::max(0.0f, SuspectSpeed() + kFollowGapGain * (band.target - straight));
   return FollowSpeed(band, GapAlong(bike), straight, PullingAway(bike));
 }
 

@@ -1,6 +1,6 @@
 // FollowController: the gap to a moving suspect in the tailing and escort
-// missions. It keeps the suspect's trail (where it has actually driven,
-// sampled every couple of metres), gives the driver the trail from the bike
+// missions. It keeps the suspect's trail (where it has actually driven, as
+// straight stretches), gives the driver the trail from the bike
 // to the suspect, and on along the suspect's way ahead, as the route — so the
 // bike turns where the suspect turned, not across the block — and picks the
 // speed that holds the mission's gap: the suspect's own speed, plus a term
