@@ -152,6 +152,8 @@ engine::GameObject* PursuitTemplates::BuildSuspectBike(engine::World& world) {
   driver->VisionAngle = kVisionAngle;
   driver->HighMaxSpeed = 60.0f;
   driver->ForceAmount = 1500.0f;
+  driver->HalfWidth = 0.35f;
+  driver->FollowStandstillGap = 5.0f;
   const WheelSetup tyre{0.33f, 12.0f, 22000.0f, 2500.0f, 0.2f};
   const char* meshes[2] = {"WheelFront", "WheelRear"};
   for (int i = 0; i < 2; ++i) {
