@@ -550,7 +550,8 @@ void NavAgentTest::UpdateLeadVehicle() {
     leadStoppedSeconds_ = 0.0f;
 }
 
-bool NavAgentTest::OtherSideFree(const engine::Vec3& from, const engine::Vec3& along, float length) const {
+bool NavAgentTest::OtherSideFree(const engine::Vec3& from, const engine::Vec3& along, float length,
+                                 float seconds) const {
   const engine::PhysicsSystem* physics = world().GetSystem<engine::PhysicsSystem>();
   if (!physics) return false;
   const engine::Vec3 side = from - RightOf(along) * OvertakeOffset;
@@ -559,8 +560,13 @@ bool NavAgentTest::OtherSideFree(const engine::Vec3& from, const engine::Vec3& a
                                                           engine::QueryTriggers::Ignore))
     if (!IsSelf(c)) return false;
   engine::RaycastHit hit;
-  return !physics->SphereCast(side, kCastRadius + 0.5f, along, hit, length, RayHitLayers,
-                              engine::QueryTriggers::Ignore);
+  if (!physics->SphereCast(side, kCastRadius + 0.5f, along, hit, length + kOncomingSpeed * seconds, RayHitLayers,
+                           engine::QueryTriggers::Ignore))
+    return true;
+  // What it sees there is clear of the pass if, at the speed it comes on
+  // with (or stands at), it is still beyond the pass's end when that is done.
+  const float coming = hit.rigidBody ? std::max(0.0f, -engine::Vec3::Dot(Flat(hit.rigidBody->Velocity()), along)) : 0.0f;
+  return hit.distance > length + coming * seconds;
 }
 
 bool NavAgentTest::LaneBesideFree(const engine::Vec3& from, const engine::Vec3& along) const {
@@ -621,7 +627,7 @@ void NavAgentTest::UpdateOvertaking(const engine::Vec3& from) {
     const float needed = OvertakeOffset - kerbAllowance_ + kKerbMargin;
     for (float ahead : {0.0f, travel * 0.5f, travel})
       if (RoomToSide(onLeg + along * ahead, along, -1.0f, needed + 0.5f) < needed) return;
-    if (!OtherSideFree(from, along, travel + kOncomingSpeed * seconds + kPassMargin)) return;
+    if (!OtherSideFree(from, along, travel + kPassMargin, seconds)) return;
     Overtaking = true;
     fallingBack_ = false;
     overtakeSeconds_ = 0.0f;

@@ -186,8 +186,9 @@ class NavAgentTest : public engine::Component {
   float FollowingSpeed() const;
   // Starts, holds or ends a pass of the vehicle ahead.
   void UpdateOvertaking(const engine::Vec3& from);
-  // Nothing beside it on the side it would pass on, nor ahead there for `length`.
-  bool OtherSideFree(const engine::Vec3& from, const engine::Vec3& along, float length) const;
+  // Nothing beside it on the side it would pass on, and nothing ahead there
+  // that is nearer than `length` once a pass of `seconds` is over.
+  bool OtherSideFree(const engine::Vec3& from, const engine::Vec3& along, float length, float seconds) const;
   // Its own lane beside it clear to come back into.
   bool LaneBesideFree(const engine::Vec3& from, const engine::Vec3& along) const;
   // How far the way runs straight on from `from` along `along` (this leg, then the route).
