@@ -44,7 +44,7 @@ constexpr float kLeadCastMin = 20.0f;
 constexpr float kLeadCastMax = 90.0f;
 // Behind a vehicle that has stood this long it stops waiting: it is an
 // obstacle, to be gone round (the fan) or reversed away from.
-constexpr float kLeadGiveUpSeconds = 6.0f;
+constexpr float kLeadGiveUpSeconds = 12.0f;
 // A pass: the speed oncoming traffic is taken to drive at, the room kept to
 // it, the longest pass tried, the way back in once this far past the car
 // (centre to its back), and how fast it moves across (m/s).
@@ -56,6 +56,10 @@ constexpr float kShiftRate = 3.0f;
 // The pass is only tried on a straight way: the path may bend this much.
 constexpr float kStraightCos = 0.985f;  // about 10 degrees
 constexpr float kKerbMargin = 0.3f;
+constexpr float kCreepMph = 6.0f;
+// A pass goes at least this far beyond its half width to the side: clear of
+// a car in the middle of its lane, or of a row of cones along its edge.
+constexpr float kPassClearance = 2.2f;
 
 bool InLayers(engine::LayerMask mask, const engine::GameObject& object) {
   return (mask & engine::Layers::Bit(object.Layer())) != 0;
@@ -440,7 +444,9 @@ void NavAgentTest::DoAIInputCalculations(engine::Vec3 FromPos, engine::Vec3 Targ
 
   // 4. Stuck: reverse out for a while. Waiting behind the vehicle it follows is not being stuck.
   const bool waitingBehind = patient && LeadDistance < FollowStandstillGap + 8.0f;
-  if (RaycastSpeedAdjustment < 0.0f || close ||
+  // Given up on one standing right in front of it: stuck.
+  const bool blockedAhead = leadCollider_ && !patient && LeadDistance >= 0.0f && LeadDistance <= FollowStandstillGap;
+  if (RaycastSpeedAdjustment < 0.0f || close || blockedAhead ||
       (InputAcceleration >= 0.1f && std::fabs(Speed) < 5.0f && !waitingBehind)) {
     WantToReverseTimer += dt;
     if (WantToReverseTimer >= 2.0f) {
@@ -509,6 +515,10 @@ float NavAgentTest::RoomToSide(const engine::Vec3& at, const engine::Vec3& along
 
 float NavAgentTest::FollowingSpeed() const {
   if (LeadDistance < 0.0f) return 1e6f;
+  // Given up waiting behind it: it creeps up to it, so the fan can take it
+  // round, and right behind it counts itself stuck and reverses away (held
+  // at 0 it would wait for ever).
+  if (leadStoppedSeconds_ >= kLeadGiveUpSeconds) return LeadDistance > FollowStandstillGap ? kCreepMph : 0.0f;
   const float gap = std::max(0.0f, LeadDistance - FollowStandstillGap);
   const float timeGap = std::max(FollowTimeGap, 0.1f);
   // The time gap's speed, and no faster than it can still stop behind the
@@ -531,8 +541,8 @@ void NavAgentTest::UpdateLeadVehicle() {
                                     kLeadCastMin, kLeadCastMax);
   engine::RaycastHit hit;
   const engine::Collider* was = leadCollider_;
-  if (physics->SphereCast(transform().Position(), kCastRadius, aimDirection_, hit, reach, RayHitLayers,
-                          engine::QueryTriggers::Ignore)) {
+  if (physics->SphereCast(transform().Position(), kCastRadius, aimDirection_, hit, reach,
+                          RayHitLayers | LeadHitLayers, engine::QueryTriggers::Ignore)) {
     LeadDistance = hit.distance;
     leadCollider_ = hit.collider;
     const engine::RigidBody* body = hit.rigidBody ? hit.rigidBody : nullptr;
@@ -554,7 +564,7 @@ bool NavAgentTest::OtherSideFree(const engine::Vec3& from, const engine::Vec3& a
                                  float seconds) const {
   const engine::PhysicsSystem* physics = world().GetSystem<engine::PhysicsSystem>();
   if (!physics) return false;
-  const engine::Vec3 side = from - RightOf(along) * OvertakeOffset;
+  const engine::Vec3 side = from - RightOf(along) * passOffset_;
   // Nothing beside it there now, and nothing ahead on that side for the whole pass.
   for (const engine::Collider* c : physics->OverlapSphere(side, kCastRadius + 1.5f, RayHitLayers,
                                                           engine::QueryTriggers::Ignore))
@@ -572,13 +582,22 @@ bool NavAgentTest::OtherSideFree(const engine::Vec3& from, const engine::Vec3& a
 bool NavAgentTest::LaneBesideFree(const engine::Vec3& from, const engine::Vec3& along) const {
   const engine::PhysicsSystem* physics = world().GetSystem<engine::PhysicsSystem>();
   if (!physics) return true;
-  // Its own lane, from a little behind it to well ahead of its nose.
-  const engine::Vec3 centre = from + RightOf(along) * LaneShift + along * 3.0f + engine::Vec3(0, 1, 0);
+  // Its own lane, from a little behind it to well ahead of its nose...
+  const engine::Vec3 home = from + RightOf(along) * LaneShift;
+  const engine::Vec3 centre = home + along * 3.0f + engine::Vec3(0, 1, 0);
   for (const engine::Collider* c : physics->OverlapBox(centre, {HalfWidth + 0.6f, 1.0f, 7.0f},
                                                        engine::Quat::LookRotation(along), RayHitLayers,
                                                        engine::QueryTriggers::Ignore))
     if (!IsSelf(c)) return false;
-  return true;
+  // ...and no slower vehicle ahead there nearer than it could stop behind.
+  const float v = std::max(Speed, 0.0f) / kMphPerMetrePerSecond;
+  engine::RaycastHit hit;
+  if (!physics->SphereCast(home, kCastRadius, along, hit, kLeadCastMax, RayHitLayers, engine::QueryTriggers::Ignore))
+    return true;
+  const float ahead = hit.rigidBody ? std::max(0.0f, engine::Vec3::Dot(Flat(hit.rigidBody->Velocity()), along)) : 0.0f;
+  const float closing = std::max(0.0f, v - ahead);
+  return hit.distance > FollowStandstillGap + ahead * FollowTimeGap +
+                            closing * closing / (2.0f * std::max(FollowDeceleration, 0.5f));
 }
 
 bool NavAgentTest::IsSelf(const engine::Collider* collider) const {
@@ -603,7 +622,7 @@ float NavAgentTest::StraightAhead(const engine::Vec3& from, const engine::Vec3& 
 void NavAgentTest::UpdateOvertaking(const engine::Vec3& from) {
   const float dt = time().deltaTime;
   engine::Vec3 along = hasLeg_ ? Flat(legEnd_ - legStart_) : engine::Vec3{};
-  if (along.Length() < 1e-3f || OvertakeOffset <= 0.0f) {
+  if (along.Length() < 1e-3f || OvertakeOffset <= 0.0f || WantToReverse) {
     Overtaking = false;
     LaneShift = engine::MoveTowards(LaneShift, 0.0f, kShiftRate * dt);
     return;
@@ -624,9 +643,14 @@ void NavAgentTest::UpdateOvertaking(const engine::Vec3& from) {
     if (seconds > kLongestPass) return;
     const float travel = (LeadSpeed + gain) * seconds;
     if (StraightAhead(from, along) < travel + 10.0f) return;
-    const float needed = OvertakeOffset - kerbAllowance_ + kKerbMargin;
+    // As far across as the street allows, up to the other lane's middle, and
+    // no less than clears what it passes (a car in the lane, road works).
+    float offset = OvertakeOffset;
     for (float ahead : {0.0f, travel * 0.5f, travel})
-      if (RoomToSide(onLeg + along * ahead, along, -1.0f, needed + 0.5f) < needed) return;
+      offset = std::min(offset, RoomToSide(onLeg + along * ahead, along, -1.0f, OvertakeOffset + 1.0f) +
+                                    kerbAllowance_ - kKerbMargin);
+    if (offset < HalfWidth + kPassClearance) return;
+    passOffset_ = offset;
     if (!OtherSideFree(from, along, travel + kPassMargin, seconds)) return;
     Overtaking = true;
     fallingBack_ = false;
@@ -640,14 +664,23 @@ void NavAgentTest::UpdateOvertaking(const engine::Vec3& from) {
   overtakeSeconds_ += dt;
   passedAt_ += along * (passedSpeed_ * dt);
   // Something coming the other way on the side it passes on: give up and
-  // drop back in behind.
-  if (!fallingBack_ && LeadDistance >= 0.0f && leadAlong_ < 2.0f && LeadDistance < v * 3.0f + kPassMargin)
+  // drop back in behind a moving car. Passing one that stands (road works, a
+  // car that waits), it carries on: what comes stops for it, as traffic does.
+  const bool passingMover = passedSpeed_ > 1.0f;
+  if (passingMover && !fallingBack_ && LeadDistance >= 0.0f && leadAlong_ < 2.0f &&
+      LeadDistance < v * 3.0f + kPassMargin)
     fallingBack_ = true;
-  if (overtakeSeconds_ > kLongestPass * 1.5f) fallingBack_ = true;
+  if (passingMover && overtakeSeconds_ > kLongestPass * 1.5f) fallingBack_ = true;
+  // Once across, something standing in the way on that side too: back into
+  // its own lane as soon as it is clear, whatever it was passing.
+  const float across = -engine::Vec3::Dot(Flat(from - onLeg), RightOf(along));
+  if (across > passOffset_ - 1.0f && LeadDistance >= 0.0f && std::fabs(leadAlong_) < 0.5f &&
+      LeadDistance < FollowStandstillGap + 10.0f)
+    fallingBack_ = true;
   const bool past = engine::Vec3::Dot(Flat(from - passedAt_), along) > kPastBy;
   const float room =
       RoomToSide(onLeg, along, -1.0f, OvertakeOffset + std::fabs(kerbAllowance_) + 1.0f) + kerbAllowance_ - kKerbMargin;
-  LaneShift = engine::MoveTowards(LaneShift, fallingBack_ ? LaneShift : std::min(OvertakeOffset, room),
+  LaneShift = engine::MoveTowards(LaneShift, fallingBack_ ? LaneShift : std::min(passOffset_, room),
                                   kShiftRate * dt);
   if ((past || fallingBack_) && LaneBesideFree(from, along)) Overtaking = false;  // back in, at the shift rate
 }

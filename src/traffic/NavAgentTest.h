@@ -26,8 +26,9 @@
 //   where it is heading): it matches that vehicle's speed at a safe gap (a
 //   time gap plus a standstill distance) instead of running into it or
 //   swerving round it, and overtakes on the other side of the street only
-//   when that side is clear for as far as the pass takes; the fan does not
-//   steer it away from the vehicle it follows;
+//   when that side is clear for as far as the pass takes (road works in its
+//   lane it stops for and passes the same way); the fan does not steer it
+//   away from the vehicle it follows while that moves;
 // - the fan never steers it over the kerb: a push towards a side is dropped
 //   where the navigation mesh leaves no more room on that side.
 #pragma once
@@ -131,6 +132,10 @@ class NavAgentTest : public engine::Component {
   float FollowDeceleration = 5.0f;   // m/s^2 it plans to brake with behind a slower vehicle
   float HalfWidth = 1.0f;            // metres, for the room it needs to the kerb and to pass
   float OvertakeOffset = 5.0f;       // metres to the side a pass is driven at (the other lane)
+  // What the following cast sees besides RayHitLayers: things standing in
+  // the lane that are no reason to swerve when far but are to stop or pass for
+  // (road works).
+  engine::LayerMask LeadHitLayers = 0;
   // What the following cast saw (read by tests and the state report).
   float LeadDistance = -1.0f;  // cast distance to the vehicle ahead, or -1
   float LeadSpeed = 0.0f;      // its speed along this vehicle's way, m/s (never below 0)
@@ -217,6 +222,7 @@ class NavAgentTest : public engine::Component {
   engine::Vec3 passedAt_;
   float passedSpeed_ = 0.0f;
   float overtakeSeconds_ = 0.0f;
+  float passOffset_ = 0.0f;  // how far across this pass goes (the street may be narrow)
   bool fallingBack_ = false;
   float leadAlong_ = 0.0f;  // the lead's velocity along its way, signed (m/s)
   float lastYaw_ = 0.0f;
