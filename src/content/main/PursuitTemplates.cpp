@@ -99,6 +99,12 @@ engine::LayerMask PursuitTemplates::ObstacleLayers() {
          Layers::Bit(GameLayers::kDynamicAI);
 }
 
+// What the driver's following cast sees: vehicles, and props standing in
+// its lane (road works), which it stops for and passes on the other side.
+namespace {
+engine::LayerMask LeadLayers() { return engine::Layers::Bit(GameLayers::kProps); }
+}  // namespace
+
 engine::GameObject* PursuitTemplates::BuildSuspectCar(engine::World& world) {
   // The model's box and body, made dynamic: it drives on its wheels.
   engine::GameObject* root = TrafficCarModels::BuildSuspectCar(world);
@@ -117,6 +123,7 @@ engine::GameObject* PursuitTemplates::BuildSuspectCar(engine::World& world) {
   driver->SelfRigidbody = body;
   driver->CenterOfMass = {0, -0.35f, 0};  // low: it corners flat
   driver->RayHitLayers = ObstacleLayers();
+  driver->LeadHitLayers = LeadLayers();
   driver->VisionAngle = kVisionAngle;
   driver->HighMaxSpeed = 60.0f;
   const WheelSetup tyre{0.36f, 25.0f, 70000.0f, 6000.0f, 0.2f};
@@ -149,9 +156,12 @@ engine::GameObject* PursuitTemplates::BuildSuspectBike(engine::World& world) {
   driver->SelfRigidbody = body;
   driver->CenterOfMass = {0, -0.2f, 0};
   driver->RayHitLayers = ObstacleLayers();
+  driver->LeadHitLayers = LeadLayers();
   driver->VisionAngle = kVisionAngle;
   driver->HighMaxSpeed = 60.0f;
   driver->ForceAmount = 1500.0f;
+  driver->HalfWidth = 0.35f;
+  driver->FollowStandstillGap = 5.0f;
   const WheelSetup tyre{0.33f, 12.0f, 22000.0f, 2500.0f, 0.2f};
   const char* meshes[2] = {"WheelFront", "WheelRear"};
   for (int i = 0; i < 2; ++i) {
