@@ -5,8 +5,12 @@
 # in a fresh data folder; the run ends at the mission's results screen, and
 # the state report it leaves holds the result.
 #
-#   run_missions.sh [--short] [--only N,N,...] [--mode M] [--count N] [--binary PATH] [--budget SECONDS]
+#   run_missions.sh [--short] [--only N,N,...] [--mode M] [--count N] [--binary PATH] [--budget SECONDS] [--jobs J] [--keep DIR]
 #
+# --jobs rides J missions at once (each run is single-threaded and on a
+# virtual clock, so its result does not depend on the others); the rows are
+# printed in mission order either way. --keep DIR leaves each run's log and
+# state report in DIR.
 # --short rides missions in order only until each mission type has been ridden
 # once; --only rides just the listed missions (ctest's form: the quickest
 # mission of each type the autopilot finishes in seconds). Exits non-zero when a mission is not completed with at
@@ -18,6 +22,8 @@ mode=1
 count=24
 budget=900
 short=0
+jobs=1
+keep=""
 only=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -27,6 +33,8 @@ while [ $# -gt 0 ]; do
     --count) count="$2"; shift ;;
     --binary) binary="$2"; shift ;;
     --budget) budget="$2"; shift ;;
+    --jobs) jobs="$2"; shift ;;
+    --keep) keep="$2"; shift ;;
     *) echo "run_missions.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -36,20 +44,42 @@ if [ ! -x "$binary" ]; then
   exit 2
 fi
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+if [ -n "$keep" ]; then
+  work="$keep"
+  mkdir -p "$work" || exit 2
+  rm -f "$work"/*.json "$work"/*.rc
+else
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+fi
 export ALSOFT_DRIVERS=null
+
+ride() {
+  local n="$1"
+  rm -rf "$work/data$n"; mkdir -p "$work/data$n"
+  "$binary" --headless --mission "$mode.$n" --autoplay --state-json "$work/$n.json" --seconds "$budget" \
+    --data-dir "$work/data$n" > "$work/$n.log" 2>&1
+  echo $? > "$work/$n.rc"
+}
+
+if [ -n "$only" ]; then list="${only//,/ }"; else list="$(seq 0 $((count - 1)))"; fi
+# --short needs each result before it knows whether to go on: one at a time.
+if [ "$short" = 1 ]; then jobs=1; fi
+if [ "$jobs" -gt 1 ]; then
+  for n in $list; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+    ride "$n" &
+  done
+  wait
+fi
 
 printf '%-8s %-20s %-10s %-6s %s\n' mission type result stars time_s
 failures=0
 seen=""
-if [ -n "$only" ]; then list="${only//,/ }"; else list="$(seq 0 $((count - 1)))"; fi
 for n in $list; do
   report="$work/$n.json"
-  mkdir -p "$work/data$n"
-  "$binary" --headless --mission "$mode.$n" --autoplay --state-json "$report" --seconds "$budget" \
-    --data-dir "$work/data$n" > "$work/$n.log" 2>&1
-  rc=$?
+  [ "$jobs" -gt 1 ] || ride "$n"
+  rc="$(cat "$work/$n.rc" 2>/dev/null || echo '?')"
   if [ ! -s "$report" ]; then
     printf '%-8s %-20s %-10s %-6s %s\n' "$mode.$n" "?" "no-report" "-" "rc=$rc"
     failures=$((failures + 1))
