@@ -14,6 +14,7 @@
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/physics/Collider.h"
 #include "game/ScreenManager.h"
 #include "missions/MissionManager.h"
 #include "traffic/NavAgentTest.h"
@@ -38,6 +39,13 @@ constexpr float kCloseIn = 35.0f;
 constexpr float kRamLead = 0.4f;
 // Side casts turn this far off the nose, degrees.
 constexpr float kSideCastAngle = 20.0f;
+// The ahead casts either side of the centre one, metres.
+constexpr float kCastSpread = 0.45f;
+// Room kept between the route and a prop on the road (beyond the prop's own
+// size), metres: half the bike's width and what its line wanders.
+constexpr float kPropClearance = 1.1f;
+// Props are looked for this far either side of the route, sampled this often.
+constexpr float kPropSearch = 4.0f;
 // A rider or goal this far from every lane is ridden to on the navigation mesh.
 constexpr float kOffLanes = 30.0f;
 
@@ -251,21 +259,62 @@ autopilot::Clearance Autopilot::CastAhead(const engine::Transform& body) const {
   const Vec3 nose = forward / forward.Length();
   // From just ahead of the front wheel, so the rider's own limbs are behind it.
   const Vec3 origin = body.Position() + Vec3::Up() * 0.7f + nose * 1.2f;
-  auto cast = [&](float degrees) {
+  struct Seen {
+    float distance;
+    bool still;  // no vehicle: it will not move off
+  };
+  auto cast = [&](float degrees, const Vec3& from) -> Seen {
     const Vec3 dir = engine::Quat::AngleAxis(degrees, Vec3::Up()) * nose;
-    for (const engine::RaycastHit& hit : physics->RaycastAll(origin, dir, CastLength, ObstacleMask,
+    for (const engine::RaycastHit& hit : physics->RaycastAll(from, dir, CastLength, ObstacleMask,
                                                                engine::QueryTriggers::Ignore)) {
       if (rigidbody_ && hit.rigidBody == rigidbody_) continue;
       // Ground seen at a shallow angle (a ramp, a kerb) is no obstacle.
       if (hit.normal.y > 0.7f) continue;
-      return hit.distance;
+      const int layer = hit.collider ? hit.collider->gameObject().Layer() : world::GameLayers::kDefault;
+      return {hit.distance, layer != world::GameLayers::kAI && layer != world::GameLayers::kDynamicAI};
     }
-    return CastLength;
+    return {CastLength, false};
   };
-  clear.ahead = cast(0.0f);
-  clear.left = cast(-kSideCastAngle);
-  clear.right = cast(kSideCastAngle);
+  // Ahead, three casts across the bike's width: a cone is thinner than the
+  // bike, and a single cast down the middle passes it.
+  const Vec3 side{nose.z, 0.0f, -nose.x};
+  for (float offset : {0.0f, -kCastSpread, kCastSpread}) {
+    const Seen seen = cast(0.0f, origin + side * offset);
+    if (seen.distance < clear.ahead) {
+      clear.ahead = seen.distance;
+      clear.aheadStill = seen.still;
+    }
+  }
+  clear.left = cast(-kSideCastAngle, origin).distance;
+  clear.right = cast(kSideCastAngle, origin).distance;
   return clear;
+}
+
+std::vector<autopilot::Obstacle> Autopilot::PropsAlong(const std::vector<Vec3>& route) const {
+  std::vector<autopilot::Obstacle> props;
+  const auto* physics = world().GetSystem<engine::PhysicsSystem>();
+  if (!physics || route.size() < 2) return props;
+  const engine::LayerMask mask = engine::LayerMask{1} << world::GameLayers::kProps;
+  std::vector<const engine::Collider*> seen;
+  auto look = [&](const Vec3& at) {
+    for (const engine::Collider* c :
+         physics->OverlapSphere(at + Vec3::Up() * 0.5f, kPropSearch, mask, engine::QueryTriggers::Ignore)) {
+      if (std::find(seen.begin(), seen.end(), c) != seen.end()) continue;
+      seen.push_back(c);
+      const engine::Bounds b = c->WorldBounds();
+      if (!b.valid) continue;
+      const Vec3 extents = b.Extents();
+      props.push_back({b.Center(), std::max(extents.x, extents.z)});
+    }
+  };
+  look(route.front());
+  for (size_t i = 1; i < route.size(); ++i) {
+    const float length = autopilot::FlatDistance(route[i - 1], route[i]);
+    const int pieces = std::max(1, static_cast<int>(std::ceil(length / kPropSearch)));
+    for (int k = 1; k <= pieces; ++k)
+      look(Vec3::LerpUnclamped(route[i - 1], route[i], static_cast<float>(k) / pieces));
+  }
+  return props;
 }
 
 void Autopilot::Replan(const Vec3& position, const Vec3& forward) {
@@ -290,8 +339,18 @@ void Autopilot::Replan(const Vec3& position, const Vec3& forward) {
         route.points = {position};
         break;
       }
-      const std::vector<int> order = autopilot::OrderPickups(position, pickups_);
+      // The order by the ride over the streets: two pickups a short hop
+      // apart may lie a block's tour from each other.
+      auto* nav = world().GetSystem<engine::NavigationSystem>();
+      autopilot::RideDistance streets;
+      if (nav)
+        streets = [&](const Vec3& from, const Vec3& to) {
+          std::vector<Vec3> path;
+          return StreetPath(nav->Active(), from, to, path) ? PathLength(path) : autopilot::FlatDistance(from, to);
+        };
+      const std::vector<int> order = autopilot::OrderPickups(position, pickups_, streets);
       route = planner_->Plan(position, forward, pickups_[order.front()]);
+      if (order.size() > 1) nextPickup_ = pickups_[order[1]];
       break;
     }
     default:
@@ -325,6 +384,18 @@ void Autopilot::Replan(const Vec3& position, const Vec3& forward) {
       route.points = {position, to};
     }
   }
+  // A pickup is ridden through on the way to the one after it: the route
+  // goes on over the streets, so the rider already brakes for the turn it
+  // takes there (often straight back the way it came) instead of arriving
+  // flat out and looping round.
+  if (kind_ == MissionKind::Collect && pickups_.size() > 1 && route.points.size() >= 2) {
+    const Vec3 pickup = route.points.back();
+    std::vector<Vec3> onward;
+    auto* nav = world().GetSystem<engine::NavigationSystem>();
+    if (!nav || !StreetPath(nav->Active(), pickup, nextPickup_, onward)) onward = {pickup, nextPickup_};
+    route.points.insert(route.points.end(), onward.begin() + 1, onward.end());
+  }
+  route.points = autopilot::SkirtObstacles(route.points, PropsAlong(route.points), kPropClearance);
   driver_.SetRoute(std::move(route.points));
   needRoute_ = false;
   ++routesPlanned_;

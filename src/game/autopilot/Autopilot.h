@@ -82,6 +82,8 @@ class Autopilot : public engine::Component {
   bool PlayerTouchedControls() const;
   autopilot::Clearance CastAhead(const engine::Transform& body) const;
   void Replan(const engine::Vec3& position, const engine::Vec3& forward);
+  // The props standing near a route (cones, barriers, benches), to skirt.
+  std::vector<autopilot::Obstacle> PropsAlong(const std::vector<engine::Vec3>& route) const;
   void Apply(const autopilot::DriveCommand& cmd);
   void HoldButton(const char* logicalButton, bool down);
 
@@ -89,6 +91,7 @@ class Autopilot : public engine::Component {
   engine::Vec3 goal_;
   engine::Vec3 suspectVelocity_;
   std::vector<engine::Vec3> pickups_;
+  engine::Vec3 nextPickup_;  // the one after the pickup ridden for
   unsigned seed_ = 1;
   bool freeRideStarted_ = false;
   bool wasCrashed_ = false;

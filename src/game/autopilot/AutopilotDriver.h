@@ -27,6 +27,7 @@ struct Clearance {
   float ahead = 1e30f;
   float left = 1e30f;   // cast turned left of the nose
   float right = 1e30f;  // cast turned right of the nose
+  bool aheadStill = false;  // what is ahead is no vehicle (a cone, a wall): it will not move off
 };
 
 struct DriveCommand {
@@ -49,12 +50,14 @@ struct DriverTuning {
   float straightBrakeSpeed = 15.0f;  // m/s from which it brakes only with the bars straight
   float lookAheadBase = 5.0f;      // metres
   float lookAheadPerSpeed = 0.6f;  // metres per m/s
-  float stopGap = 6.0f;            // metres kept to what is ahead
+  float stopGap = 6.0f;            // metres kept to a vehicle ahead
+  float stillGap = 1.5f;           // metres kept to what is no vehicle (a wall, a cone)
   float arriveSpeed = 4.0f;        // m/s at the route's end
   float offRouteDistance = 18.0f;  // metres from the route that count as a wrong turn
   float stuckTime = 1.5f;          // seconds with no progress before reversing
   float reverseTime = 1.6f;        // seconds of reversing out
   float giveUpWaiting = 4.0f;      // seconds stopped behind something before going round it
+  float giveUpStill = 0.5f;        // the same behind something that is no vehicle
 };
 
 class AutopilotDriver {
@@ -88,6 +91,7 @@ class AutopilotDriver {
   std::vector<float> along_;  // metres from the route's start per point
   int segment_ = 0;           // current segment (monotonic within a window)
   float at_ = 0.0f;           // metres along the route
+  float furthest_ = 0.0f;     // the farthest along it has been
   float offRoute_ = 0.0f;     // metres from the route
   float speedCap_ = -1.0f;
   bool rideThrough_ = false;
