@@ -39,6 +39,13 @@ constexpr float kCloseIn = 35.0f;
 constexpr float kRamLead = 0.4f;
 // Side casts turn this far off the nose, degrees.
 constexpr float kSideCastAngle = 20.0f;
+// Game seconds between the siren's tone changes while it is on; in free ride
+// it sounds for the last kFreeRideSirenOn seconds of every cycle; the camera
+// angle changes this often in free ride.
+constexpr float kSirenToneChange = 25.0f;
+constexpr float kFreeRideSirenCycle = 120.0f;
+constexpr float kFreeRideSirenOn = 40.0f;
+constexpr float kCameraChange = 45.0f;
 // The ahead casts either side of the centre one, metres.
 constexpr float kCastSpread = 0.45f;
 // Room kept between the route and a prop on the road (beyond the prop's own
@@ -419,6 +426,50 @@ void Autopilot::HoldButton(const char* logicalButton, bool down) {
   }
 }
 
+bool Autopilot::SirenWanted() const {
+  switch (kind_) {
+    case MissionKind::FollowDestroy:
+    case MissionKind::FollowNear:
+    case MissionKind::Escort:
+    case MissionKind::DriveToDestination: return true;
+    case MissionKind::FreeRide: return std::fmod(freeRideFor_, kFreeRideSirenCycle) >= kFreeRideSirenCycle - kFreeRideSirenOn;
+    default: return false;  // tailing unseen; collecting
+  }
+}
+
+void Autopilot::PressShortcuts(float dt) {
+  // A key pressed last frame is let go before the next press.
+  if (tapping_) {
+    HoldButton(tapping_, false);
+    tapping_ = nullptr;
+    return;
+  }
+  auto tap = [&](const char* button) {
+    HoldButton(button, true);
+    tapping_ = button;
+  };
+  sirenToneFor_ += dt;
+  if (kind_ == MissionKind::FreeRide) {
+    freeRideFor_ += dt;
+    cameraFor_ += dt;
+  }
+  VehicleManager* vehicles = VehicleManager::Instance;
+  const VehicleData* vehicle = vehicles ? vehicles->GetActiveVehicle() : nullptr;
+  if (vehicle && vehicles->HasActiveVehicleGotSiren()) {
+    // Each press steps the siren on through its tones and then off.
+    const bool on = vehicle->ActiveSirenType != VehicleManager::SirenTypes::None;
+    if (on != SirenWanted() || (on && sirenToneFor_ >= kSirenToneChange)) {
+      sirenToneFor_ = 0.0f;
+      tap("btn_right");
+      return;
+    }
+  }
+  if (cameraFor_ >= kCameraChange) {
+    cameraFor_ = 0.0f;
+    tap("btn_top");
+  }
+}
+
 void Autopilot::Apply(const autopilot::DriveCommand& cmd) {
   last_ = cmd;
   if (InputManager* input = InputManager::Instance) {
@@ -437,6 +488,8 @@ void Autopilot::Update() {
   // autopilot is to ride), so they do not take the bike from it.
   if (ScreenManager* screens = ScreenManager::Instance; screens && !screens->IsIngame()) {
     if (last_.throttle != 0.0f || last_.steer != 0.0f) Apply({});
+    if (tapping_) HoldButton(tapping_, false);
+    tapping_ = nullptr;
     return;
   }
   if (PlayerTouchedControls()) {
@@ -480,4 +533,5 @@ void Autopilot::Update() {
   const bool ramming = kind_ == MissionKind::FollowDestroy && Vec3::Distance(bike.position, goal_) < CastLength;
   const autopilot::Clearance clear = ramming ? autopilot::Clearance{} : CastAhead(*body);
   Apply(driver_.Update(bike, clear, world().time().deltaTime));
+  if (!crashed || tapping_) PressShortcuts(world().time().deltaTime);
 }

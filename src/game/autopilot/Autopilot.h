@@ -86,6 +86,12 @@ class Autopilot : public engine::Component {
   std::vector<autopilot::Obstacle> PropsAlong(const std::vector<engine::Vec3>& route) const;
   void Apply(const autopilot::DriveCommand& cmd);
   void HoldButton(const char* logicalButton, bool down);
+  // The siren and the camera angle, pressed on their keys as a player does:
+  // the siren on in a chase (its tone changed now and then), off when
+  // tailing unseen or collecting; in free ride a stretch with the siren now
+  // and then, and another camera angle once in a while.
+  void PressShortcuts(float dt);
+  bool SirenWanted() const;
 
   autopilot::MissionKind kind_ = autopilot::MissionKind::FreeRide;
   engine::Vec3 goal_;
@@ -111,4 +117,8 @@ class Autopilot : public engine::Component {
   int routesPlanned_ = 0;
   std::vector<engine::KeyCode> heldKeys_;  // keys it holds down itself
   long keyPressFrame_ = -10;               // frame of its last key change
+  const char* tapping_ = nullptr;          // a shortcut key pressed last frame, let go this one
+  float sirenToneFor_ = 0.0f;              // game seconds since the siren's last press
+  float cameraFor_ = 0.0f;                 // game seconds of free ride since the last camera press
+  float freeRideFor_ = 0.0f;               // game seconds of free ride
 };
