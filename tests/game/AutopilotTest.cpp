@@ -425,7 +425,9 @@ TEST(AutopilotRouteTest, ARouteSkirtsTheConesOnTheSideItPassesThem) {
       for (const auto& o : works) EXPECT_GE(autopilot::FlatDistance(p, o.centre), o.radius + clearance - 0.05f);
       // Along the works every point is on the street side of the row (none
       // weaves between the cones, none goes round the barriers' side).
-      if (p.z > 38.0f && p.z < 62.0f) EXPECT_LT(p.x, 0.5f) << p.z;
+      if (p.z > 38.0f && p.z < 62.0f) {
+        EXPECT_LT(p.x, 0.5f) << p.z;
+      }
       EXPECT_NEAR(p.z, std::clamp(p.z, 0.0f, 100.0f), 1e-4f);
     }
   }

@@ -104,12 +104,17 @@ bool LaneRouteDetours(const std::vector<Vec3>& lanes, const std::vector<Vec3>& s
 }  // namespace
 
 namespace {
+// m/s on a clear straight (about 72 mph); a chase to ram is ridden slower,
+// where the bike keeps the line it needs to hit.
+constexpr float kTopSpeed = 32.0f;
+constexpr float kRamTopSpeed = 28.0f;
 // The police bikes: full lock fades above 30 mph (their steer angle's
 // divisor), and a leaning bike follows the bars' arc only loosely.
 autopilot::DriverTuning BikeTuning() {
   autopilot::DriverTuning t;
   t.steerFadeMph = 30.0f;
   t.steerGain = 2.0f;
+  t.maxSpeed = kTopSpeed;
   return t;
 }
 }  // namespace
@@ -138,9 +143,10 @@ void Autopilot::RideFree(unsigned seed) {
   needRoute_ = true;
 }
 
-void Autopilot::RideTo(const Vec3& destination) {
+void Autopilot::RideTo(const Vec3& destination, bool stopThere) {
   kind_ = MissionKind::DriveToDestination;
   goal_ = destination;
+  stopAtGoal_ = stopThere;
   needRoute_ = true;
 }
 
@@ -212,7 +218,7 @@ void Autopilot::ReadMission() {
     }
     case Types::DriveToDestination:
       if (kind_ != MissionKind::DriveToDestination || Vec3::Distance(goal_, mission->TargetLocation) > 0.01f)
-        RideTo(mission->TargetLocation);
+        RideTo(mission->TargetLocation, false);  // reached some metres short: ridden into at speed
       break;
     default: {
       NavAgentTest* suspect = mission->ActiveAIVehicle.Get();
@@ -280,7 +286,7 @@ autopilot::Clearance Autopilot::CastAhead(const engine::Transform& body) const {
       const int layer = hit.collider ? hit.collider->gameObject().Layer() : world::GameLayers::kDefault;
       return {hit.distance, layer != world::GameLayers::kAI && layer != world::GameLayers::kDynamicAI};
     }
-    return {CastLength, false};
+    return {1e30f, false};  // nothing within the cast: no limit from it
   };
   // Ahead, three casts across the bike's width: a cone is thinner than the
   // bike, and a single cast down the middle passes it.
@@ -518,7 +524,9 @@ void Autopilot::Update() {
 
   const bool following = kind_ == MissionKind::FollowFar || kind_ == MissionKind::FollowNear ||
                          kind_ == MissionKind::Escort || kind_ == MissionKind::FollowDestroy;
-  driver_.SetRideThrough(following || kind_ == MissionKind::FreeRide || kind_ == MissionKind::Collect);
+  driver_.SetRideThrough(following || kind_ == MissionKind::FreeRide || kind_ == MissionKind::Collect ||
+                         (kind_ == MissionKind::DriveToDestination && !stopAtGoal_));
+  driver_.SetTopSpeed(kind_ == MissionKind::FollowDestroy ? kRamTopSpeed : kTopSpeed);
   if (following) {
     // The mission measures the straight distance; so does the gap.
     const float distance = Vec3::Distance(bike.position, goal_);

@@ -53,7 +53,9 @@ class Autopilot : public engine::Component {
 
   // ---- what to ride for (set by the mission reader, or by a caller) ----
   void RideFree(unsigned seed = 1);
-  void RideTo(const engine::Vec3& destination);
+  // Rides to `destination` and stops there, or (a mission's destination,
+  // which counts as reached short of it) rides into it at speed.
+  void RideTo(const engine::Vec3& destination, bool stopThere = true);
   void CollectPickups(const std::vector<engine::Vec3>& pickups);
   // Called every frame of a following or ramming mission.
   void TrackSuspect(autopilot::MissionKind kind, const engine::Vec3& position, const engine::Vec3& velocity);
@@ -95,6 +97,7 @@ class Autopilot : public engine::Component {
 
   autopilot::MissionKind kind_ = autopilot::MissionKind::FreeRide;
   engine::Vec3 goal_;
+  bool stopAtGoal_ = true;
   engine::Vec3 suspectVelocity_;
   std::vector<engine::Vec3> pickups_;
   engine::Vec3 nextPickup_;  // the one after the pickup ridden for

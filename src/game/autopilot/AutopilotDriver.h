@@ -71,6 +71,8 @@ class AutopilotDriver {
   bool Arrived() const { return arrived_; }
   // An extra speed cap for this frame (following at a distance); <0 = none.
   void SetSpeedCap(float metresPerSecond) { speedCap_ = metresPerSecond; }
+  // The speed on a clear straight (the tuning's maxSpeed until set).
+  void SetTopSpeed(float metresPerSecond) { tuning_.maxSpeed = metresPerSecond; }
   // Keep riding at the route's end instead of stopping (ramming, following).
   void SetRideThrough(bool on) { rideThrough_ = on; }
 
