@@ -1,15 +1,18 @@
 // The autopilot: routes on a small lane network (one block ringed by one-way
 // lanes and a dead-end lane the other way), the driver in a closed loop with a
 // simple kinematic bike (bends, arrival, queues, walls, wrong turns), the
-// mission goals, and the component writing the player's virtual axes and
-// handing the bike back when the player touches the controls.
+// mission goals (pickup orders, props skirted), and the component writing the
+// player's virtual axes, pressing the siren and camera keys, and handing the
+// bike back when the player touches the controls.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "controls/ControlBindings.h"
 #include "controls/InputManager.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -27,6 +30,8 @@
 #include "support/InputFixture.h"
 #include "traffic/LaneBezierHandler.h"
 #include "traffic/TrafficLaneManager.h"
+#include "vehicles/BikeControl.h"
+#include "vehicles/VehicleManager.h"
 #include "world/GameLayers.h"
 
 using autopilot::AutopilotDriver;
@@ -564,6 +569,52 @@ TEST_F(AutopilotComponent, RidesForTheRunningMission) {
   Step(3);
   EXPECT_EQ(pilot_->RoutesPlanned(), planned);
   MissionManager::Instance = nullptr;
+}
+
+TEST_F(AutopilotComponent, PressesTheSirenAndTheCameraKeysAsAPlayerDoes) {
+  // A bike with a siren. No game manager answers the keys here: the test
+  // plays its part and switches the siren as a press would.
+  VehicleManager* vehicles = world().CreateObject("Vehicles")->AddComponent<VehicleManager>();
+  VehicleData bike;
+  bike.BikeScript = world().CreateObject("BikeControl")->AddComponent<BikeControl>();
+  bike.BikeScript->BikeSounds.StingerSiren = world().CreateObject("Siren")->AddComponent<engine::AudioSource>();
+  vehicles->Vehicles.push_back(bike);
+  VehicleData& ridden = vehicles->Vehicles.front();
+  InputManager::Instance->ButtonMap = ControlBindings::DefaultButtonMap();
+  auto keysOf = [](const char* button) { return InputManager::Instance->GetButtonKeyNames(button); };
+  ASSERT_FALSE(keysOf("btn_right").empty());
+  ASSERT_FALSE(keysOf("btn_top").empty());
+  // Presses of a button over `frames` frames (a press is held for one frame).
+  auto presses = [&](const char* button, int frames, const std::function<void()>& eachFrame) {
+    int count = 0;
+    for (int f = 0; f < frames; ++f) {
+      eachFrame();
+      Step();
+      for (engine::KeyCode key : keysOf(button))
+        if (input().GetKeyDown(key)) ++count;
+    }
+    return count;
+  };
+  auto chase = [&] { pilot_->TrackSuspect(MissionKind::FollowDestroy, {100, 0, 60}, Vec3::Zero()); };
+  // A chase: the siren is pressed until it sounds, then left alone.
+  EXPECT_GE(presses("btn_right", 6, chase), 1);
+  ridden.ActiveSirenType = VehicleManager::SirenTypes::Stinger;
+  Step(2);
+  EXPECT_EQ(presses("btn_right", 120, chase), 0);
+  // Its tone is changed now and then.
+  EXPECT_EQ(presses("btn_right", 60 * 30, chase), 1);
+  // Collecting, it is switched off; the camera stays as it is.
+  auto collect = [&] { pilot_->CollectPickups({{100, 0, 60}}); };
+  EXPECT_GE(presses("btn_right", 6, collect), 1);
+  ridden.ActiveSirenType = VehicleManager::SirenTypes::None;
+  Step(2);
+  EXPECT_EQ(presses("btn_top", 60 * 50, collect), 0);
+  // In free ride the camera angle changes once in a while.
+  pilot_->RideFree();
+  EXPECT_GE(presses("btn_top", 60 * 50, [] {}), 1);
+  // The player's own press of a key is no press of the autopilot's: its
+  // presses never disengage it.
+  EXPECT_TRUE(pilot_->Engaged);
 }
 
 TEST_F(AutopilotComponent, ItsCastsSeeABlockAheadButNotTheRoad) {
