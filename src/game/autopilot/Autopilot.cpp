@@ -104,10 +104,13 @@ bool LaneRouteDetours(const std::vector<Vec3>& lanes, const std::vector<Vec3>& s
 }  // namespace
 
 namespace {
-// m/s on a clear straight (about 72 mph); a chase to ram is ridden slower,
-// where the bike keeps the line it needs to hit.
+// m/s on a clear straight (about 72 mph), boosting when this far below the
+// speed wanted; a chase to ram is ridden slower and boosts less, where the
+// bike keeps the line it needs to hit.
 constexpr float kTopSpeed = 32.0f;
+constexpr float kBoostMargin = 4.0f;
 constexpr float kRamTopSpeed = 28.0f;
+constexpr float kRamBoostMargin = 6.0f;
 // The police bikes: full lock fades above 30 mph (their steer angle's
 // divisor), and a leaning bike follows the bars' arc only loosely.
 autopilot::DriverTuning BikeTuning() {
@@ -526,7 +529,10 @@ void Autopilot::Update() {
                          kind_ == MissionKind::Escort || kind_ == MissionKind::FollowDestroy;
   driver_.SetRideThrough(following || kind_ == MissionKind::FreeRide || kind_ == MissionKind::Collect ||
                          (kind_ == MissionKind::DriveToDestination && !stopAtGoal_));
-  driver_.SetTopSpeed(kind_ == MissionKind::FollowDestroy ? kRamTopSpeed : kTopSpeed);
+  if (kind_ == MissionKind::FollowDestroy)
+    driver_.SetPace(kRamTopSpeed, kRamBoostMargin);
+  else
+    driver_.SetPace(kTopSpeed, kBoostMargin);
   if (following) {
     // The mission measures the straight distance; so does the gap.
     const float distance = Vec3::Distance(bike.position, goal_);

@@ -193,7 +193,7 @@ DriveCommand AutopilotDriver::Update(const BikeState& bike, const Clearance& cle
   // the throttle open: brake with them straight, as a rider does before a bend.
   if (cmd.throttle < 0.0f && speed >= tuning_.straightBrakeSpeed) cmd.steer = 0.0f;
   // Boost only on a clear straight while well below the speed wanted.
-  if (error > 6.0f && std::fabs(cmd.steer) < 0.1f && targetSpeed_ >= tuning_.maxSpeed * 0.95f) cmd.boost = 1.0f;
+  if (error > tuning_.boostMargin && std::fabs(cmd.steer) < 0.1f && targetSpeed_ >= tuning_.maxSpeed * 0.95f) cmd.boost = 1.0f;
 
   // Held up by something that does not move off (a broken-down car, a car
   // waiting on the bike itself): back out with the nose to the freer side,

@@ -48,6 +48,7 @@ struct DriverTuning {
   float steerGain = 1.0f;          // steer wanted per steer the geometry asks (a leaning bike lags)
   float steerFadeMph = 0.0f;       // speed above which full lock shrinks with speed; 0 = never
   float straightBrakeSpeed = 15.0f;  // m/s from which it brakes only with the bars straight
+  float boostMargin = 6.0f;        // m/s below the speed wanted (on a clear straight) that it boosts
   float lookAheadBase = 5.0f;      // metres
   float lookAheadPerSpeed = 0.6f;  // metres per m/s
   float stopGap = 6.0f;            // metres kept to a vehicle ahead
@@ -71,8 +72,12 @@ class AutopilotDriver {
   bool Arrived() const { return arrived_; }
   // An extra speed cap for this frame (following at a distance); <0 = none.
   void SetSpeedCap(float metresPerSecond) { speedCap_ = metresPerSecond; }
-  // The speed on a clear straight (the tuning's maxSpeed until set).
-  void SetTopSpeed(float metresPerSecond) { tuning_.maxSpeed = metresPerSecond; }
+  // How hard it rides: the speed on a clear straight and how far below the
+  // speed wanted it boosts (the tuning's until set).
+  void SetPace(float topSpeed, float boostMargin) {
+    tuning_.maxSpeed = topSpeed;
+    tuning_.boostMargin = boostMargin;
+  }
   // Keep riding at the route's end instead of stopping (ramming, following).
   void SetRideThrough(bool on) { rideThrough_ = on; }
 
