@@ -104,13 +104,14 @@ bool LaneRouteDetours(const std::vector<Vec3>& lanes, const std::vector<Vec3>& s
 }  // namespace
 
 namespace {
-// m/s on a clear straight (about 72 mph), boosting when this far below the
-// speed wanted; a chase to ram is ridden slower and boosts less, where the
-// bike keeps the line it needs to hit.
-constexpr float kTopSpeed = 32.0f;
-constexpr float kBoostMargin = 4.0f;
-constexpr float kRamTopSpeed = 28.0f;
-constexpr float kRamBoostMargin = 6.0f;
+// m/s on a clear straight, boosting when this far below the speed wanted:
+// against the clock to pickups and destinations about 72 mph; otherwise (a
+// chase to ram, where the bike keeps the line it needs to hit; following;
+// touring) about 63 mph.
+constexpr float kRacingTopSpeed = 32.0f;
+constexpr float kRacingBoostMargin = 4.0f;
+constexpr float kTopSpeed = 28.0f;
+constexpr float kBoostMargin = 6.0f;
 // The police bikes: full lock fades above 30 mph (their steer angle's
 // divisor), and a leaning bike follows the bars' arc only loosely.
 autopilot::DriverTuning BikeTuning() {
@@ -118,6 +119,7 @@ autopilot::DriverTuning BikeTuning() {
   t.steerFadeMph = 30.0f;
   t.steerGain = 2.0f;
   t.maxSpeed = kTopSpeed;
+  t.boostMargin = kBoostMargin;
   return t;
 }
 }  // namespace
@@ -529,8 +531,8 @@ void Autopilot::Update() {
                          kind_ == MissionKind::Escort || kind_ == MissionKind::FollowDestroy;
   driver_.SetRideThrough(following || kind_ == MissionKind::FreeRide || kind_ == MissionKind::Collect ||
                          (kind_ == MissionKind::DriveToDestination && !stopAtGoal_));
-  if (kind_ == MissionKind::FollowDestroy)
-    driver_.SetPace(kRamTopSpeed, kRamBoostMargin);
+  if (kind_ == MissionKind::Collect || kind_ == MissionKind::DriveToDestination)
+    driver_.SetPace(kRacingTopSpeed, kRacingBoostMargin);
   else
     driver_.SetPace(kTopSpeed, kBoostMargin);
   if (following) {
