@@ -57,6 +57,15 @@ constexpr float kShiftRate = 3.0f;
 constexpr float kStraightCos = 0.985f;  // about 10 degrees
 constexpr float kKerbMargin = 0.3f;
 constexpr float kCreepMph = 6.0f;
+constexpr float kManoeuvreMph = 12.0f;
+// How long a vehicle ahead that the following cast no longer sees is still
+// taken to be there (seconds).
+constexpr float kLeadMemory = 0.6f;
+// Turns: the radius a right-angle turn through a junction takes, the
+// sideways grip used in it (m/s^2), and how far before the corner the turn begins.
+constexpr float kTurnRadius90 = 12.0f;
+constexpr float kTurnGrip = 6.0f;
+constexpr float kTurnLead = 8.0f;
 // A pass goes at least this far beyond its half width to the side: clear of
 // a car in the middle of its lane, or of a row of cones along its edge.
 constexpr float kPassClearance = 2.2f;
@@ -285,6 +294,7 @@ void NavAgentTest::CalculateAIInputs() {
   // 2. The last waypoint of a route that ends there is driven at directly.
   const bool direct = IsWantedPathTypeAI && count > 0 && CurPathId == count - 1;
   hasLeg_ = false;
+  turnSpeed_ = 1e6f;
   if (const auto* nav = world().GetSystem<engine::NavigationSystem>())
     kerbAllowance_ = nav->Active().Info().agentRadius - HalfWidth;
   const engine::Vec3 from = SelfRigidbody ? SelfRigidbody->Position() : transform().Position();
@@ -315,6 +325,11 @@ void NavAgentTest::CalculateAIInputs() {
       legEnd_ = corner;
     }
     const engine::Vec3 target = hasLeg_ ? PointAhead(from, legStart_, corner) : corner;
+    const size_t next = static_cast<size_t>(CornerId) + 1;
+    if (next < Path->corners.size())
+      turnSpeed_ = TurnSpeed(from, Path->corners[next]);
+    else if (CurPathId + 1 < count)
+      turnSpeed_ = TurnSpeed(from, GeneratedPaths[static_cast<size_t>(CurPathId + 1)]);
     UpdateOvertaking(from);
     DoAIInputCalculations(from, Shifted(target), distance);
     distance = engine::Vec3::Distance(from, corner);  // the corner is reached, not the point aimed at
@@ -484,8 +499,9 @@ void NavAgentTest::DoAIInputCalculations(engine::Vec3 FromPos, engine::Vec3 Targ
     // Closing on an obstacle ahead in its path: brake down to a following
     // speed instead of coasting into it.
     if (following) InputAcceleration = -0.5f;
-    // Behind a slower vehicle: no faster than keeps the gap. Short of -1,
-    // which at speed is the sliding handbrake.
+    // Behind a slower vehicle: no faster than keeps the gap, and no faster
+    // than takes the coming turn. Short of -1, which at speed is the sliding handbrake.
+    cap = std::min(cap, turnSpeed_);
     if (Speed > cap + 2.0f)
       InputAcceleration = -0.9f;
     else if (Speed > cap)
@@ -513,12 +529,29 @@ float NavAgentTest::RoomToSide(const engine::Vec3& at, const engine::Vec3& along
   return blocked ? hit.distance : reach;
 }
 
+float NavAgentTest::TurnSpeed(const engine::Vec3& from, const engine::Vec3& after) const {
+  engine::Vec3 in = Flat(legEnd_ - legStart_), out = Flat(after - legEnd_);
+  if (!hasLeg_ || in.Length() < 1e-3f || out.Length() < 1.0f) return 1e6f;
+  const float angle = std::acos(engine::Clamp(engine::Vec3::Dot(in.Normalized(), out.Normalized()), -1.0f, 1.0f)) *
+                      engine::kRad2Deg;
+  if (angle < 15.0f) return 1e6f;
+  // A turn of `angle` through a junction: the sharper, the tighter its
+  // radius, at the grip it may use; braked for from where it still can.
+  const float radius = kTurnRadius90 * 90.0f / angle;
+  const float turn = std::sqrt(kTurnGrip * radius);
+  const float toTurn = std::max(0.0f, Flat(legEnd_ - from).Length() - kTurnLead);
+  return std::sqrt(turn * turn + 2.0f * std::max(FollowDeceleration, 0.5f) * toTurn) * kMphPerMetrePerSecond;
+}
+
 float NavAgentTest::FollowingSpeed() const {
   if (LeadDistance < 0.0f) return 1e6f;
   // Given up waiting behind it: it creeps up to it, so the fan can take it
   // round, and right behind it counts itself stuck and reverses away (held
   // at 0 it would wait for ever).
   if (leadStoppedSeconds_ >= kLeadGiveUpSeconds) return LeadDistance > FollowStandstillGap ? kCreepMph : 0.0f;
+  // Road works are steered round by the fan: it slows for them, to a
+  // speed it can steer round them at, but does not stop.
+  if (!leadIsVehicle_) return LeadDistance > 3.0f ? kManoeuvreMph : 0.0f;
   const float gap = std::max(0.0f, LeadDistance - FollowStandstillGap);
   const float timeGap = std::max(FollowTimeGap, 0.1f);
   // The time gap's speed, and no faster than it can still stop behind the
@@ -545,9 +578,16 @@ void NavAgentTest::UpdateLeadVehicle() {
                           RayHitLayers | LeadHitLayers, engine::QueryTriggers::Ignore)) {
     LeadDistance = hit.distance;
     leadCollider_ = hit.collider;
+    leadIsVehicle_ = hit.collider && InLayers(RayHitLayers, hit.collider->gameObject());
     const engine::RigidBody* body = hit.rigidBody ? hit.rigidBody : nullptr;
     leadAlong_ = body ? engine::Vec3::Dot(Flat(body->Velocity()), aimDirection_) : 0.0f;
     LeadSpeed = std::max(0.0f, leadAlong_);
+    leadSeen_ = 0.0f;
+  } else if (leadCollider_ && leadSeen_ < kLeadMemory) {
+    // Lost from the cast for a moment (its line swings as the vehicle
+    // steers): still there, by what it and this vehicle did since.
+    leadSeen_ += time().deltaTime;
+    LeadDistance = std::max(0.0f, LeadDistance - (v - leadAlong_) * time().deltaTime);
   } else {
     LeadDistance = -1.0f;
     leadCollider_ = nullptr;
@@ -695,7 +735,7 @@ void NavAgentTest::UpdateRaycast() {
     const engine::Vec3 direction = engine::Quat::AngleAxis(angle, engine::Vec3::Up()) * transform().Forward();
     engine::RaycastHit hit;
     const bool found = physics->SphereCast(transform().Position(), kCastRadius, direction, hit, kCastLength,
-                                           RayHitLayers, engine::QueryTriggers::Ignore);
+                                           RayHitLayers | LeadHitLayers, engine::QueryTriggers::Ignore);
     RaycastHitDistance[static_cast<size_t>(CurRaycastId)] = found ? hit.distance : -1.0f;
     if (rayColliders_.size() != RaycastHitDistance.size()) rayColliders_.assign(RaycastHitDistance.size(), nullptr);
     rayColliders_[static_cast<size_t>(CurRaycastId)] = found ? hit.collider : nullptr;

@@ -30,7 +30,10 @@
 //   lane it stops for and passes the same way); the fan does not steer it
 //   away from the vehicle it follows while that moves;
 // - the fan never steers it over the kerb: a push towards a side is dropped
-//   where the navigation mesh leaves no more room on that side.
+//   where the navigation mesh leaves no more room on that side;
+// - it brakes before a turn of its path to a speed it can take it at,
+//   rather than only once it steers into it (at top speed it ran wide);
+// - steering leads its rate of turn (the bike swung past its heading).
 #pragma once
 
 #include <array>
@@ -187,6 +190,9 @@ class NavAgentTest : public engine::Component {
   // Room (metres) from the leg's line at `at` to the mesh's edge on the
   // side `side` (+1 right, -1 left), at most `reach`.
   float RoomToSide(const engine::Vec3& at, const engine::Vec3& along, float side, float reach) const;
+  // The speed (mph) it may drive at now to take the turn at the end of its
+  // leg onto the way to `after` (braking for it in time); very high when straight on.
+  float TurnSpeed(const engine::Vec3& from, const engine::Vec3& after) const;
   // The speed (mph) it may drive at behind the vehicle ahead; MaxSpeed when none.
   float FollowingSpeed() const;
   // Starts, holds or ends a pass of the vehicle ahead.
@@ -224,6 +230,9 @@ class NavAgentTest : public engine::Component {
   float overtakeSeconds_ = 0.0f;
   float passOffset_ = 0.0f;  // how far across this pass goes (the street may be narrow)
   bool fallingBack_ = false;
+  float turnSpeed_ = 1e6f;  // mph, for the coming turn
+  float leadSeen_ = 0.0f;   // seconds since the following cast last saw the vehicle ahead
+  bool leadIsVehicle_ = true;  // else something standing in the lane (road works)
   float leadAlong_ = 0.0f;  // the lead's velocity along its way, signed (m/s)
   float lastYaw_ = 0.0f;
   bool hasLastYaw_ = false;
