@@ -7,6 +7,8 @@
 #include "controls/InputManager.h"
 #include "engine/input/Gamepad.h"
 #include "game/GameFlowFixture.h"
+#include "missions/LevelSelectPageHandler.h"
+#include "missions/MissionManager.h"
 
 namespace game_tests {
 namespace {
@@ -99,6 +101,60 @@ TEST_P(MenuNavigation, PlayScreensAreReachedAndLeft) {
   Confirm();  // resume
   ASSERT_TRUE(WaitForTop(ScreenType::Ingame));
   EXPECT_FALSE(game().IsPaused);
+}
+
+// The mission selection: the highlight starts on the page's first mission,
+// runs over its six buttons to the next-page arrow, and the page that comes
+// into view hands its own buttons to it; the one confirmed is the mission
+// that starts.
+TEST_P(MenuNavigation, AMissionOfTheSecondPageIsPickedAndStarts) {
+  Confirm();
+  ASSERT_TRUE(WaitForTop(ScreenType::LevelSelect));
+  Next(3);  // map 1, map 2, training, missions
+  Confirm();
+  ASSERT_TRUE(WaitForTop(ScreenType::MissionSelect));
+  LevelSelectPageHandler* pages = screens().LevelSelectHandler;
+  ASSERT_TRUE(pages);
+  ASSERT_TRUE(StepUntil([&] { return pages->ActiveMode == 1; }, 60));
+  EXPECT_EQ(pages->ActivePage, 0);
+  Next(6);  // past the six missions of the first page: the next-page arrow
+  Confirm();
+  Step(2);
+  ASSERT_EQ(pages->ActivePage, 1) << "the next-page arrow turned the page";
+  EXPECT_EQ(screens().GetTopmostScreen(), ScreenType::MissionSelect) << "paging stays on the mission selection";
+  Next(2);  // the third mission of the second page
+  Confirm();
+  ASSERT_TRUE(StepUntil([&] {
+    const ScreenType top = screens().GetTopmostScreen();
+    return !screens().isProcessingScreens && (top == ScreenType::ControlSelect || top == ScreenType::Ingame);
+  }));
+  if (screens().GetTopmostScreen() == ScreenType::ControlSelect) Confirm();  // joystick
+  ASSERT_TRUE(WaitForTop(ScreenType::Ingame));
+  const MissionManager& missions = *MissionManager::Instance;
+  EXPECT_TRUE(missions.IsActiveInMission);
+  EXPECT_EQ(missions.ActiveModeId, 1);
+  EXPECT_EQ(missions.ActiveMissionId, 8) << "mission 9: the third button of the second page";
+}
+
+// Backwards from the first mission wraps to the previous-page arrow: the
+// last page of the mode comes into view, its buttons in the highlight.
+TEST_P(MenuNavigation, BackFromTheFirstMissionTurnsToThePreviousPage) {
+  Confirm();
+  ASSERT_TRUE(WaitForTop(ScreenType::LevelSelect));
+  Next(3);
+  Confirm();
+  ASSERT_TRUE(WaitForTop(ScreenType::MissionSelect));
+  LevelSelectPageHandler* pages = screens().LevelSelectHandler;
+  ASSERT_TRUE(StepUntil([&] { return pages->ActiveMode == 1; }, 60));
+  const int last = static_cast<int>(screens().GeneratedModeData[1].LevelPages.size()) - 1;
+  ASSERT_GT(last, 0);
+  Previous();
+  Confirm();
+  Step(2);
+  EXPECT_EQ(pages->ActivePage, last);
+  Confirm();  // the first mission of that page
+  ASSERT_TRUE(StepUntil([&] { return MissionManager::Instance->IsActiveInMission; }, 120));
+  EXPECT_EQ(MissionManager::Instance->ActiveMissionId, last * 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, MenuNavigation, ::testing::Values(Device{"Keyboard", false}, Device{"Controller", true}),

@@ -341,6 +341,9 @@ GameObject* BuildMissionSelect(World& w, Transform& ui, const MainSceneManagers&
   ButtonHandler* back = AddButton(page, root, "MissionSelectBackButton", "Back", BT::BackLevelSelect, {180, 64}, {},
                                   kPlain, "arrow_left");
   PinTo(back->gameObject().GetComponent<Widget>(), 0, 24, 0, 24);
+  ButtonHandler* options = AddButton(page, root, "MissionSelectOptionsButton", "Options", BT::OptionsScreen, {180, 64},
+                                     {}, kPlain, "frame");
+  PinTo(options->gameObject().GetComponent<Widget>(), 1, 24, 0, 24);
   return page.root;
 }
 
