@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Sprite.h"
 #include "game/ButtonHandler.h"
 #include "game/GameManager.h"
@@ -88,6 +89,7 @@ void ScreenOptionHighlightHandler::Update() {
   } else {
     if (popup && popup->isBlockingControllerInputs) return;
     if (!ScreenManager::Instance || !ScreenManager::Instance->IsScreenTopmost(ScreenType)) return;
+    if (PanelOver && PanelOver->IsActiveAndEnabled()) return;
   }
   InputManager* input = InputManager::Instance;
   if (!input || !HighlightAvailable(*input)) {
@@ -104,6 +106,7 @@ void ScreenOptionHighlightHandler::Update() {
   }
   const float navigation = input->GetMenuNavigation();
   const bool confirm = input->GetMenuConfirm();
+  if (InputTaken && InputTaken()) return;
   const int count = static_cast<int>(Buttons.size());
   if (count == 0) return;
   if (navigation > 0.0f) {
@@ -122,5 +125,7 @@ void ScreenOptionHighlightHandler::Update() {
       option.ButtonEvent->OnControllerSelect();
     else if (option.LevelButtonEvent)
       option.LevelButtonEvent->OnControllerSelect();
+    else if (option.PlainButton)
+      option.PlainButton->OnClick();
   }
 }

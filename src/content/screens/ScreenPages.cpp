@@ -372,7 +372,9 @@ GameObject* BuildResult(World& w, Transform& ui, const MainSceneManagers& m, boo
 // The key bindings over the Options card: a dimmer that swallows touches, a
 // card holding the ControlsPage and "Done". Escape closes it too, unless the
 // page is waiting for a key (then Escape only stops the wait).
-GameObject* BuildKeyBindingsPanel(World& w, Transform& options) {
+// The panel has a highlight of its own over its key buttons, "Reset to
+// defaults" and "Done"; while the panel is shown the Options highlight waits.
+ScreenOptionHighlightHandler* BuildKeyBindingsPanel(World& w, Transform& options) {
   GameObject* root = ScreenRoot(w, options, "KeyBindingsPanel", kDepthPage + 1);
   FullScreen(w, root->transform(), "KeyBindingsDim", kDim);
   Sprite* card = Card(w, root->transform(), "KeyBindingsCard", {880, 700}, {0, 0}, "");
@@ -392,11 +394,19 @@ GameObject* BuildKeyBindingsPanel(World& w, Transform& options) {
       caption->SetBold(true);
     }
   AddSprite(w, card->transform(), "KeyBindingsRule", "white", {800, 3}, {0, 276}, kAccent, 2);
-  AddPlainButton(w, card->transform(), "KeyBindingsDoneButton", "Done", {220, 54}, {0, -305}, kGo,
-                 [root] { root->SetActive(false); }, "arrow_left");
+  Button* done = AddPlainButton(w, card->transform(), "KeyBindingsDoneButton", "Done", {220, 54}, {0, -305}, kGo,
+                                [root] { root->SetActive(false); }, "arrow_left");
   controls->OnClose = [root] { root->SetActive(false); };
+
+  auto* highlight = root->AddComponent<ScreenOptionHighlightHandler>();
+  highlight->ScreenType = ScreenType::Options;
+  highlight->StartingSelection = 0;
+  // Rows the column in use does not rebind are switched off, so skipped.
+  for (Button* button : controls->gameObject().GetComponentsInChildren<Button>(true)) AddToHighlight(*highlight, button);
+  AddToHighlight(*highlight, done);
+  highlight->InputTaken = [controls] { return controls->IsTakingKeys(); };
   root->SetActive(false);
-  return root;
+  return highlight;
 }
 
 GameObject* BuildOptions(World& w, Transform& ui) {
@@ -415,9 +425,11 @@ GameObject* BuildOptions(World& w, Transform& ui) {
     AddButton(page, c, item.name, item.caption, item.action, {380, 54}, {-205, y}, item.color, item.icon);
     y -= 64;
   }
-  GameObject* keys = BuildKeyBindingsPanel(w, page.root->transform());
-  AddPlainButton(w, c, "KeyBindingsButton", "Key bindings", {380, 54}, {-205, y}, kBlue,
-                 [keys] { keys->SetActive(true); }, "icon_acceleration");
+  ScreenOptionHighlightHandler* keys = BuildKeyBindingsPanel(w, page.root->transform());
+  GameObject* panel = &keys->gameObject();
+  AddToHighlight(*page.highlight, AddPlainButton(w, c, "KeyBindingsButton", "Key bindings", {380, 54}, {-205, y}, kBlue,
+                                                 [panel] { panel->SetActive(true); }, "icon_acceleration"));
+  page.highlight->PanelOver = keys;
   y = 112;
   for (const ColumnItem& item : std::initializer_list<ColumnItem>{
            {"StatMissionsButton", "Missions played", BT::StatInfoMissions, kAccent, "icon_mission"},
