@@ -249,6 +249,8 @@ TEST_F(ScriptedRun, ProgressSurvivesARestartAndTheSaveToolExportsIt) {
   EXPECT_NEAR(saved["SavedData_VehicleData"][bike]["MilesDriven"].get<double>(), total, 1e-3) << "the miles are the bike's";
   EXPECT_EQ(saved["SavedData_Settings"]["ControlMethod"], "Tilt");
   EXPECT_EQ(saved["SavedData_Modes"][1]["Missions"][0]["TotalAttempts"], 1) << saved["SavedData_Modes"];
+  EXPECT_EQ(saved["SavedData_Analytics"]["TotalLaunches"], 2) << "one a start";
+  EXPECT_EQ(saved["SavedData_Analytics"]["TotalPlays"], 2) << "one a level entered";
 }
 
 }  // namespace

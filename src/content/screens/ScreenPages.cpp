@@ -34,6 +34,7 @@
 #include "game/IngameLabelManager.h"
 #include "game/IngameMessageManager.h"
 #include "game/MessagePopupManager.h"
+#include "game/OptionsStatisticsLabel.h"
 #include "game/ScreenManager.h"
 #include "game/TipRandomizer.h"
 #include "missions/MissionManager.h"
@@ -440,6 +441,8 @@ GameObject* BuildOptions(World& w, Transform& ui) {
     AddButton(page, c, item.name, item.caption, item.action, {380, 54}, {205, y}, item.color, item.icon);
     y -= 64;
   }
+  Label* counts = AddLabel(w, c, "StatCountsLabel", "", 22, {380, 40}, {205, -220}, 3);
+  counts->gameObject().AddComponent<OptionsStatisticsLabel>()->SelfLabel = counts;
   AddButton(page, c, "OptionsBackButton", "Back", BT::BackLevelSelect, {220, 58}, {-205, -230}, kPlain, "arrow_left");
   return page.root;
 }
