@@ -100,6 +100,10 @@ void ScreenOptionHighlightHandler::Update() {
     IsSetup = false;
     return;
   }
+  // No options (the HUD, whose keys and pad buttons ride the bike): the
+  // menu input is left alone.
+  const int count = static_cast<int>(Buttons.size());
+  if (count == 0) return;
   if (!IsSetup) {
     SelectedID = StartingSelection;
     ChangeSelection(false);
@@ -107,8 +111,6 @@ void ScreenOptionHighlightHandler::Update() {
   const float navigation = input->GetMenuNavigation();
   const bool confirm = input->GetMenuConfirm();
   if (InputTaken && InputTaken()) return;
-  const int count = static_cast<int>(Buttons.size());
-  if (count == 0) return;
   if (navigation > 0.0f) {
     SelectedID = SelectedID + 1 >= count ? 0 : SelectedID + 1;
     ChangeSelection(false);

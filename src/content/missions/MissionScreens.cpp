@@ -214,6 +214,11 @@ void BuildResultsCover(engine::World& w, MissionManager& missions, Widget& area,
   bar->SetAnchor(UiSide::Bottom, track, 0, 0);
   bar->SetAnchor(UiSide::Top, track, 1, 0);
   cover->SetActive(false);
+  // Until the results have been read the cover takes a controller's or the
+  // keyboard's confirm as well as touches (a throttle tap on a pad's confirm
+  // button would skip them).
+  if (auto* highlight = area.gameObject().GetComponent<ScreenOptionHighlightHandler>())
+    highlight->InputTaken = [cover] { return cover->ActiveSelf(); };
   missions.MissionEndDisableOverlays.push_back(cover);
   missions.MissionEndProgressBar.push_back(bar);
 }

@@ -161,6 +161,12 @@ GameObject* BuildIngame(World& w, Transform& ui, const MainSceneManagers& m) {
     }
     x += 86.0f;
   }
+  // In play the arrows, WASD and a pad's d-pad and A button ride the bike,
+  // and the keyboard and pads have keys of their own for pause, camera and
+  // siren: the HUD's touch buttons stay out of the highlight (a confirm
+  // would pause the ride, a steer would walk the highlight over them).
+  page.highlight->Buttons.clear();
+
   // The pause button shows two bars.
   if (GameObject* pause = toggles.front()) {
     Transform& p = pause->transform();
