@@ -90,6 +90,13 @@ TEST_P(MenuNavigation, PlayScreensAreReachedAndLeft) {
   }));
   if (screens().GetTopmostScreen() == ScreenType::ControlSelect) Confirm();  // joystick
   ASSERT_TRUE(WaitForTop(ScreenType::Ingame));
+  // In play the confirm and the arrows ride: the HUD's touch buttons are not
+  // in the highlight, so nothing pauses.
+  Next();
+  Confirm();
+  Step(6);
+  EXPECT_EQ(screens().GetTopmostScreen(), ScreenType::Ingame);
+  EXPECT_FALSE(game().IsPaused);
   Back();
   ASSERT_TRUE(WaitForTop(ScreenType::Pause));
   EXPECT_TRUE(game().IsPaused);
