@@ -10,7 +10,6 @@
 #include "controls/ControlsPage.h"
 #include "controls/InputManager.h"
 #include "engine/ui/Button.h"
-#include "engine/input/Gamepad.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Sprite.h"
 #include "game/GameFlowFixture.h"
@@ -103,33 +102,12 @@ TEST_F(KeyBindingsPanel, EscapeStopsTheWaitThenClosesThePanelButNeverOpensTheBac
   EXPECT_TRUE(StepUntil([&] { return game().IsBackscreenOpen; }, 60));
 }
 
-// One way of driving the menus: the keyboard, or a pad in slot 0.
-struct Device {
-  const char* name;
-  bool pad;
-};
-
-class KeyBindingsHighlight : public KeyBindingsPanel, public ::testing::WithParamInterface<Device> {
+class KeyBindingsHighlight : public MenuDriving<KeyBindingsPanel> {
  protected:
   void SetUp() override {
-    if (GetParam().pad) slot_ = PlugController("Xbox Wireless Controller");
+    PlugDevice();
     KeyBindingsPanel::SetUp();
   }
-
-  void Tap(engine::KeyCode key, engine::GamepadButton button) {
-    if (GetParam().pad) {
-      input().SetJoystickButton(slot_, button, true);
-      Step(2);
-      input().SetJoystickButton(slot_, button, false);
-      Step(2);
-    } else {
-      TapKey(key);
-      Step();
-    }
-  }
-  void Next() { Tap(engine::KeyCode::DownArrow, engine::GamepadButton::DpadDown); }
-  void Previous() { Tap(engine::KeyCode::UpArrow, engine::GamepadButton::DpadUp); }
-  void Confirm() { Tap(engine::KeyCode::Return, engine::GamepadButton::South); }
 
   // The highlight of the Options screen and that of the panel over it.
   ScreenOptionHighlightHandler* Highlight(bool panel) {
@@ -147,8 +125,6 @@ class KeyBindingsHighlight : public KeyBindingsPanel, public ::testing::WithPara
     for (int i = 0; i < 40 && Selected(h) != name; ++i) backwards ? Previous() : Next();
     return Selected(h) == name;
   }
-
-  int slot_ = -1;
 };
 
 TEST_P(KeyBindingsHighlight, OpensWorksAndClosesThePanelWhileTheOptionsBeneathWait) {
@@ -188,9 +164,7 @@ TEST_P(KeyBindingsHighlight, OpensWorksAndClosesThePanelWhileTheOptionsBeneathWa
   EXPECT_NE(options->SelectedID, optionsAt) << "and moves again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, KeyBindingsHighlight,
-                         ::testing::Values(Device{"Keyboard", false}, Device{"Controller", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Devices, KeyBindingsHighlight, MenuDevices(), MenuDeviceName);
 
 }  // namespace
 }  // namespace game_tests

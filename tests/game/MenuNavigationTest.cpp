@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "controls/InputManager.h"
-#include "engine/input/Gamepad.h"
 #include "game/GameFlowFixture.h"
 #include "missions/LevelSelectPageHandler.h"
 #include "missions/MissionManager.h"
@@ -13,44 +12,14 @@
 namespace game_tests {
 namespace {
 
-// One way of driving the menus: the keyboard, or a pad in slot 0.
-struct Device {
-  const char* name;
-  bool pad;
-};
-
-void PrintTo(const Device& device, std::ostream* os) { *os << device.name; }
-
-class MenuNavigation : public GameFlowFixture, public ::testing::WithParamInterface<Device> {
+class MenuNavigation : public MenuDriving<GameFlowFixture> {
  protected:
   void SetUp() override {
     Boot();
     if (InputManager::Instance->ButtonMap.empty()) GTEST_SKIP() << "the input manager's button table has not landed";
-    if (GetParam().pad) slot_ = PlugController("Xbox Wireless Controller");
+    PlugDevice();
     ASSERT_TRUE(WaitForTop(ScreenType::BikeSelect));
   }
-
-  void Tap(engine::KeyCode key, engine::GamepadButton button) {
-    if (GetParam().pad) {
-      input().SetJoystickButton(slot_, button, true);
-      Step(2);
-      input().SetJoystickButton(slot_, button, false);
-      Step(2);
-    } else {
-      TapKey(key);
-      Step();
-    }
-  }
-  void Next(int times = 1) {
-    for (int i = 0; i < times; ++i) Tap(engine::KeyCode::DownArrow, engine::GamepadButton::DpadDown);
-  }
-  void Previous(int times = 1) {
-    for (int i = 0; i < times; ++i) Tap(engine::KeyCode::UpArrow, engine::GamepadButton::DpadUp);
-  }
-  void Confirm() { Tap(engine::KeyCode::Return, engine::GamepadButton::South); }
-  void Back() { Tap(engine::KeyCode::Escape, engine::GamepadButton::Back); }
-
-  int slot_ = -1;
 };
 
 TEST_P(MenuNavigation, EveryMenuScreenIsReachedAndLeft) {
@@ -164,8 +133,7 @@ TEST_P(MenuNavigation, BackFromTheFirstMissionTurnsToThePreviousPage) {
   EXPECT_EQ(MissionManager::Instance->ActiveMissionId, last * 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, MenuNavigation, ::testing::Values(Device{"Keyboard", false}, Device{"Controller", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Devices, MenuNavigation, MenuDevices(), MenuDeviceName);
 
 }  // namespace
 }  // namespace game_tests
