@@ -20,6 +20,17 @@ class MenuNavigation : public MenuDriving<GameFlowFixture> {
     PlugDevice();
     ASSERT_TRUE(WaitForTop(ScreenType::BikeSelect));
   }
+
+  // From the bike selection to the patrol missions, their page in view and
+  // its buttons in the highlight; false when it does not get there.
+  bool OpenMissionSelect() {
+    Confirm();
+    if (!WaitForTop(ScreenType::LevelSelect)) return false;
+    Next(3);  // map 1, map 2, training, missions
+    Confirm();
+    if (!WaitForTop(ScreenType::MissionSelect)) return false;
+    return StepUntil([&] { return screens().LevelSelectHandler->ActiveMode == 1; }, 60);
+  }
 };
 
 TEST_P(MenuNavigation, EveryMenuScreenIsReachedAndLeft) {
@@ -84,14 +95,8 @@ TEST_P(MenuNavigation, PlayScreensAreReachedAndLeft) {
 // into view hands its own buttons to it; the one confirmed is the mission
 // that starts.
 TEST_P(MenuNavigation, AMissionOfTheSecondPageIsPickedAndStarts) {
-  Confirm();
-  ASSERT_TRUE(WaitForTop(ScreenType::LevelSelect));
-  Next(3);  // map 1, map 2, training, missions
-  Confirm();
-  ASSERT_TRUE(WaitForTop(ScreenType::MissionSelect));
+  ASSERT_TRUE(OpenMissionSelect());
   LevelSelectPageHandler* pages = screens().LevelSelectHandler;
-  ASSERT_TRUE(pages);
-  ASSERT_TRUE(StepUntil([&] { return pages->ActiveMode == 1; }, 60));
   EXPECT_EQ(pages->ActivePage, 0);
   Next(6);  // past the six missions of the first page: the next-page arrow
   Confirm();
@@ -115,13 +120,8 @@ TEST_P(MenuNavigation, AMissionOfTheSecondPageIsPickedAndStarts) {
 // Backwards from the first mission wraps to the previous-page arrow: the
 // last page of the mode comes into view, its buttons in the highlight.
 TEST_P(MenuNavigation, BackFromTheFirstMissionTurnsToThePreviousPage) {
-  Confirm();
-  ASSERT_TRUE(WaitForTop(ScreenType::LevelSelect));
-  Next(3);
-  Confirm();
-  ASSERT_TRUE(WaitForTop(ScreenType::MissionSelect));
+  ASSERT_TRUE(OpenMissionSelect());
   LevelSelectPageHandler* pages = screens().LevelSelectHandler;
-  ASSERT_TRUE(StepUntil([&] { return pages->ActiveMode == 1; }, 60));
   const int last = static_cast<int>(screens().GeneratedModeData[1].LevelPages.size()) - 1;
   ASSERT_GT(last, 0);
   Previous();
