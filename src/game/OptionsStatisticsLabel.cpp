@@ -6,7 +6,7 @@
 
 std::string OptionsStatisticsLabel::Text(const AnalyticsStore& Analytics) {
   auto count = [](int n) { return "[b][FFEE00]" + engine::FormatNumber(n, "N0") + "[-][/b]"; };
-  return count(Analytics.TotalLaunches) + " launches   " + count(Analytics.TotalPlays) + " levels played";
+  return "Game starts " + count(Analytics.TotalLaunches) + "   Levels played " + count(Analytics.TotalPlays);
 }
 
 void OptionsStatisticsLabel::OnEnable() {

@@ -67,7 +67,7 @@ TEST_F(GameFlow, LaunchesAndLevelsEnteredAreCountedSavedAndShownOnTheOptions) {
   ASSERT_TRUE(WaitForTop(ScreenType::Options));
   auto* label = world().FindObjectsOfType<OptionsStatisticsLabel>().at(0)->SelfLabel;
   ASSERT_TRUE(label);
-  EXPECT_EQ(label->Text(), "[b][FFEE00]1[-][/b] launches   [b][FFEE00]1[-][/b] levels played");
+  EXPECT_EQ(label->Text(), "Game starts [b][FFEE00]1[-][/b]   Levels played [b][FFEE00]1[-][/b]");
   saves.PlayerAnalytics = AnalyticsStore();
   saves.LoadData();
   EXPECT_EQ(saves.PlayerAnalytics.TotalLaunches, 1) << "saved when counted";
