@@ -78,6 +78,10 @@ void GameManager::OnDestroy() {
 
 void GameManager::Start() {
   if (Instance != this) return;
+  if (SaveDataManager* saves = SaveDataManager::Instance) {
+    ++saves->PlayerAnalytics.TotalLaunches;
+    SaveAnalytics();
+  }
   flow::SetScreen(ScreenType::BikeSelect);
   SetControlMethod(SaveDataManager::Instance ? SaveDataManager::Instance->PlayerSettings.ControlMethod
                                              : ControlMethods::Joystick);
@@ -298,6 +302,10 @@ engine::Routine GameManager::FillTraffic() {
 }
 
 engine::Routine GameManager::LevelEntry() {
+  if (SaveDataManager* saves = SaveDataManager::Instance) {
+    ++saves->PlayerAnalytics.TotalPlays;
+    SaveAnalytics();
+  }
   flow::SetScreen(ScreenType::Loading);
   co_await engine::WaitRealSeconds(0.5);
   co_await engine::WaitRealSeconds(0.5);

@@ -690,6 +690,22 @@ TEST_F(AutopilotComponent, ThePlayersHandTakesOver) {
   }
 }
 
+// The menus' confirm and select keys and the reserved keys do nothing in
+// play: a player (or a script) pressing them keeps the autopilot riding.
+TEST_F(AutopilotComponent, TheMenusKeysLeaveItTheBike) {
+  InputManager::Instance->ButtonMap = ControlBindings::DefaultButtonMap();
+  pilot_->RideTo({100, 0, 60});
+  Step(2);
+  for (engine::KeyCode key : {engine::KeyCode::Return, engine::KeyCode::Escape, engine::KeyCode::H}) {
+    input().TapKey(key);
+    Step(2);
+    EXPECT_TRUE(pilot_->Engaged) << engine::KeyName(key);
+  }
+  input().TapKey(engine::KeyCode::UpArrow);  // the throttle: a riding key
+  Step(2);
+  EXPECT_FALSE(pilot_->Engaged);
+}
+
 TEST_F(AutopilotComponent, RidesForTheRunningMission) {
   MissionManager missions;
   MissionManager::Instance = &missions;

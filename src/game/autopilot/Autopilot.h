@@ -9,8 +9,10 @@
 // its driver, and replans when the driver reports a wrong turn or when the
 // goal has moved too far from the route's end.
 //
-// The player's hand on any control (a key, a touch, a controller) hands the
-// bike back: the autopilot lets go of every input and stays off.
+// The player's hand on a riding control (a key, a touch, a controller) hands
+// the bike back: the autopilot lets go of every input and stays off. It rides
+// only while a level is in play with the HUD on top; the menus' own keys
+// (confirm, select, back) never take the bike.
 #pragma once
 
 #include <memory>
@@ -28,6 +30,7 @@
 #include "traffic/TrafficLaneManager.h"
 
 namespace engine {
+class InputSystem;
 class RigidBody;
 class Transform;
 }  // namespace engine
@@ -89,12 +92,13 @@ class Autopilot : public engine::Component {
   void ReadMission();
   bool FindVehicle(engine::Transform*& body, engine::RigidBody*& rigidbody, bool& crashed) const;
   bool PlayerTouchedControls() const;
+  bool RidingKeyDown(const engine::InputSystem& in) const;
   autopilot::Clearance CastAhead(const engine::Transform& body) const;
   void Replan(const engine::Vec3& position, const engine::Vec3& forward);
-  // Tailing and escorting: the route along the suspect's trail and the speed that holds the gap.
-  void RideTail(const autopilot::BikeState& bike, float dt);
   // The props standing near a route (cones, barriers, benches), to skirt.
   std::vector<autopilot::Obstacle> PropsAlong(const std::vector<engine::Vec3>& route) const;
+  // Tailing and escorting: the route along the suspect's trail and the speed that holds the gap.
+  void RideTail(const autopilot::BikeState& bike, float dt);
   void Apply(const autopilot::DriveCommand& cmd);
   void HoldButton(const char* logicalButton, bool down);
   // The siren and the camera angle, pressed on their keys as a player does:

@@ -76,16 +76,16 @@ class AutopilotDriver {
   bool Arrived() const { return arrived_; }
   // An extra speed cap for this frame (following at a distance); <0 = none.
   void SetSpeedCap(float metresPerSecond) { speedCap_ = metresPerSecond; }
-  // The top speed of this ride, m/s, where it must beat the tuning's (a fast
-  // suspect to keep up with); <= 0 = the tuning's.
-  void SetTopSpeed(float metresPerSecond) { topSpeed_ = metresPerSecond; }
-  float TopSpeed() const { return topSpeed_ > 0.0f ? topSpeed_ : tuning_.maxSpeed; }
   // How hard it rides: the speed on a clear straight and how far below the
   // speed wanted it boosts (the tuning's until set).
   void SetPace(float topSpeed, float boostMargin) {
     tuning_.maxSpeed = topSpeed;
     tuning_.boostMargin = boostMargin;
   }
+  // The top speed of this ride, m/s, where it must beat the tuning's (a fast
+  // suspect to keep up with); <= 0 = the tuning's.
+  void SetTopSpeed(float metresPerSecond) { topSpeed_ = metresPerSecond; }
+  float TopSpeed() const { return topSpeed_ > 0.0f ? topSpeed_ : tuning_.maxSpeed; }
   // Keep riding at the route's end instead of stopping (ramming, following).
   void SetRideThrough(bool on) { rideThrough_ = on; }
 
