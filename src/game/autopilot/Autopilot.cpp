@@ -77,6 +77,14 @@ constexpr float kBlockedAhead = 8.0f;
 constexpr float kBlockedFor = 0.6f;
 constexpr float kSidestep = 3.5f;
 constexpr float kSidestepTime = 5.0f;
+// A vehicle this near ahead, metres, between the bike and the suspect,
+// holding the bike this far below the speed the gap wants, m/s, for this
+// long, seconds: the suspect went past it, and so does the bike.
+constexpr float kPassAhead = 25.0f;
+constexpr float kPassMargin = 3.0f;
+constexpr float kPassAfter = 0.3f;
+// The suspect this far to one side of the bike's line, metres, shows the side to pass on.
+constexpr float kSuspectAside = 2.0f;
 // More top speed per metre the bike is behind its gap, m/s.
 constexpr float kTailCatchUp = 0.15f;
 
@@ -172,6 +180,12 @@ autopilot::DriverTuning TailTuning() {
   autopilot::DriverTuning t = BikeTuning();
   t.giveUpWaiting = 1.2f;
   t.stuckTime = 0.8f;
+  // Aimed nearer, the line keeps to the suspect's round a corner instead of
+  // cutting it into the kerb or the queue waiting in the side street.
+  t.lookAheadPerSpeed = 0.4f;
+  // The suspect takes a corner near twice as fast as the town ride does and
+  // is gone by the time the bike is out of it: the bike leans harder too.
+  t.lateralGrip = 8.5f;
   return t;
 }
 }  // namespace
@@ -389,6 +403,8 @@ autopilot::Clearance Autopilot::CastAhead(const engine::Transform& body) const {
       // Ground seen at a shallow angle (a ramp, a kerb) is no obstacle.
       if (hit.normal.y > 0.7f) continue;
       const int layer = hit.collider ? hit.collider->gameObject().Layer() : world::GameLayers::kDefault;
+      if (TraceOn() && degrees == 0.0f && hit.collider && hit.distance < clear.ahead)
+        aheadSeen_ = hit.collider->gameObject().Name();
       return {hit.distance, layer != world::GameLayers::kAI && layer != world::GameLayers::kDynamicAI};
     }
     return {1e30f, false};  // nothing within the cast: no limit from it
@@ -667,12 +683,14 @@ void Autopilot::Update() {
   else
     driver_.SetPace(kTopSpeed, kBoostMargin);
   driver_.SetSpeedCap(-1.0f);
+  float gapSpeed = 1e30f;  // the speed that holds the gap, when tailing
   driver_.SetTopSpeed(-1.0f);
   if (Tails(kind_)) {
     // The mission measures the straight distance; so does the gap.
     const autopilot::GapBand band = autopilot::FollowBand(kind_);
     const float distance = Vec3::Distance(bike.position, goal_);
-    driver_.SetSpeedCap(follow_.Speed(band, distance, bike.position));
+    gapSpeed = follow_.Speed(band, distance, bike.position);
+    driver_.SetSpeedCap(gapSpeed);
     suspectInTheWay_ = follow_.Closing(bike.position, bike.speed, driver_.Tuning().braking);
     // A suspect on an open road outruns the speed the driver keeps to in
     // town: ride as fast as it goes, and a little more to win back the gap.
@@ -692,9 +710,23 @@ void Autopilot::Update() {
     // while.
     const bool blocked = clear.ahead < kBlockedAhead && std::fabs(bike.speed) < 1.0f && !crashed;
     blockedFor_ = blocked ? blockedFor_ + dt : 0.0f;
+    // Held up behind slower traffic the suspect got past: the bike must not
+    // queue behind it while the suspect pulls away.
+    const float passRange = std::max(kPassAhead, bike.speed * bike.speed / (2.0f * driver_.Tuning().braking) +
+                                                     2.0f * driver_.Tuning().stopGap);
+    const bool heldUp = !crashed && !suspectInTheWay_ && !clear.aheadStill && clear.ahead < passRange &&
+                        clear.ahead < Vec3::Distance(bike.position, goal_) - driver_.Tuning().stopGap &&
+                        driver_.TargetSpeed() < gapSpeed - kPassMargin;
+    heldUpFor_ = heldUp ? heldUpFor_ + dt : 0.0f;
     sidestepLeft_ = std::max(0.0f, sidestepLeft_ - dt);
-    if (blockedFor_ > kBlockedFor && sidestepLeft_ <= 0.0f) {
-      sidestepSide_ = clear.right >= clear.left ? 1.0f : -1.0f;
+    if ((blockedFor_ > kBlockedFor || heldUpFor_ > kPassAfter) && sidestepLeft_ <= 0.0f) {
+      const Vec3 toSuspect = autopilot::Flat(goal_ - bike.position);
+      // The side the suspect is on went round it; else the freer side.
+      const float across = bike.forward.z * toSuspect.x - bike.forward.x * toSuspect.z;
+      sidestepSide_ = std::fabs(across) > kSuspectAside ? (across > 0.0f ? 1.0f : -1.0f)
+                      : clear.right >= clear.left   ? 1.0f
+                                                    : -1.0f;
+      heldUpFor_ = 0.0f;
       sidestepLeft_ = kSidestepTime;
       blockedFor_ = 0.0f;
       tailRefresh_ = 0.0f;
@@ -719,6 +751,7 @@ void Autopilot::Update() {
                   last_.boost > 0.5f ? " boost" : "", bike.crashed ? " crashed" : "",
                   driver_.Reversing() ? " reversing" : "");
     engine::Log::Info(line + follow_.Describe(autopilot::FollowBand(kind_), Vec3::Distance(bike.position, goal_),
-                                              bike.position) + traceNote_);
+                                              bike.position) + traceNote_ +
+                      (clear.ahead < 100.0f ? " ahead: " + aheadSeen_ : std::string()));
   }
 }

@@ -138,6 +138,8 @@ class Autopilot : public engine::Component {
   float sidestepSide_ = 0.0f; // +1 right, -1 left
   float traceIn_ = 0.0f;      // seconds to the next trace line (SR_AUTOPILOT_TRACE)
   std::string traceNote_;     // what the trace line says of the suspect
+  float heldUpFor_ = 0.0f;    // seconds held up behind slower traffic on the trail
+  mutable std::string aheadSeen_;  // what the forward cast met, for the trace
   autopilot::DriveCommand last_;
   int routesPlanned_ = 0;
   std::vector<engine::KeyCode> heldKeys_;  // keys it holds down itself
