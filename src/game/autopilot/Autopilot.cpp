@@ -186,6 +186,9 @@ autopilot::DriverTuning TailTuning() {
   // The suspect takes a corner near twice as fast as the town ride does and
   // is gone by the time the bike is out of it: the bike leans harder too.
   t.lateralGrip = 8.5f;
+  // The trail is the suspect's line in straight stretches: a lane change to
+  // pass a car is a kink, read over a longer stretch as the swerve it was.
+  t.bendWindow = 8.0f;
   return t;
 }
 }  // namespace

@@ -19,8 +19,6 @@ constexpr float kProjectionWindow = 40.0f;
 constexpr float kJumpCost = 0.05f;
 // Metres the projection may move back along the route (the bike rolling back).
 constexpr float kBackSlack = 1.0f;
-// Half-width of the window over which a bend's curvature is measured, metres.
-constexpr float kBendWindow = 3.0f;
 
 // Signed flat angle in degrees from `forward` to `to`; positive turns right.
 float SteerAngle(const Vec3& forward, const Vec3& to) {
@@ -102,13 +100,13 @@ float AutopilotDriver::BendSpeed() const {
   float limit = TopSpeed();
   if (points_.size() < 2) return 0.0f;
   const float end = along_.back();
-  const float horizon = TopSpeed() * TopSpeed() / (2.0f * tuning_.braking) + 2.0f * kBendWindow;
+  const float horizon = TopSpeed() * TopSpeed() / (2.0f * tuning_.braking) + 2.0f * tuning_.bendWindow;
   for (float s = at_; s <= std::min(end, at_ + horizon); s += 2.0f) {
-    const Vec3 a = PointAt(s - kBendWindow), b = PointAt(s), c = PointAt(s + kBendWindow);
+    const Vec3 a = PointAt(s - tuning_.bendWindow), b = PointAt(s), c = PointAt(s + tuning_.bendWindow);
     const Vec3 in = Flat(b - a), out = Flat(c - b);
     if (in.Length() < 0.5f || out.Length() < 0.5f) continue;
     const float turn = std::fabs(SteerAngle(in, out)) / kRadToDeg;  // radians over the window
-    const float curvature = turn / kBendWindow;
+    const float curvature = turn / tuning_.bendWindow;
     if (curvature < 1e-4f) continue;
     const float bend = std::sqrt(tuning_.lateralGrip / curvature);
     limit = std::min(limit, std::sqrt(bend * bend + 2.0f * tuning_.braking * (s - at_)));

@@ -42,6 +42,7 @@ struct DriveCommand {
 struct DriverTuning {
   float maxSpeed = 28.0f;          // m/s on a straight
   float lateralGrip = 6.0f;        // m/s^2 the bike holds in a bend
+  float bendWindow = 3.0f;         // metres either side of a point over which a route's turn is read as a bend
   float braking = 6.0f;            // m/s^2 it can shed
   float maxSteerAngle = 30.0f;     // degrees of steer at full input
   float wheelbase = 1.4f;          // metres between the axles
