@@ -77,12 +77,22 @@ constexpr float kBlockedAhead = 8.0f;
 constexpr float kBlockedFor = 0.6f;
 constexpr float kSidestep = 3.5f;
 constexpr float kSidestepTime = 5.0f;
+// Seconds of riding the sidestep eases out over, and back in over, at least
+// these metres (standing, a car's length).
+constexpr float kSidestepEase = 1.0f;
+constexpr float kSidestepBack = 1.2f;
+constexpr float kSidestepEaseMin = 4.0f;
+constexpr float kSidestepBackMin = 14.0f;
 // A vehicle this near ahead, metres, between the bike and the suspect,
 // holding the bike this far below the speed the gap wants, m/s, for this
 // long, seconds: the suspect went past it, and so does the bike.
 constexpr float kPassAhead = 25.0f;
 constexpr float kPassMargin = 3.0f;
 constexpr float kPassAfter = 0.3f;
+// A wall seen beyond this, metres, farther than this from the trail, metres,
+// is none of a tail's concern yet.
+constexpr float kWallBeyond = 25.0f;
+constexpr float kWallOffTrail = 4.0f;
 // The suspect this far to one side of the bike's line, metres, shows the side to pass on.
 constexpr float kSuspectAside = 2.0f;
 // More top speed per metre the bike is behind its gap, m/s.
@@ -406,9 +416,15 @@ autopilot::Clearance Autopilot::CastAhead(const engine::Transform& body) const {
       // Ground seen at a shallow angle (a ramp, a kerb) is no obstacle.
       if (hit.normal.y > 0.7f) continue;
       const int layer = hit.collider ? hit.collider->gameObject().Layer() : world::GameLayers::kDefault;
+      const bool still = layer != world::GameLayers::kAI && layer != world::GameLayers::kDynamicAI;
+      // A wall far down the nose where the trail bends away from it: the
+      // suspect drove clear of it, and braking for it loses the suspect.
+      if (Tails(kind_) && still && hit.distance > kWallBeyond &&
+          autopilot::DistanceToRoute(driver_.RoutePoints(), hit.point) > kWallOffTrail)
+        continue;
       if (TraceOn() && degrees == 0.0f && hit.collider && hit.distance < clear.ahead)
         aheadSeen_ = hit.collider->gameObject().Name();
-      return {hit.distance, layer != world::GameLayers::kAI && layer != world::GameLayers::kDynamicAI};
+      return {hit.distance, still};
     }
     return {1e30f, false};  // nothing within the cast: no limit from it
   };
@@ -544,7 +560,15 @@ void Autopilot::RideTail(const autopilot::BikeState& bike, float dt) {
   if (!fresh && tailRefresh_ > 0.0f) return;
   tailRefresh_ = kTailRefresh;
   std::vector<Vec3> route = follow_.Route(bike.position);
-  if (!route.empty() && sidestepLeft_ > 0.0f) route = autopilot::SidestepRoute(route, sidestepSide_, kSidestep);
+  if (!route.empty() && sidestepLeft_ > 0.0f) {
+    // Eased out over a second's riding from where it began; once aside, the
+    // route stays aside from the bike on (it is renewed from the bike's place).
+    const float speed = std::max(0.0f, bike.speed);
+    const bool easing = kSidestepTime - sidestepLeft_ < kSidestepEase;
+    route = autopilot::SidestepRoute(route, sidestepSide_, kSidestep,
+                                     easing ? std::max(kSidestepEaseMin, speed * kSidestepEase) : 0.0f,
+                                     std::max(kSidestepBackMin, speed * kSidestepBack));
+  }
   if (!route.empty()) {
     // After backing out or a crash the ride starts afresh; otherwise the
     // same ride goes on along a longer trail.
