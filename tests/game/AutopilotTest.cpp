@@ -622,6 +622,36 @@ TEST(AutopilotGoalsTest, TheBikeKeepsOutOfTheSuspectsWay) {
   EXPECT_NEAR(round.back().z, 100.0f, 1e-4f);
 }
 
+TEST(FollowControllerTest, APassAtSpeedReadsAsASwerveNotAHairpin) {
+  // The trail read over a tail's longer bend window: a lane's width aside
+  // eased over a second's riding is taken near full speed; the same step
+  // eased over a car's length, as round a car standing in the way, is slow.
+  autopilot::DriverTuning tuning;
+  tuning.bendWindow = 8.0f;
+  const std::vector<Vec3> street{{0, 0, 0}, {0, 0, 200}};
+  const std::vector<Vec3> pass = autopilot::SidestepRoute(street, -1.0f, 3.5f, 25.0f, 30.0f);
+  const std::vector<Vec3> step = autopilot::SidestepRoute(street, -1.0f, 3.5f);
+  float widest = 0.0f;
+  for (const Vec3& p : pass) widest = std::min(widest, p.x);
+  EXPECT_NEAR(widest, -3.5f, 0.01f);
+  EXPECT_NEAR(pass.front().x, 0.0f, 1e-4f);
+  EXPECT_NEAR(pass.back().x, 0.0f, 1e-4f);
+  autopilot::AutopilotDriver driver(tuning);
+  driver.SetRideThrough(true);
+  driver.SetRoute(pass);
+  const float swerve = driver.BendSpeed();
+  driver.SetRoute(step);
+  EXPECT_GT(swerve, 20.0f);
+  EXPECT_LT(driver.BendSpeed(), 0.75f * swerve);
+  // Already aside: the route is aside from its start.
+  const std::vector<Vec3> aside = autopilot::SidestepRoute(street, 1.0f, 3.5f, 0.0f);
+  EXPECT_NEAR(aside.front().x, 3.5f, 1e-3f);
+  // How far a wall is from the trail decides whether a tail brakes for it.
+  EXPECT_NEAR(autopilot::DistanceToRoute(street, {5, 0, 50}), 5.0f, 1e-4f);
+  EXPECT_NEAR(autopilot::DistanceToRoute(street, {0, 0, 230}), 30.0f, 1e-4f);
+  EXPECT_GT(autopilot::DistanceToRoute({}, {0, 0, 0}), 1e29f);
+}
+
 namespace {
 
 class AutopilotComponent : public testing_support::InputFixture {
