@@ -11,6 +11,7 @@
 #include "controls/TouchJoystick.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Memory.h"
 #include "engine/core/Transform.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/MeshCollider.h"
@@ -105,6 +106,8 @@ engine::Routine GameManager::LoadMaps() {
   // A level entered while the maps loaded has already chosen its map.
   co_await ActivateMap(levelActive_ ? ActiveMapID : 0);
   co_await engine::NextFrame();
+  // The cities' generation was scratch on another thread, let go by now.
+  engine::ReleaseFreeMemory();
   IsMapsReady = true;
 }
 
@@ -334,6 +337,9 @@ engine::Routine GameManager::LevelEntry() {
   co_await engine::NextFrame();
 
   co_await FillTraffic();
+  // A map switch let go of the other city's collision, still covered by the
+  // loading screen.
+  engine::ReleaseFreeMemory();
   co_await engine::WaitFrames(2);
 
   if (CameraManager::Instance) CameraManager::Instance->SetCameraMode(CameraManager::CameraMode::Ingame);

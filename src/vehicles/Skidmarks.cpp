@@ -152,7 +152,7 @@ void Skidmarks::UpdateMesh() {
     m.positions = CachedVertices;
     m.normals = CachedNormals;
     m.tangents = CachedTangents;
-    m.colors = CachedColors;
+    m.colors.assign(CachedColors.begin(), CachedColors.end());
     m.uvs = CachedUVs;
     m.indices.assign(CachedTriangles.begin(), CachedTriangles.end());
   }

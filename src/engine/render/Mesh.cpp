@@ -100,7 +100,7 @@ void Mesh::Append(const Mesh& other, const Mat4& transform) {
   for (const Vec3& p : other.positions) positions.push_back(transform.MultiplyPoint3x4(p));
   merge(normals, other.normals, Vec3::Up(),
         [&](const Vec3& v) { return normalMatrix.MultiplyVector(v).Normalized(); });
-  merge(colors, other.colors, Color::White(), [](const Color& c) { return c; });
+  merge(colors, other.colors, Color32{}, [](const Color32& c) { return c; });
   merge(uvs, other.uvs, Vec2{0, 0}, [](const Vec2& v) { return v; });
   merge(tangents, other.tangents, Vec4{1, 0, 0, 1}, [&](const Vec4& t) {
     return Vec4(transform.MultiplyVector(t.xyz()).Normalized(), t.w);

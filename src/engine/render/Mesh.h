@@ -21,7 +21,7 @@ class Mesh {
   std::string name;
   std::vector<Vec3> positions;
   std::vector<Vec3> normals;    // empty, or one per position
-  std::vector<Color> colors;    // empty, or one per position (vertex colours)
+  std::vector<Color32> colors;  // empty, or one per position (vertex colours, 8 bits a channel)
   std::vector<Vec2> uvs;        // empty, or one per position
   std::vector<Vec4> tangents;   // empty, or one per position (w = handedness)
   std::vector<uint32_t> indices;  // triangles, three per face, clockwise seen from the front

@@ -11,7 +11,7 @@ namespace {
 // point to, which keeps each builder free of winding bookkeeping.
 struct Builder {
   Mesh mesh;
-  Color color;
+  Color32 color;
 
   explicit Builder(const Color& c) : color(c) {}
 
