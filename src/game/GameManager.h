@@ -79,9 +79,10 @@ class GameManager : public engine::Component {
   // a map whose lanes cannot take the target never hangs the loading screen.
   static constexpr int kSpawnAttemptsPerCar = 3;
   static constexpr int kFruitlessSpawnAttempts = 200;
-  // Spawn attempts per frame of the fill: a frame of them costs a few
-  // milliseconds, and 300 cars are there in a handful of frames.
-  static constexpr int kSpawnAttemptsPerFrame = 80;
+  // Spawn attempts per frame of the fill: a frame of them costs well under a
+  // frame's time, and 300 cars are there in two frames (each frame of the
+  // fill is a frame longer on the loading screen).
+  static constexpr int kSpawnAttemptsPerFrame = 200;
   int TotalSpawnAttempts = 0;
 
   // Starts loading one map scene and returns when it is live (a routine, one
