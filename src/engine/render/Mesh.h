@@ -56,4 +56,10 @@ class Mesh {
 
 using MeshPtr = std::shared_ptr<Mesh>;
 
+// The one shared mesh with these contents: identical static meshes made
+// separately (every car of a kind building its own wheels) are kept once,
+// for as long as any user holds it. A dynamic mesh is never shared. A mesh
+// got this way may be drawn by many: it is not edited afterwards.
+MeshPtr ShareMesh(Mesh mesh);
+
 }  // namespace engine
