@@ -150,7 +150,7 @@ void Skidmarks::UpdateMesh() {
   }
   if (full) {
     m.positions = CachedVertices;
-    m.normals = CachedNormals;
+    m.normals.assign(CachedNormals.begin(), CachedNormals.end());
     m.tangents = CachedTangents;
     m.colors.assign(CachedColors.begin(), CachedColors.end());
     m.uvs = CachedUVs;

@@ -1,6 +1,7 @@
 // A map scene in a world with physics: traffic's downward road ray finds the
 // street under the spawn and under the streets that cross the map's edges,
-// buildings stop rays, and the water is a trigger tagged "Water".
+// buildings stop rays, the water is a trigger tagged "Water", and the city's
+// colliders hold no triangles of their own: each reads its drawn mesh's.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,7 +11,9 @@
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/render/MeshRenderer.h"
 #include "world/GameLayers.h"
 #include "world/MapContents.h"
 
@@ -38,4 +41,16 @@ TEST(MapPhysics, RoadRaysHitStreetsEverywhereIncludingAcrossTheEdges) {
   for (engine::Collider* c : world.FindObjectsOfType<engine::Collider>())
     if (c->gameObject().Tag() == "Water") waterTriggers += c->IsTrigger() ? 1 : 0;
   EXPECT_EQ(waterTriggers, 1);
+  // The collision of a city is paid once: every mesh collider reads the
+  // positions and the indices of the mesh drawn on its object, copies
+  // across the seam included.
+  int meshColliders = 0;
+  for (engine::MeshCollider* c : world.FindObjectsOfType<engine::MeshCollider>()) {
+    const auto* drawn = c->gameObject().GetComponent<engine::MeshRenderer>();
+    ASSERT_TRUE(drawn && drawn->mesh()) << c->gameObject().Name();
+    EXPECT_EQ(&c->Vertices(), &drawn->mesh()->positions) << c->gameObject().Name();
+    EXPECT_EQ(&c->Indices(), &drawn->mesh()->indices) << c->gameObject().Name();
+    ++meshColliders;
+  }
+  EXPECT_GT(meshColliders, 64);
 }
