@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "engine/render/MeshBuilder.h"
@@ -205,6 +206,20 @@ TEST(Mesh, AppendMirroredKeepsFacesOutward) {
   m.Append(MeshBuilder::Box({1, 1, 1}), Mat4::Scale({-1, 1, 1}));
   ExpectWellFormed(m, "mirrored box");
   ExpectOutward(m, false);
+}
+
+TEST(Mesh, PackedNormalsReadBackAsUnitVectorsCloseToWhatWasStored) {
+  // The axes come back exactly; any direction within a tenth of a degree,
+  // as a unit vector; a zero normal (a degenerate face) as Up.
+  for (const Vec3& axis : {Vec3::Up(), Vec3::Down(), Vec3::Right(), Vec3::Left(), Vec3::Forward(), Vec3::Back()})
+    EXPECT_EQ(Vec3(PackedNormal(axis)), axis);
+  for (const Vec3& n : {Vec3(1, 1, 1), Vec3(-0.3f, 0.2f, 0.9f), Vec3(0.001f, -1, 0.002f), Vec3(-5, 2, -7)}) {
+    const Vec3 unit = n.Normalized(), back = PackedNormal(unit);
+    EXPECT_NEAR(back.Length(), 1.0f, 1e-5f);
+    EXPECT_GT(Vec3::Dot(unit, back), std::cos(0.1f * kDeg2Rad)) << n.x << " " << n.y << " " << n.z;
+  }
+  EXPECT_EQ(Vec3(PackedNormal(Vec3::Zero())), Vec3::Up());
+  EXPECT_EQ(sizeof(PackedNormal), 4u);
 }
 
 TEST(Mesh, RecalculateNormalsMatchesBuilderNormals) {
