@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <unordered_set>
 
 #include "audio/SoundManager.h"
 #include "controls/AccelerometerManager.h"
@@ -134,14 +135,17 @@ engine::Routine GameManager::ActivateMap(int MapId) {
   root->SetActive(true);
   // Switching a part on is quick; its colliders' shapes are built in the next
   // physics step, at a cost that follows their triangles. Both are budgeted.
+  // Colliders over triangles already counted (the copies of a piece across
+  // the map's seam) share its triangle tree and cost no build.
   using Clock = std::chrono::steady_clock;
   auto frameStart = Clock::now();
   long triangles = 0;
+  std::unordered_set<const void*> counted;
   for (auto& part : parts) {
     if (!part || !root->ActiveSelf()) continue;
     long partTriangles = 0;
     for (const engine::MeshCollider* mesh : part->GetComponentsInChildren<engine::MeshCollider>(true))
-      partTriangles += static_cast<long>(mesh->Indices().size() / 3);
+      if (counted.insert(&mesh->Indices()).second) partTriangles += static_cast<long>(mesh->Indices().size() / 3);
     const double spent = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
     if (triangles > 0 && (spent > kMapActivationBudgetMs || triangles + partTriangles > kMapActivationTriangles)) {
       co_await engine::NextFrame();

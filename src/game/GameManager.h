@@ -95,7 +95,9 @@ class GameManager : public engine::Component {
   // A city is switched on a few parts per frame, within this much time, so
   // that joining thousands of colliders to the physics never stalls a frame.
   static constexpr double kMapActivationBudgetMs = 12.0;
-  static constexpr long kMapActivationTriangles = 20000;  // collider triangles switched on per frame
+  // Collider triangles whose trees are built per frame (the physics builds
+  // them in its next step, at about half a microsecond a triangle).
+  static constexpr long kMapActivationTriangles = 15000;
   // The number of cars the level entry fills map `MapId` with.
   static int TrafficTarget(int MapId);
 
