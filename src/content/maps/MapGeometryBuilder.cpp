@@ -31,7 +31,9 @@ const Color kPole = Color::FromRgb(0x5e6266);
 // makes the hundred thousand parts of a city quadratic; this merge does the
 // same work for our parts (rigid transforms and scales, never mirrored) and
 // the bounds are computed once at the end. The merged meshes carry what the
-// city is drawn with (positions, normals, colours, uvs), not the parts' tangents.
+// city is drawn with (positions, normals, colours), not the parts' uvs or
+// tangents: the city's materials are plain vertex colours, with no texture
+// or normal map to read them.
 void AppendTo(Mesh& into, const Mesh& part, const Mat4& m) {
   const size_t base = into.positions.size(), add = part.positions.size();
   auto fill = [&](auto& mine, const auto& theirs, auto neutral, auto convert) {
@@ -44,10 +46,7 @@ void AppendTo(Mesh& into, const Mesh& part, const Mat4& m) {
   const Mat4 normalMatrix = m.Inverse().Transposed();
   for (const Vec3& p : part.positions) into.positions.push_back(m.MultiplyPoint3x4(p));
   fill(into.normals, part.normals, Vec3::Up(), [&](const Vec3& v) { return normalMatrix.MultiplyVector(v).Normalized(); });
-  fill(into.colors, part.colors, Color::White(), [](const Color& c) { return c; });
-  fill(into.uvs, part.uvs, Vec2{0, 0}, [](const Vec2& v) { return v; });
-  // No tangents: the city's materials have no normal maps, and a quarter of
-  // the merged meshes' memory was tangents nothing read.
+  fill(into.colors, part.colors, engine::Color32{}, [](const engine::Color32& c) { return c; });
   for (uint32_t i : part.indices) into.indices.push_back(i + static_cast<uint32_t>(base));
 }
 
@@ -75,10 +74,19 @@ class Builder {
     Buildings();
     Trees();
     Lamps();
+    // The merged meshes grew by doubling; they are kept for the whole run, so
+    // they give back what they hold beyond their size.
+    auto done = [](Mesh& m) {
+      m.positions.shrink_to_fit();
+      m.normals.shrink_to_fit();
+      m.colors.shrink_to_fit();
+      m.indices.shrink_to_fit();
+      m.MarkChanged();
+    };
     for (auto& c : geo_.chunks) {
-      c.roads.MarkChanged();
-      c.solid.MarkChanged();
-      c.glow.MarkChanged();
+      done(c.roads);
+      done(c.solid);
+      done(c.glow);
     }
     geo_.ground.MarkChanged();
     geo_.water.MarkChanged();

@@ -36,15 +36,14 @@ engine::MaterialPtr VertexColoured(const char* name) {
   return m;
 }
 
-// A static mesh: drawn, and solid when `solid` (the same triangles as its collider).
-// A mesh's triangles for colliders, made once and shared by every copy of it.
+// A mesh's triangles for colliders, shared by every copy of it: the drawn
+// mesh's own positions and indices (the city's meshes never change).
 struct SolidData {
   std::shared_ptr<const std::vector<engine::Vec3>> vertices;
-  std::shared_ptr<const std::vector<int>> indices;
-  // The positions are the drawn mesh's own (the city's meshes never change).
+  std::shared_ptr<const std::vector<uint32_t>> indices;
   static SolidData Of(const std::shared_ptr<engine::Mesh>& mesh) {
     return {std::shared_ptr<const std::vector<engine::Vec3>>(mesh, &mesh->positions),
-            std::make_shared<const std::vector<int>>(mesh->indices.begin(), mesh->indices.end())};
+            std::shared_ptr<const std::vector<uint32_t>>(mesh, &mesh->indices)};
   }
 };
 
@@ -109,7 +108,7 @@ engine::GameObject* MapScenes::Build(engine::World& world, int mapId, bool withG
   return Build(world, *Prepare(mapId, withGeometry));
 }
 
-engine::GameObject* MapScenes::Build(engine::World& world, const PreparedMap& prepared) {
+engine::GameObject* MapScenes::Build(engine::World& world, PreparedMap& prepared) {
   engine::GameObject* root = BuildBase(world, prepared);
   if (prepared.withGeometry) BuildChunks(world, root, prepared, 0, ChunkCount(prepared));
   return root;
@@ -178,7 +177,7 @@ engine::GameObject* MapScenes::BuildBase(engine::World& world, const PreparedMap
 
 int MapScenes::ChunkCount(const PreparedMap& prepared) { return static_cast<int>(prepared.geometry.chunks.size()); }
 
-void MapScenes::BuildChunks(engine::World& world, engine::GameObject* root, const PreparedMap& prepared, int first,
+void MapScenes::BuildChunks(engine::World& world, engine::GameObject* root, PreparedMap& prepared, int first,
                             int count) {
   // Each chunk, and copies of the outer ring shifted by one map size.
   engine::GameObject* city3d = nullptr;
@@ -189,10 +188,12 @@ void MapScenes::BuildChunks(engine::World& world, engine::GameObject* root, cons
   const float mapSize = prepared.city.mapSize;
   const int end = std::min(ChunkCount(prepared), first + count);
   for (int i = std::max(0, first); i < end; ++i) {
-    const MapGeometry::Chunk& c = prepared.geometry.chunks[static_cast<size_t>(i)];
-    auto roadMesh = std::make_shared<engine::Mesh>(c.roads);
-    auto solidMesh = std::make_shared<engine::Mesh>(c.solid);
-    auto glowMesh = std::make_shared<engine::Mesh>(c.glow);
+    // The meshes move out of the prepared map: the city is built once from
+    // it, and a copy would double the city's memory until it is let go.
+    MapGeometry::Chunk& c = prepared.geometry.chunks[static_cast<size_t>(i)];
+    auto roadMesh = std::make_shared<engine::Mesh>(std::move(c.roads));
+    auto solidMesh = std::make_shared<engine::Mesh>(std::move(c.solid));
+    auto glowMesh = std::make_shared<engine::Mesh>(std::move(c.glow));
     const SolidData roadSolid = SolidData::Of(roadMesh), blockSolid = SolidData::Of(solidMesh);
     const std::string id = std::to_string(c.x) + "-" + std::to_string(c.z);
     for (int dx = -1; dx <= 1; ++dx)
@@ -202,13 +203,13 @@ void MapScenes::BuildChunks(engine::World& world, engine::GameObject* root, cons
         if (dz != 0 && !((dz == 1 && c.z == 0) || (dz == -1 && c.z == n - 1))) continue;
         const engine::Vec3 at{dx * mapSize, 0, dz * mapSize};
         const std::string suffix = (dx || dz) ? " copy" : "";
-        if (!c.roads.positions.empty())
+        if (!roadMesh->positions.empty())
           AddRenderer(world, &city3d->transform(), "Roads " + id + suffix, roadMesh, prepared.roads, at,
                       world::GameLayers::kRoad, world::kStreetTag, &roadSolid);
-        if (!c.solid.positions.empty())
+        if (!solidMesh->positions.empty())
           AddRenderer(world, &city3d->transform(), "Blocks " + id + suffix, solidMesh, prepared.solid, at,
                       world::GameLayers::kBuildings, nullptr, &blockSolid);
-        if (!c.glow.positions.empty())
+        if (!glowMesh->positions.empty())
           AddRenderer(world, &city3d->transform(), "Lamps " + id + suffix, glowMesh, prepared.glow, at,
                       world::GameLayers::kDefault, nullptr);
       }

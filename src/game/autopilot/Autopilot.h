@@ -9,11 +9,14 @@
 // its driver, and replans when the driver reports a wrong turn or when the
 // goal has moved too far from the route's end.
 //
-// The player's hand on any control (a key, a touch, a controller) hands the
-// bike back: the autopilot lets go of every input and stays off.
+// The player's hand on a riding control (a key, a touch, a controller) hands
+// the bike back: the autopilot lets go of every input and stays off. It rides
+// only while a level is in play with the HUD on top; the menus' own keys
+// (confirm, select, back) never take the bike.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -22,10 +25,12 @@
 #include "engine/core/Math.h"
 #include "game/autopilot/AutopilotDriver.h"
 #include "game/autopilot/AutopilotGoals.h"
+#include "game/autopilot/FollowController.h"
 #include "game/autopilot/LaneRoutePlanner.h"
 #include "traffic/TrafficLaneManager.h"
 
 namespace engine {
+class InputSystem;
 class RigidBody;
 class Transform;
 }  // namespace engine
@@ -55,8 +60,12 @@ class Autopilot : public engine::Component {
   void RideFree(unsigned seed = 1);
   void RideTo(const engine::Vec3& destination);
   void CollectPickups(const std::vector<engine::Vec3>& pickups);
-  // Called every frame of a following or ramming mission.
-  void TrackSuspect(autopilot::MissionKind kind, const engine::Vec3& position, const engine::Vec3& velocity);
+  // Called every frame of a following or ramming mission; `ahead` is the way
+  // the suspect means to go from here, when it shows it (may be empty).
+  // `body` is the suspect's own body, which the forward casts then leave to
+  // the gap control when tailing it.
+  void TrackSuspect(autopilot::MissionKind kind, const engine::Vec3& position, const engine::Vec3& velocity,
+                    const std::vector<engine::Vec3>& ahead = {}, const engine::RigidBody* body = nullptr);
   autopilot::MissionKind Kind() const { return kind_; }
 
   // The lane network to plan on; by default the traffic manager's active map.
@@ -68,6 +77,7 @@ class Autopilot : public engine::Component {
   void Disengage();
 
   const autopilot::AutopilotDriver& Driver() const { return driver_; }
+  const autopilot::FollowController& Follow() const { return follow_; }
   const autopilot::DriveCommand& LastCommand() const { return last_; }
   int RoutesPlanned() const { return routesPlanned_; }
 
@@ -80,8 +90,11 @@ class Autopilot : public engine::Component {
   void ReadMission();
   bool FindVehicle(engine::Transform*& body, engine::RigidBody*& rigidbody, bool& crashed) const;
   bool PlayerTouchedControls() const;
+  bool RidingKeyDown(const engine::InputSystem& in) const;
   autopilot::Clearance CastAhead(const engine::Transform& body) const;
   void Replan(const engine::Vec3& position, const engine::Vec3& forward);
+  // Tailing and escorting: the route along the suspect's trail and the speed that holds the gap.
+  void RideTail(const autopilot::BikeState& bike, float dt);
   void Apply(const autopilot::DriveCommand& cmd);
   void HoldButton(const char* logicalButton, bool down);
 
@@ -104,6 +117,15 @@ class Autopilot : public engine::Component {
   engine::RigidBody* rigidbody_ = nullptr;
 
   autopilot::AutopilotDriver driver_;
+  autopilot::FollowController follow_;
+  const engine::RigidBody* suspectBody_ = nullptr;
+  bool suspectInTheWay_ = false;  // closing on the suspect too fast for the gap control
+  float tailRefresh_ = 0.0f;  // seconds to the trail route's next renewal
+  float blockedFor_ = 0.0f;   // seconds stood nose to something on the trail
+  float sidestepLeft_ = 0.0f; // seconds left riding the trail to one side
+  float sidestepSide_ = 0.0f; // +1 right, -1 left
+  float traceIn_ = 0.0f;      // seconds to the next trace line (SR_AUTOPILOT_TRACE)
+  std::string traceNote_;     // what the trace line says of the suspect
   autopilot::DriveCommand last_;
   int routesPlanned_ = 0;
   std::vector<engine::KeyCode> heldKeys_;  // keys it holds down itself
