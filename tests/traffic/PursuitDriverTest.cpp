@@ -238,6 +238,27 @@ TEST_F(PursuitDriver, FollowsASlowerCarAtAGapAndPassesItOnlyWhenTheOtherLaneIsCl
   }
 }
 
+TEST_F(PursuitDriver, RoadWorksClosingItsLaneAreDrivenRound) {
+  // Barriers and a row of cones across its lane (x = 2.5) of a 12 m street:
+  // it goes round them on the other side, clear of them and of the kerb.
+  Roads({{-6, -20, 6, 300}});
+  for (float z : {100.0f, 124.0f}) Wall("Barrier", {2.5f, 0.5f, z}, {2.6f, 1.0f, 0.4f}, world::GameLayers::kProps);
+  for (float z = 103.0f; z < 122.0f; z += 3.0f) Wall("Cone", {1.6f, 0.35f, z}, {0.4f, 0.7f, 0.4f}, world::GameLayers::kProps);
+  NavAgentTest* suspect = Suspect({{2.5f, 0, 0}, {2.5f, 0, 150}, {2.5f, 0, 280}});
+  float widest = 0.0f, nearest = 1e9f;
+  const bool done = StepUntil(
+      [&] {
+        const Vec3 p = suspect->transform().Position();
+        widest = std::max(widest, std::fabs(p.x) + suspect->HalfWidth);
+        if (p.z > 96.0f && p.z < 128.0f) nearest = std::min(nearest, 1.2f - (p.x + suspect->HalfWidth));
+        return p.z > 200.0f;
+      },
+      60 * 50);
+  ASSERT_TRUE(done) << "stuck at " << suspect->transform().Position().x << ", " << suspect->transform().Position().z;
+  EXPECT_GT(nearest, 0.0f) << "it drove into the works";
+  EXPECT_LT(widest, 6.0f) << "its side crossed the kerb";
+}
+
 // A contact as the physics reports it: with an object on `layer` at `speed`.
 struct Contact {
   engine::GameObject* other;
