@@ -14,7 +14,7 @@
 namespace content {
 
 struct MapGeometry {
-  static constexpr int kChunksPerSide = 8;
+  static constexpr int kChunksPerSide = 16;
   struct Chunk {
     int x = 0, z = 0;      // chunk indices
     engine::Mesh roads;    // drivable, tagged as street, on the road layer

@@ -177,6 +177,7 @@ class GLBackend final : public RenderBackend {
     for (auto& [id, tex] : textures_) glDeleteTextures(1, &tex);
     glDeleteTextures(1, &whiteTexture_);
     if (keptTexture_) glDeleteTextures(1, &keptTexture_);
+    FreeSceneTarget();
     GLuint buffers[] = {instanceVbo_, billboardVbo_, overlayVbo_, overlayIbo_};
     glDeleteBuffers(4, buffers);
     GLuint vaos[] = {emptyVao_, billboardVao_, overlayVao_};
@@ -190,6 +191,8 @@ class GLBackend final : public RenderBackend {
   void BeginFrame(int width, int height) override {
     width_ = width;
     height_ = height;
+    viewWidth_ = width;
+    viewHeight_ = height;
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -201,8 +204,71 @@ class GLBackend final : public RenderBackend {
     CollectMeshes();
   }
 
-  void DrawView(const CameraView& v) override {
+  void BeginScene(int width, int height) override {
+    viewWidth_ = width;
+    viewHeight_ = height;
+    scaled_ = width != width_ || height != height_;
+    if (!scaled_) return;
+    // The frame's own framebuffer: the window's, or an offscreen context's object.
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    frameFbo_ = static_cast<GLuint>(target);
+    if (!sceneFbo_ || sceneWidth_ != width || sceneHeight_ != height) {
+      FreeSceneTarget();
+      glGenFramebuffers(1, &sceneFbo_);
+      glGenTextures(1, &sceneColor_);
+      glBindTexture(GL_TEXTURE_2D, sceneColor_);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glGenRenderbuffers(1, &sceneDepth_);
+      glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+      glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor_, 0);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+      const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+      glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
+      sceneWidth_ = width;
+      sceneHeight_ = height;
+      if (!complete) {
+        // Draw at full size rather than into nothing.
+        FreeSceneTarget();
+        scaled_ = false;
+        viewWidth_ = width_;
+        viewHeight_ = height_;
+        return;
+      }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    glViewport(0, 0, width, height);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+
+  void EndScene() override {
+    if (!scaled_) return;
+    // Filtered up to the framebuffer in one pass; its depth is not needed
+    // after the scene (the UI draws without it).
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo_);
+    glBlitFramebuffer(0, 0, sceneWidth_, sceneHeight_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
     glViewport(0, 0, width_, height_);
+    scaled_ = false;
+    viewWidth_ = width_;
+    viewHeight_ = height_;
+  }
+
+  long long TakeTriangleCount() override {
+    const long long n = triangles_;
+    triangles_ = 0;
+    return n;
+  }
+
+  void DrawView(const CameraView& v) override {
+    glViewport(0, 0, viewWidth_, viewHeight_);
     switch (v.clear) {
       case CameraClear::Sky:
         // The sky is drawn after the opaque surfaces, only where they left
@@ -536,6 +602,15 @@ class GLBackend final : public RenderBackend {
       glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4), reinterpret_cast<void*>(base + c * 16));
     glDrawElementsInstanced(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(d.instanceCount));
+    triangles_ += static_cast<long long>(m->indexCount / 3) * d.instanceCount;
+  }
+
+  void FreeSceneTarget() {
+    if (sceneFbo_) glDeleteFramebuffers(1, &sceneFbo_);
+    if (sceneColor_) glDeleteTextures(1, &sceneColor_);
+    if (sceneDepth_) glDeleteRenderbuffers(1, &sceneDepth_);
+    sceneFbo_ = sceneColor_ = sceneDepth_ = 0;
+    sceneWidth_ = sceneHeight_ = 0;
   }
 
   void DrawSky(const CameraView& v) {
@@ -586,6 +661,13 @@ class GLBackend final : public RenderBackend {
   bool hasKept_ = false;
   size_t instanceBytes_ = 0;
   int width_ = 1, height_ = 1;
+  // The 3D scene's target when it is drawn smaller than the framebuffer.
+  GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
+  GLuint frameFbo_ = 0;
+  int sceneWidth_ = 0, sceneHeight_ = 0;
+  int viewWidth_ = 1, viewHeight_ = 1;  // what views are drawn at this frame
+  bool scaled_ = false;
+  long long triangles_ = 0;
   uint64_t uploads_ = 0;
   std::unordered_map<const Mesh*, GLMesh> meshes_;
   std::unordered_map<TextureId, GLuint> textures_;
