@@ -477,17 +477,6 @@ void RenderSystem::BuildView(const Camera& camera) {
     stats_.instances += static_cast<int>(batch.poses.size());
     ++it;
   }
-  if (std::getenv("SR_RENDER_DUMP") && impl_->frame % 250 == 0) {  // TEMPDUMP
-    std::vector<std::pair<long long, std::string>> rows;
-    for (auto* list : {&v.opaque, &v.additive})
-      for (const MeshDraw& d : *list)
-        rows.push_back({(long long)(d.mesh->indices.size() / 3) * d.instanceCount,
-                        d.mesh->name + " / " + d.material->name + " x" + std::to_string(d.instanceCount) + " tris " + std::to_string(d.mesh->indices.size() / 3) + (list == &v.additive ? " ADD" : "")});
-    for (const auto& t : v.transparent) rows.push_back({(long long)(t.mesh->indices.size() / 3), "T " + t.mesh->name + " / " + t.material->name});
-    std::sort(rows.rbegin(), rows.rend());
-    std::fprintf(stderr, "---- frame %llu lights %zu\n", (unsigned long long)impl_->frame, v.pointLights.size());
-    for (auto& r : rows) std::fprintf(stderr, "%8lld %s\n", r.first, r.second.c_str());
-  }
   // Opaque batches near to far, so hidden pixels fail the depth test before
   // they are shaded (on a software rasteriser most of a frame's cost is
   // shading); backgrounds last. Equal distances by material and mesh, so the

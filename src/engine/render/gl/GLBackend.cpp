@@ -118,8 +118,9 @@ class GLBackend final : public RenderBackend {
     billboardProgram_ = Link(kBillboardVertex, kTintedTextureFragment, "billboard", why);
     skyProgram_ = Link(kSkyVertex, kSkyFragment, "sky", why);
     overlayProgram_ = Link(kOverlayVertex, kTintedTextureFragment, "overlay", why);
+    upscaleProgram_ = Link(kUpscaleVertex, kUpscaleFragment, "upscale", why);
     // The fullest mesh variant now, so a shader fault shows at start-up.
-    if (!billboardProgram_ || !skyProgram_ || !overlayProgram_ || !MeshVariant(kMeshVariants - 1, why)) return false;
+    if (!billboardProgram_ || !skyProgram_ || !overlayProgram_ || !upscaleProgram_ || !MeshVariant(kMeshVariants - 1, why)) return false;
 
     glGenBuffers(1, &instanceVbo_);
     glGenVertexArrays(1, &emptyVao_);
@@ -173,7 +174,7 @@ class GLBackend final : public RenderBackend {
     glDeleteVertexArrays(3, vaos);
     for (const MeshProgram& m : meshPrograms_)
       if (m.id) glDeleteProgram(m.id);
-    for (GLuint p : {billboardProgram_, skyProgram_, overlayProgram_}) glDeleteProgram(p);
+    for (GLuint p : {billboardProgram_, skyProgram_, overlayProgram_, upscaleProgram_}) glDeleteProgram(p);
   }
 
   const char* Kind() const override { return "OpenGL"; }
@@ -240,12 +241,23 @@ class GLBackend final : public RenderBackend {
 
   void EndScene() override {
     if (!scaled_) return;
-    // Filtered up to the framebuffer in one pass; its depth is not needed
-    // after the scene (the UI draws without it).
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo_);
-    glBlitFramebuffer(0, 0, sceneWidth_, sceneHeight_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    // Stretched over the framebuffer by one filtered full-screen triangle;
+    // the scene's depth is not needed after it (the UI draws without).
     glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
+    glViewport(0, 0, width_, height_);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_FALSE);
+    glUseProgram(upscaleProgram_);
+    glUniform1i(glGetUniformLocation(upscaleProgram_, "uScene"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColor_);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
     glViewport(0, 0, width_, height_);
     scaled_ = false;
     viewWidth_ = width_;
@@ -716,7 +728,7 @@ class GLBackend final : public RenderBackend {
   GLuint currentProgram_ = 0;
   const CameraView* view_ = nullptr;  // the view being drawn
   uint64_t viewSerial_ = 0;
-  GLuint billboardProgram_ = 0, skyProgram_ = 0, overlayProgram_ = 0;
+  GLuint billboardProgram_ = 0, skyProgram_ = 0, overlayProgram_ = 0, upscaleProgram_ = 0;
   GLuint instanceVbo_ = 0, emptyVao_ = 0, billboardVao_ = 0, billboardVbo_ = 0;
   GLuint overlayVao_ = 0, overlayVbo_ = 0, overlayIbo_ = 0;
   GLuint whiteTexture_ = 0;
