@@ -33,6 +33,7 @@
 
 #include "app/App.h"
 #include "engine/core/Log.h"
+#include "engine/core/SystemOrder.h"
 #include "engine/core/World.h"
 #include "engine/render/RenderSystem.h"
 #include "game/ScreenManager.h"
@@ -106,7 +107,9 @@ void WindowFreeRide(benchmark::State& state, bool uncapped) {
   if (uncapped) world.time().targetFrameRate = 0;
   if (render) render->WaitForDevice();
 
-  std::vector<double> wall, cpu, all;
+  std::vector<double> wall, cpu, all, ui, submit, present, pacing, rest;
+  engine::World::FrameTiming timing;
+  world.SetFrameTiming(&timing);
   double draws = 0, triangles = 0, pixels = 0;
   const auto start = Clock::now();
   for (auto _ : state) {
@@ -116,7 +119,26 @@ void WindowFreeRide(benchmark::State& state, bool uncapped) {
     if (render) render->WaitForDevice();
     cpu.push_back(ThreadCpuMs() - c0);
     all.push_back(ProcessCpuMs() - p0);
+    // Where the wall time went: the UI's lists, the renderer's submission
+    // (culling, batching, and the driver's vertex work), the window's
+    // present (the device finishing the frame, the copy to the screen), the
+    // frame pacing's sleep, and the rest (the game itself).
     wall.push_back(Ms(f, Clock::now()));
+    double u = 0, r = 0, w = 0, sleep = 0;
+    for (const auto& st : timing.systems) {
+      const double t = st.beginFrame + st.fixedStep + st.animate + st.render + st.endFrame;
+      if (st.system->Order() == engine::system_order::kUi) u += t;
+      if (st.system->Order() == engine::system_order::kRender) r += t;
+      if (st.system->Order() == engine::system_order::kWindow) {
+        w += st.render;
+        sleep += st.endFrame;
+      }
+    }
+    ui.push_back(u);
+    submit.push_back(r);
+    present.push_back(w);
+    pacing.push_back(sleep);
+    rest.push_back(std::max(0.0, wall.back() - u - r - w - sleep));
     state.SetIterationTime(wall.back() / 1000.0);
     if (render) {
       draws += render->stats().drawCalls;
@@ -124,6 +146,7 @@ void WindowFreeRide(benchmark::State& state, bool uncapped) {
       pixels += static_cast<double>(render->stats().sceneWidth) * render->stats().sceneHeight;
     }
   }
+  world.SetFrameTiming(nullptr);
   const double seconds = Ms(start, Clock::now()) / 1000.0;
   const double n = static_cast<double>(std::max<size_t>(wall.size(), 1));
   const double fps = static_cast<double>(wall.size()) / std::max(seconds, 1e-9);
@@ -135,6 +158,8 @@ void WindowFreeRide(benchmark::State& state, bool uncapped) {
               wall.empty() ? 0.0 : *std::max_element(wall.begin(), wall.end()));
   std::printf("  CPU ms per frame: main thread mean %.2f, p99 %.2f; all threads mean %.2f\n", Mean(cpu),
               Quantile(cpu, 0.99), Mean(all));
+  std::printf("  wall ms per frame: UI %.2f, render submission %.2f, present %.2f, pacing %.2f, the rest %.2f\n",
+              Mean(ui), Mean(submit), Mean(present), Mean(pacing), Mean(rest));
   std::printf("  per frame %.0f draw calls, %.0f triangles, 3D scene %.0fx%.0f px (render scale %.2f)\n", draws / n, triangles / n,
               render ? render->stats().sceneWidth * 1.0 : 0.0, render ? render->stats().sceneHeight * 1.0 : 0.0,
               render ? render->stats().renderScale : 0.0);

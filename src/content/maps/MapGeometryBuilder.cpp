@@ -78,6 +78,7 @@ class Builder {
     for (auto& c : geo_.chunks) {
       c.roads.MarkChanged();
       c.solid.MarkChanged();
+      c.detail.MarkChanged();
       c.glow.MarkChanged();
     }
     geo_.ground.MarkChanged();
@@ -106,6 +107,10 @@ class Builder {
   void AddSolid(const Vec3& anchor, const Mesh& m, const Mat4& local = Mat4::Identity()) {
     Mat4 shift;
     AppendTo(ChunkFor(anchor, shift).solid, m, shift * local);
+  }
+  void AddDetail(const Vec3& anchor, const Mesh& m, const Mat4& local) {
+    Mat4 shift;
+    AppendTo(ChunkFor(anchor, shift).detail, m, shift * local);
   }
   void AddRoad(const Vec3& anchor, const Mesh& m, bool drivable) {
     Mat4 shift;
@@ -270,11 +275,11 @@ class Builder {
   void Trees() {
     for (const TreeSpec& t : city_.trees) {
       const Vec3 p = t.position;
-      AddSolid(p, MeshBuilder::Cylinder(0.22f, t.height * 0.45f, 5, kTrunk), Mat4::Translate(p + Vec3(0, t.height * 0.225f, 0)));
+      AddDetail(p, MeshBuilder::Cylinder(0.22f, t.height * 0.45f, 5, kTrunk), Mat4::Translate(p + Vec3(0, t.height * 0.225f, 0)));
       const Color leaf = Color::FromRgb(city_.mapId == 0 ? 0x3f7a2d : 0x4a7d3a) *
                          (0.85f + 0.15f * std::sin(p.x * 0.37f + p.z * 0.11f));
-      AddSolid(p, MeshBuilder::Sphere(t.height * 0.3f, 6, 4, Color(leaf.r, leaf.g, leaf.b, 1)),
-               Mat4::Translate(p + Vec3(0, t.height * 0.68f, 0)));
+      AddDetail(p, MeshBuilder::Sphere(t.height * 0.3f, 6, 4, Color(leaf.r, leaf.g, leaf.b, 1)),
+                Mat4::Translate(p + Vec3(0, t.height * 0.68f, 0)));
     }
   }
 
@@ -285,8 +290,8 @@ class Builder {
     for (const LampSpec& l : city_.lamps) {
       const Quat r = Quat::Euler(0, l.yaw, 0);
       const Mat4 base = Mat4::Translate(l.position) * Mat4::Rotate(r);
-      AddSolid(l.position, pole, base * Mat4::Translate({0, 3.5f, 0}));
-      AddSolid(l.position, arm, base * Mat4::Translate({0, 6.9f, 0}));
+      AddDetail(l.position, pole, base * Mat4::Translate({0, 3.5f, 0}));
+      AddDetail(l.position, arm, base * Mat4::Translate({0, 6.9f, 0}));
       Mat4 shift;
       AppendTo(ChunkFor(l.position, shift).glow, head, shift * base * Mat4::Translate({0, 6.8f, 1.4f}));
     }

@@ -3,7 +3,8 @@
 // drivable surface, also what the navigation mesh is baked from), pavements,
 // parks and plazas, buildings, trees, street lamps (their heads in a glowing
 // mesh of their own), the ground, the water and its bed. Static geometry is
-// merged into a grid of chunks so the renderer draws a few dozen meshes.
+// merged into a grid of chunks so the renderer draws a few dozen meshes, and
+// can leave out the chunks past the fog and the far chunks' small things.
 #pragma once
 
 #include <vector>
@@ -19,6 +20,9 @@ struct MapGeometry {
     int x = 0, z = 0;      // chunk indices
     engine::Mesh roads;    // drivable, tagged as street, on the road layer
     engine::Mesh solid;    // everything else that stands
+    // The small things among them (trees, lamp posts): drawn on the detail
+    // layer, which the main camera stops drawing sooner; solid like the rest.
+    engine::Mesh detail;
     engine::Mesh glow;     // lamp heads
   };
   std::vector<Chunk> chunks;  // kChunksPerSide squared, row-major by z then x

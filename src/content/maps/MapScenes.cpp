@@ -46,17 +46,28 @@ struct SolidData {
     return {std::shared_ptr<const std::vector<engine::Vec3>>(mesh, &mesh->positions),
             std::make_shared<const std::vector<int>>(mesh->indices.begin(), mesh->indices.end())};
   }
+  // Two drawn meshes as one solid (their positions copied together).
+  static SolidData Of(const std::shared_ptr<engine::Mesh>& a, const std::shared_ptr<engine::Mesh>& b) {
+    if (b->positions.empty()) return Of(a);
+    auto vertices = std::make_shared<std::vector<engine::Vec3>>(a->positions);
+    vertices->insert(vertices->end(), b->positions.begin(), b->positions.end());
+    auto indices = std::make_shared<std::vector<int>>(a->indices.begin(), a->indices.end());
+    const int base = static_cast<int>(a->positions.size());
+    for (uint32_t i : b->indices) indices->push_back(base + static_cast<int>(i));
+    return {std::move(vertices), std::move(indices)};
+  }
 };
 
-void AddRenderer(engine::World& world, engine::Transform* parent, const std::string& name,
-                 const std::shared_ptr<engine::Mesh>& mesh, const engine::MaterialPtr& material, const engine::Vec3& at,
-                 int layer, const char* tag, const SolidData* solid = nullptr) {
+engine::GameObject* AddRenderer(engine::World& world, engine::Transform* parent, const std::string& name,
+                                const std::shared_ptr<engine::Mesh>& mesh, const engine::MaterialPtr& material,
+                                const engine::Vec3& at, int layer, const char* tag, const SolidData* solid = nullptr) {
   engine::GameObject* obj = world.CreateObject(name, parent);
   obj->transform().SetLocalPosition(at);
   obj->SetLayer(layer);
   if (tag) obj->SetTag(tag);
   obj->AddComponent<engine::MeshRenderer>(mesh, material);
   if (solid) obj->AddComponent<engine::MeshCollider>(solid->vertices, solid->indices);
+  return obj;
 }
 
 void RegisterNavMesh(engine::World& world, const engine::Mesh& drivable, int mapId, MapContents& contents) {
@@ -192,8 +203,9 @@ void MapScenes::BuildChunks(engine::World& world, engine::GameObject* root, cons
     const MapGeometry::Chunk& c = prepared.geometry.chunks[static_cast<size_t>(i)];
     auto roadMesh = std::make_shared<engine::Mesh>(c.roads);
     auto solidMesh = std::make_shared<engine::Mesh>(c.solid);
+    auto detailMesh = std::make_shared<engine::Mesh>(c.detail);
     auto glowMesh = std::make_shared<engine::Mesh>(c.glow);
-    const SolidData roadSolid = SolidData::Of(roadMesh), blockSolid = SolidData::Of(solidMesh);
+    const SolidData roadSolid = SolidData::Of(roadMesh), blockSolid = SolidData::Of(solidMesh, detailMesh);
     const std::string id = std::to_string(c.x) + "-" + std::to_string(c.z);
     for (int dx = -1; dx <= 1; ++dx)
       for (int dz = -1; dz <= 1; ++dz) {
@@ -205,9 +217,16 @@ void MapScenes::BuildChunks(engine::World& world, engine::GameObject* root, cons
         if (!c.roads.positions.empty())
           AddRenderer(world, &city3d->transform(), "Roads " + id + suffix, roadMesh, prepared.roads, at,
                       world::GameLayers::kRoad, world::kStreetTag, &roadSolid);
-        if (!c.solid.positions.empty())
-          AddRenderer(world, &city3d->transform(), "Blocks " + id + suffix, solidMesh, prepared.solid, at,
-                      world::GameLayers::kBuildings, nullptr, &blockSolid);
+        if (!c.solid.positions.empty() || !c.detail.positions.empty()) {
+          // One collider for the chunk; its small things drawn apart, on a
+          // layer the main camera draws less far.
+          engine::GameObject* blocks =
+              AddRenderer(world, &city3d->transform(), "Blocks " + id + suffix, solidMesh, prepared.solid, at,
+                          world::GameLayers::kBuildings, nullptr, &blockSolid);
+          if (!c.detail.positions.empty())
+            AddRenderer(world, &blocks->transform(), "Detail", detailMesh, prepared.solid, {},
+                        world::GameLayers::kDetail, nullptr);
+        }
         if (!c.glow.positions.empty())
           AddRenderer(world, &city3d->transform(), "Lamps " + id + suffix, glowMesh, prepared.glow, at,
                       world::GameLayers::kDefault, nullptr);
