@@ -32,6 +32,7 @@ float StartingRenderScale(const std::string& renderer) {
 void RenderScaleGovernor::Reset(float scale) {
   scale_ = std::clamp(scale, kMinRenderScale, kMaxRenderScale);
   window_.clear();
+  slowWindows_ = 0;
 }
 
 bool RenderScaleGovernor::Frame(double seconds, int targetFps) {
@@ -43,7 +44,9 @@ bool RenderScaleGovernor::Frame(double seconds, int targetFps) {
   std::nth_element(sorted.begin(), sorted.begin() + kWindow / 2, sorted.end());
   const double median = sorted[kWindow / 2];
   const double period = 1.0 / (targetFps > 0 ? targetFps : 60);
-  if (median <= period * kSlowFactor || scale_ <= kMinRenderScale) return false;
+  slowWindows_ = median > period * kSlowFactor ? slowWindows_ + 1 : 0;
+  if (slowWindows_ < kSlowWindows || scale_ <= kMinRenderScale) return false;
+  slowWindows_ = 0;
   scale_ = std::max(kMinRenderScale, scale_ - kRenderScaleStep);
   return true;
 }

@@ -7,8 +7,9 @@
 // RenderScaleGovernor chooses the scale when it is left automatic: it starts
 // where the device class suggests and steps down while frames keep coming
 // slower than the frame rate aimed at. It judges by the median of a window
-// of frames, so a single slow frame (a level loading, a burst of spawns)
-// moves nothing; it never steps back up on its own, as paced frames cannot
+// of frames and steps only after two slow windows in a row, so slow frames
+// that are not the drawing's fault (a level loading, a burst of spawns)
+// move nothing; it never steps back up on its own, as paced frames cannot
 // show how much time is to spare and a scale that swings is worse to look at
 // than one a little low.
 #pragma once
@@ -43,6 +44,7 @@ class RenderScaleGovernor {
   static constexpr int kWindow = 90;  // frames judged together (1.5 s at 60)
   // Slower than this share of the aimed-at period is "too slow".
   static constexpr double kSlowFactor = 1.15;
+  static constexpr int kSlowWindows = 2;  // in a row, for each step
 
   void Reset(float scale);
   float Scale() const { return scale_; }
@@ -53,6 +55,7 @@ class RenderScaleGovernor {
  private:
   float scale_ = kMaxRenderScale;
   std::vector<double> window_;
+  int slowWindows_ = 0;
 };
 
 }  // namespace engine

@@ -559,8 +559,10 @@ TEST(RenderScale, TheGovernorStepsDownOnlyWhileFramesStaySlow) {
   EXPECT_EQ(g.Scale(), 1.0f);
   // Slow against 60 but on time against a 45 cap: no change.
   EXPECT_EQ(feed(RenderScaleGovernor::kWindow * 2, 1.0 / 45, 45), 0);
-  // Slow: one step per window, down to the floor and no further.
-  EXPECT_EQ(feed(RenderScaleGovernor::kWindow, 1.0 / 30, 60), 1);
+  // One slow window between good ones (a level loading): no change.
+  EXPECT_EQ(feed(RenderScaleGovernor::kWindow, 1.0 / 30, 60) + feed(RenderScaleGovernor::kWindow, 1.0 / 60, 60), 0);
+  // Slow for longer: one step per run of slow windows, down to the floor and no further.
+  EXPECT_EQ(feed(RenderScaleGovernor::kWindow * RenderScaleGovernor::kSlowWindows, 1.0 / 30, 60), 1);
   EXPECT_EQ(g.Scale(), 1.0f - kRenderScaleStep);
   feed(RenderScaleGovernor::kWindow * 10, 1.0 / 20, 0);  // no target: 60 is aimed at
   EXPECT_EQ(g.Scale(), kMinRenderScale);
