@@ -51,6 +51,13 @@ void AppendTo(Mesh& into, const Mesh& part, const Mat4& m) {
   for (uint32_t i : part.indices) into.indices.push_back(i + static_cast<uint32_t>(base));
 }
 
+// Positions and triangles only, transformed as AppendTo does.
+void AppendShape(Mesh& into, const Mesh& part, const Mat4& m) {
+  const uint32_t base = static_cast<uint32_t>(into.positions.size());
+  for (const Vec3& p : part.positions) into.positions.push_back(m.MultiplyPoint3x4(p));
+  for (uint32_t i : part.indices) into.indices.push_back(i + base);
+}
+
 class Builder {
  public:
   explicit Builder(const CityData& city) : city_(city), size_(city.mapSize), half_(city.mapSize * 0.5f) {
@@ -59,6 +66,13 @@ class Builder {
       for (int x = 0; x < MapGeometry::kChunksPerSide; ++x) {
         geo_.chunks[z * MapGeometry::kChunksPerSide + x].x = x;
         geo_.chunks[z * MapGeometry::kChunksPerSide + x].z = z;
+      }
+    const int m = MapGeometry::kSolidChunksPerSide;
+    geo_.solidChunks.resize(m * m);
+    for (int z = 0; z < m; ++z)
+      for (int x = 0; x < m; ++x) {
+        geo_.solidChunks[z * m + x].x = x;
+        geo_.solidChunks[z * m + x].z = z;
       }
   }
 
@@ -96,25 +110,35 @@ class Builder {
     return w;
   }
   // The chunk an element anchored at `anchor` goes to, and the shift that wraps it there.
-  MapGeometry::Chunk& ChunkFor(const Vec3& anchor, Mat4& shift) {
+  // The cell of a grid of n a side that an element anchored at `anchor`
+  // goes to, and the shift that wraps it there.
+  int CellFor(const Vec3& anchor, int n, Mat4& shift) const {
     const Vec3 w{Wrap(anchor.x), 0, Wrap(anchor.z)};
     shift = Mat4::Translate({w.x - anchor.x, 0, w.z - anchor.z});
-    const int n = MapGeometry::kChunksPerSide;
     const int cx = std::clamp(static_cast<int>((w.x + half_) / size_ * n), 0, n - 1);
     const int cz = std::clamp(static_cast<int>((w.z + half_) / size_ * n), 0, n - 1);
-    return geo_.chunks[cz * n + cx];
+    return cz * n + cx;
+  }
+  MapGeometry::Chunk& ChunkFor(const Vec3& anchor, Mat4& shift) {
+    return geo_.chunks[static_cast<size_t>(CellFor(anchor, MapGeometry::kChunksPerSide, shift))];
+  }
+  MapGeometry::SolidChunk& SolidChunkFor(const Vec3& anchor, Mat4& shift) {
+    return geo_.solidChunks[static_cast<size_t>(CellFor(anchor, MapGeometry::kSolidChunksPerSide, shift))];
   }
   void AddSolid(const Vec3& anchor, const Mesh& m, const Mat4& local = Mat4::Identity()) {
     Mat4 shift;
     AppendTo(ChunkFor(anchor, shift).solid, m, shift * local);
+    AppendShape(SolidChunkFor(anchor, shift).solid, m, shift * local);
   }
   void AddDetail(const Vec3& anchor, const Mesh& m, const Mat4& local) {
     Mat4 shift;
     AppendTo(ChunkFor(anchor, shift).detail, m, shift * local);
+    AppendShape(SolidChunkFor(anchor, shift).solid, m, shift * local);
   }
   void AddRoad(const Vec3& anchor, const Mesh& m, bool drivable) {
     Mat4 shift;
     AppendTo(ChunkFor(anchor, shift).roads, m, shift);
+    AppendShape(SolidChunkFor(anchor, shift).roads, m, shift);
     if (drivable) AppendTo(geo_.drivable, m, shift);
   }
 

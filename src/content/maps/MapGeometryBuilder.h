@@ -26,6 +26,17 @@ struct MapGeometry {
     engine::Mesh glow;     // lamp heads
   };
   std::vector<Chunk> chunks;  // kChunksPerSide squared, row-major by z then x
+  // What the city's colliders are made of: a coarser grid than the drawn
+  // chunks (each holds a two-by-two block of them), so the physics world
+  // holds a few large meshes; positions and triangles only, in the order
+  // the parts were laid, so the same city always collides the same way.
+  static constexpr int kSolidChunksPerSide = 8;
+  struct SolidChunk {
+    int x = 0, z = 0;
+    engine::Mesh roads;  // the drivable surfaces, their markings
+    engine::Mesh solid;  // everything else that stands, small things too
+  };
+  std::vector<SolidChunk> solidChunks;  // kSolidChunksPerSide squared, row-major by z then x
   engine::Mesh ground;
   engine::Mesh water;         // the surface
   // Road surfaces only, for the navigation bake: positions and triangles,
