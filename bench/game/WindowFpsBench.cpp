@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "app/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/SystemOrder.h"
@@ -40,29 +41,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-// Every thread of the process (the renderer's rasteriser threads too): the
-// frame's whole cost, which other load on the machine does not inflate.
-double ProcessCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-double Quantile(std::vector<double> v, double q) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
-}
+using bench_clock::Clock;
+using bench_clock::Ms;
+using bench_clock::ProcessCpuMs;
+using bench_clock::Quantile;
+using bench_clock::ThreadCpuMs;
 
 double Mean(const std::vector<double>& v) {
   return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
