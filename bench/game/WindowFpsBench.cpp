@@ -17,7 +17,9 @@
 // programs load the machine, wall times do not. SR_BENCH_FRAMES sets the frames
 // measured (default 1200), SR_BENCH_SCREENSHOT=FILE.png saves the last one,
 // SR_BENCH_RENDER_SCALE=S draws the scene at S (as --render-scale; 0 is
-// automatic, the game's own choice in a window and the default here).
+// automatic, the game's own choice in a window and the default here),
+// SR_BENCH_GRAPHICS_TIER=N runs at that tier (as --graphics-tier: the
+// lowest, 0, caps the game at 45 frames a second, the others at 60).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -70,6 +72,7 @@ void WindowFreeRide(benchmark::State& state, bool uncapped) {
   options.frameTime = 1.0 / 60.0;
   options.freeRide = 1;
   options.autoplay = true;
+  if (const char* tier = std::getenv("SR_BENCH_GRAPHICS_TIER")) options.graphicsTier = std::atoi(tier);
   if (const char* scale = std::getenv("SR_BENCH_RENDER_SCALE")) options.renderScale = static_cast<float>(std::atof(scale));
   auto game = std::make_unique<app::App>(options);
   if (!game->Start()) {
