@@ -20,6 +20,7 @@
 #include "game/LaneFixture.h"
 #include "game/autopilot/AutopilotDriver.h"
 #include "game/autopilot/AutopilotGoals.h"
+#include "game/autopilot/FollowController.h"
 #include "game/autopilot/LaneRoutePlanner.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -365,21 +366,183 @@ TEST(AutopilotGoalsTest, PickupsInAShortOrder) {
 }
 
 TEST(AutopilotGoalsTest, FollowingKeepsEachMissionsGap) {
-  struct Case { MissionKind kind; float distance; float suspect; float low, high; };
+  struct Case { const char* what; MissionKind kind; float along, straight, suspect; float low, high; };
   const Case cases[] = {
-      {MissionKind::FollowFar, 100.0f, 10.0f, 9.9f, 10.1f},   // at the gap: the suspect's speed
-      {MissionKind::FollowFar, 150.0f, 10.0f, 25.0f, 40.0f},  // falling behind: catch up
-      {MissionKind::FollowFar, 40.0f, 10.0f, 0.0f, 0.0f},     // about to be seen: stop
-      {MissionKind::FollowNear, 18.0f, 12.0f, 11.9f, 12.1f},
-      {MissionKind::Escort, 60.0f, 8.0f, 20.0f, 30.0f},
-      {MissionKind::FollowDestroy, 5.0f, 8.0f, 1e29f, 1e31f},  // ramming: no cap
+      {"tail at its gap: the suspect's speed", MissionKind::FollowFar, 88, 88, 10, 9.9f, 10.1f},
+      {"tail falling behind: catch up", MissionKind::FollowFar, 150, 150, 10, 25, 40},
+      {"tail about to be seen: stop", MissionKind::FollowFar, 40, 40, 10, 0, 0},
+      {"tail far behind round a corner, near as the crow flies: no nearer", MissionKind::FollowFar, 150, 70, 10, 12,
+       13.5f},
+      {"close follow at its gap", MissionKind::FollowNear, 22, 22, 12, 11.9f, 12.1f},
+      {"close follow at speed: the gap opens", MissionKind::FollowNear, 22, 22, 25, 21, 23},
+      {"suspect stopped close: stop", MissionKind::FollowNear, 15, 15, 0, 0, 0},
+      {"suspect stopped farther: creep up", MissionKind::FollowNear, 30, 30, 0, 3, 3.5f},
+      {"suspect backing towards the bike: no closer", MissionKind::FollowNear, 30, 30, -5, 0, 0},
+      {"escort fallen behind: catch up", MissionKind::Escort, 60, 60, 8, 20, 23},
+      {"ramming: no cap", MissionKind::FollowDestroy, 5, 5, 8, 1e29f, 1e31f},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.kind));
-    const float v = autopilot::FollowSpeed(c.kind, c.distance, c.suspect);
+    SCOPED_TRACE(c.what);
+    const float v = autopilot::FollowSpeed(autopilot::FollowBand(c.kind), c.along, c.straight, c.suspect);
     EXPECT_GE(v, c.low);
     EXPECT_LE(v, c.high);
   }
+}
+
+namespace {
+
+// A scripted suspect on a street with one right-hand corner: from `start`
+// metres up the first street it pulls away, slows for the corner, speeds up
+// on the second street, brakes to a stop for a while and drives on.
+struct ScriptedSuspect {
+  std::vector<Vec3> path;
+  std::vector<float> along;
+  float at = 0.0f;
+  float speed = 0.0f;
+  float stoppedFor = 0.0f;
+
+  explicit ScriptedSuspect(float start) {
+    path.push_back({0, 0, 0});
+    for (int k = 0; k <= 12; ++k) {  // a 20 m radius quarter circle from +Z to +X
+      const float a = 1.5707963f * static_cast<float>(k) / 12.0f;
+      path.push_back({20.0f - 20.0f * std::cos(a), 0.0f, 200.0f + 20.0f * std::sin(a)});
+    }
+    path.push_back({420, 0, 220});
+    along.assign(path.size(), 0.0f);
+    for (size_t k = 1; k < path.size(); ++k) along[k] = along[k - 1] + autopilot::FlatDistance(path[k - 1], path[k]);
+    at = start;
+  }
+  Vec3 PointAt(float s) const {
+    for (size_t k = 1; k < path.size(); ++k)
+      if (s <= along[k]) return Vec3::LerpUnclamped(path[k - 1], path[k], (s - along[k - 1]) / (along[k] - along[k - 1]));
+    return path.back();
+  }
+  Vec3 Position() const { return PointAt(at); }
+  Vec3 Velocity() const {
+    const Vec3 d = PointAt(at + 0.5f) - PointAt(at);
+    return d.Length() > 1e-4f ? d / d.Length() * speed : Vec3::Zero();
+  }
+  // Where it goes next, as a driver's path shows it.
+  std::vector<Vec3> Ahead() const {
+    std::vector<Vec3> ahead;
+    for (size_t k = 0; k < path.size(); ++k)
+      if (along[k] > at) ahead.push_back(path[k]);
+    return ahead;
+  }
+  bool Stopped() const { return at > 420.0f && stoppedFor < 6.0f; }
+  void Step(float dt) {
+    float wanted = at < 150.0f ? 12.0f : at < 235.0f ? 7.0f : 18.0f;
+    if (at > 380.0f && stoppedFor < 6.0f) {
+      wanted = 0.0f;  // stops at 420 m
+      if (speed < 0.01f) stoppedFor += dt;
+    } else if (stoppedFor >= 6.0f) {
+      wanted = 10.0f;
+    }
+    const float brake = at > 380.0f && stoppedFor < 6.0f ? std::max(0.0f, speed * speed / (2.0f * std::max(1.0f, 420.0f - at))) : 4.0f;
+    speed = speed < wanted ? std::min(wanted, speed + 3.0f * dt) : std::max(wanted, speed - std::max(brake, 0.5f) * dt);
+    at += speed * dt;
+  }
+};
+
+}  // namespace
+
+// The gap controller and the driver in a closed loop behind a suspect that
+// speeds up, turns a corner, stops and drives on: the bike rides the
+// suspect's own line round the corner, holds each mission's gap inside the
+// band that keeps the best rating, never comes as near as a bump (or being
+// seen) and never as far as losing it, and waits behind it while it stands.
+TEST(AutopilotGoalsTest, TheGapHoldsBehindASuspectThatTurnsAndStops) {
+  struct Case { MissionKind kind; float start; float nearest, farthest; };
+  const Case cases[] = {
+      {MissionKind::FollowNear, 30.0f, 6.0f, 70.0f},   // three stars up to 70 m
+      {MissionKind::Escort, 30.0f, 6.0f, 105.0f},      // three stars up to 105 m
+      {MissionKind::FollowFar, 95.0f, 49.95f, 157.05f},  // two stars or better; seen at 27 m
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    const autopilot::GapBand band = autopilot::FollowBand(c.kind);
+    ScriptedSuspect suspect(c.start);
+    TestBike bike;  // at the street's start, facing up it
+    autopilot::FollowController follow;
+    AutopilotDriver driver;
+    driver.SetRideThrough(true);
+    float nearest = 1e30f, farthest = 0.0f, offLine = 0.0f, refresh = 0.0f;
+    bool waitedBehindIt = false;
+    for (int frame = 0; frame < 60 * 90 && suspect.at < 500.0f; ++frame) {
+      suspect.Step(kDt);
+      follow.Observe(suspect.Position(), suspect.Velocity(), suspect.Ahead());
+      if ((refresh -= kDt) <= 0.0f) {
+        refresh = 0.2f;
+        std::vector<Vec3> route = follow.Route(bike.position);
+        ASSERT_FALSE(route.empty());
+        driver.UpdateRoute(std::move(route));
+      }
+      const float straight = autopilot::FlatDistance(bike.position, suspect.Position());
+      driver.SetSpeedCap(follow.Speed(band, straight, bike.position));
+      bike.Step(driver.Update(bike.State(), Clearance{}, kDt), kDt);
+      nearest = std::min(nearest, straight);
+      farthest = std::max(farthest, straight);
+      offLine = std::max(offLine, DistanceToPolyline(bike.position, suspect.path));
+      if (suspect.Stopped() && suspect.stoppedFor > 5.0f && std::fabs(bike.speed) < 0.3f) waitedBehindIt = true;
+    }
+    EXPECT_GT(suspect.at, 500.0f) << "the suspect's ride did not finish";
+    EXPECT_GT(nearest, c.nearest);
+    EXPECT_GT(nearest, band.closest * 0.8f);
+    EXPECT_LT(farthest, c.farthest);
+    EXPECT_LT(offLine, 3.0f);  // round the corner on its line, not across the block
+    EXPECT_TRUE(waitedBehindIt);
+    EXPECT_EQ(bike.slides, 0);
+  }
+}
+
+// The trail a weaving suspect leaves reads as the straight street it drove
+// (no bend to slow for), and a suspect backing up leaves no loop behind.
+TEST(AutopilotGoalsTest, TheTrailIsTheStreetDrivenWithoutWeavingOrLoops) {
+  autopilot::FollowController follow;
+  for (float z = 0.0f; z <= 200.0f; z += 0.5f)
+    follow.Observe({0.4f * std::sin(z * 0.3f), 0, z}, {0, 0, 15}, {});
+  AutopilotDriver driver;
+  driver.SetRideThrough(true);
+  driver.SetRoute(follow.Route({0, 0, -5}));
+  EXPECT_LE(follow.Trail().size(), 12u);  // 30 m stretches, not a sample every 2 m
+  EXPECT_FLOAT_EQ(driver.BendSpeed(), driver.Tuning().maxSpeed);
+  // It backs up 30 m, then drives on: the route runs once up the street.
+  for (float z = 200.0f; z >= 170.0f; z -= 0.5f) follow.Observe({0, 0, z}, {0, 0, -5}, {});
+  for (float z = 170.0f; z <= 185.0f; z += 0.5f) follow.Observe({0, 0, z}, {0, 0, 10}, {});
+  const std::vector<Vec3> route = follow.Route({0, 0, 100});
+  for (size_t k = 1; k < route.size(); ++k) EXPECT_GE(route[k].z, route[k - 1].z - 0.01f) << k;
+  EXPECT_NEAR(route.back().z, 185.0f, 0.5f);
+}
+
+// Out of the suspect's way: the bike backs off from a suspect backing up
+// towards it (only one in front of it), leads on along the suspect's way
+// once it has gone past it, and rides round a car on the trail a lane's
+// width aside, back on the line after.
+TEST(AutopilotGoalsTest, TheBikeKeepsOutOfTheSuspectsWay) {
+  const autopilot::GapBand band = autopilot::FollowBand(MissionKind::FollowNear);
+  autopilot::FollowController follow;
+  for (float z = 0.0f; z <= 100.0f; z += 1.0f) follow.Observe({0, 0, z}, {0, 0, 10}, {{0, 0, 150}, {0, 0, 250}});
+  follow.Observe({0, 0, 99}, {0, 0, -5}, {{0, 0, 150}, {0, 0, 250}});  // backing up
+  const Vec3 up{0, 0, 1};
+  EXPECT_TRUE(follow.BackOff(band, 15.0f, {0, 0, 84}, up));
+  EXPECT_FALSE(follow.BackOff(band, 40.0f, {0, 0, 59}, up));   // far enough
+  EXPECT_FALSE(follow.BackOff(band, 15.0f, {0, 0, 114}, up));  // it is behind
+  // Gone past it while it stood: on along its way, ahead of it.
+  const std::vector<Vec3> lead = follow.Route({0, 0, 110});
+  EXPECT_TRUE(follow.Passed());
+  ASSERT_GE(lead.size(), 2u);
+  EXPECT_GT(lead.back().z, 149.0f);
+  follow.Observe({0, 0, 100}, {0, 0, 10}, {{0, 0, 150}, {0, 0, 250}});
+  EXPECT_NEAR(follow.Speed(band, 10.0f, {0, 0, 110}), 10.0f + 0.4f * (band.target - 10.0f), 0.01f);
+  EXPECT_EQ(follow.Speed(band, 60.0f, {0, 0, 160}), 0.0f);  // well ahead: waits for it
+  // Round a car: a lane's width to the right (+X of a way up +Z), then back.
+  const std::vector<Vec3> round = autopilot::SidestepRoute({{0, 0, 0}, {0, 0, 100}}, 1.0f, 3.5f);
+  float widest = 0.0f;
+  for (const Vec3& p : round) widest = std::max(widest, p.x);
+  EXPECT_NEAR(widest, 3.5f, 0.01f);
+  EXPECT_NEAR(round.front().x, 0.0f, 1e-4f);
+  EXPECT_NEAR(round.back().x, 0.0f, 1e-4f);
+  EXPECT_NEAR(round.back().z, 100.0f, 1e-4f);
 }
 
 namespace {

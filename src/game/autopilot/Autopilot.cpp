@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "controls/InputManager.h"
 #include "engine/core/GameObject.h"
@@ -42,6 +44,45 @@ constexpr float kSideCastAngle = 20.0f;
 constexpr float kOffLanes = 30.0f;
 
 const TrafficLaneManager::MapTrafficData kNoLanes;
+
+// The kinds that keep a gap to the suspect along its trail.
+bool Tails(MissionKind kind) {
+  return kind == MissionKind::FollowFar || kind == MissionKind::FollowNear || kind == MissionKind::Escort;
+}
+// The trail route is renewed this often, seconds.
+constexpr float kTailRefresh = 0.2f;
+// Above the suspect's speed the bike may ride to close the gap, m/s, and its
+// top speed whatever the suspect does (100 mph).
+constexpr float kTailTopMargin = 8.0f;
+constexpr float kTailTopSpeed = 44.0f;
+// Something this near ahead, metres, for this long, seconds, with the bike
+// standing: ride round it, this far to one side, metres, for this long.
+constexpr float kBlockedAhead = 8.0f;
+constexpr float kBlockedFor = 0.6f;
+constexpr float kSidestep = 3.5f;
+constexpr float kSidestepTime = 5.0f;
+// More top speed per metre the bike is behind its gap, m/s.
+constexpr float kTailCatchUp = 0.15f;
+
+// Where the suspect's driver is heading from here: the corners left of its
+// path to the current waypoint, then the waypoints after it.
+std::vector<Vec3> SuspectWayAhead(const NavAgentTest& suspect) {
+  std::vector<Vec3> ahead;
+  if (suspect.HasReachedDestination || suspect.HasLostRoute) return ahead;
+  if (suspect.Path)
+    for (size_t k = static_cast<size_t>(std::max(0, suspect.CornerId)); k < suspect.Path->corners.size(); ++k)
+      ahead.push_back(suspect.Path->corners[k]);
+  for (size_t k = static_cast<size_t>(std::max(0, suspect.CurPathId + (suspect.Path ? 1 : 0)));
+       k < suspect.GeneratedPaths.size(); ++k)
+    ahead.push_back(suspect.GeneratedPaths[k]);
+  return ahead;
+}
+
+// A line of the ride every half second when SR_AUTOPILOT_TRACE is set.
+bool TraceOn() {
+  static const bool on = std::getenv("SR_AUTOPILOT_TRACE") != nullptr;
+  return on;
+}
 
 // Goals nearer than this are ridden to straight.
 constexpr float kDirectRide = 35.0f;
@@ -97,6 +138,16 @@ autopilot::DriverTuning BikeTuning() {
   t.steerGain = 2.0f;
   return t;
 }
+
+// Behind a suspect the bike cannot wait long for a car that does not move
+// off, nor push long against something it is stuck on: the suspect is
+// getting away.
+autopilot::DriverTuning TailTuning() {
+  autopilot::DriverTuning t = BikeTuning();
+  t.giveUpWaiting = 1.2f;
+  t.stuckTime = 0.8f;
+  return t;
+}
 }  // namespace
 
 Autopilot::Autopilot() : driver_(BikeTuning()) {}
@@ -139,10 +190,21 @@ void Autopilot::CollectPickups(const std::vector<Vec3>& pickups) {
   needRoute_ = true;
 }
 
-void Autopilot::TrackSuspect(MissionKind kind, const Vec3& position, const Vec3& velocity) {
-  if (kind_ != kind) needRoute_ = true;
+void Autopilot::TrackSuspect(MissionKind kind, const Vec3& position, const Vec3& velocity,
+                             const std::vector<Vec3>& ahead, const engine::RigidBody* body) {
+  if (kind_ != kind) {
+    needRoute_ = true;
+    follow_.Reset();
+  }
   kind_ = kind;
   suspectVelocity_ = velocity;
+  suspectBody_ = body;
+  if (Tails(kind)) {
+    // Its trail is the route (RideTail).
+    goal_ = position;
+    follow_.Observe(position, velocity, ahead);
+    return;
+  }
   // Ramming aims where the suspect will be a moment from now.
   goal_ = kind == MissionKind::FollowDestroy ? position + velocity * kRamLead : position;
   const auto& route = driver_.RoutePoints();
@@ -204,7 +266,14 @@ void Autopilot::ReadMission() {
       if (!suspect) break;
       const Vec3 velocity = suspect->SelfRigidbody ? suspect->SelfRigidbody->Velocity() : Vec3::Zero();
       TrackSuspect(static_cast<MissionKind>(static_cast<int>(mission->MissionType)), suspect->transform().Position(),
-                   velocity);
+                   velocity, SuspectWayAhead(*suspect), suspect->SelfRigidbody);
+      if (TraceOn()) {
+        char note[96];
+        std::snprintf(note, sizeof note, " [suspect damage %.0f%s%s waypoint %d]", suspect->DamageAmount,
+                      suspect->WantToReverse ? " reversing" : "", suspect->HasLostRoute ? " lost" : "",
+                      suspect->CurPathId);
+        traceNote_ = note;
+      }
       break;
     }
   }
@@ -251,16 +320,26 @@ autopilot::Clearance Autopilot::CastAhead(const engine::Transform& body) const {
   const Vec3 nose = forward / forward.Length();
   // From just ahead of the front wheel, so the rider's own limbs are behind it.
   const Vec3 origin = body.Position() + Vec3::Up() * 0.7f + nose * 1.2f;
+  // Riding faster than in town behind a suspect, the casts reach past the
+  // stopping distance of that speed.
+  const float top = driver_.TopSpeed();
+  const float length =
+      Tails(kind_) ? std::max(CastLength, top * top / (2.0f * driver_.Tuning().braking) + 2.0f * driver_.Tuning().stopGap)
+                   : CastLength;
   auto cast = [&](float degrees) {
     const Vec3 dir = engine::Quat::AngleAxis(degrees, Vec3::Up()) * nose;
-    for (const engine::RaycastHit& hit : physics->RaycastAll(origin, dir, CastLength, ObstacleMask,
+    for (const engine::RaycastHit& hit : physics->RaycastAll(origin, dir, length, ObstacleMask,
                                                                engine::QueryTriggers::Ignore)) {
       if (rigidbody_ && hit.rigidBody == rigidbody_) continue;
+      // The suspect being tailed is the gap control's to keep off, unless it
+      // stopped dead in front (a crash): then it is braked for and steered
+      // round like any car.
+      if (suspectBody_ && Tails(kind_) && !suspectInTheWay_ && hit.rigidBody == suspectBody_) continue;
       // Ground seen at a shallow angle (a ramp, a kerb) is no obstacle.
       if (hit.normal.y > 0.7f) continue;
       return hit.distance;
     }
-    return CastLength;
+    return length;
   };
   clear.ahead = cast(0.0f);
   clear.left = cast(-kSideCastAngle);
@@ -330,6 +409,30 @@ void Autopilot::Replan(const Vec3& position, const Vec3& forward) {
   ++routesPlanned_;
 }
 
+void Autopilot::RideTail(const autopilot::BikeState& bike, float dt) {
+  tailRefresh_ -= dt;
+  const bool fresh = needRoute_ || last_.replan;
+  if (!fresh && tailRefresh_ > 0.0f) return;
+  tailRefresh_ = kTailRefresh;
+  std::vector<Vec3> route = follow_.Route(bike.position);
+  if (!route.empty() && sidestepLeft_ > 0.0f) route = autopilot::SidestepRoute(route, sidestepSide_, kSidestep);
+  if (!route.empty()) {
+    // After backing out or a crash the ride starts afresh; otherwise the
+    // same ride goes on along a longer trail.
+    if (fresh)
+      driver_.SetRoute(std::move(route));
+    else
+      driver_.UpdateRoute(std::move(route));
+    needRoute_ = false;
+    return;
+  }
+  // Far from the trail (put down elsewhere after a crash): the lanes to the
+  // suspect, renewed as it drives away from the route's end.
+  const auto& points = driver_.RoutePoints();
+  if (fresh || points.empty() || autopilot::FlatDistance(points.back(), goal_) > kSuspectDrift)
+    Replan(bike.position, bike.forward);
+}
+
 void Autopilot::HoldButton(const char* logicalButton, bool down) {
   auto* keys = world().GetSystem<engine::InputSystem>();
   InputManager* input = InputManager::Instance;
@@ -390,23 +493,67 @@ void Autopilot::Update() {
   if (wasCrashed_ && !crashed) needRoute_ = true;
   wasCrashed_ = crashed;
   if (kind_ == MissionKind::FreeRide && driver_.RemainingDistance() < kTourRenew) needRoute_ = true;
-  if (needRoute_ || last_.replan) Replan(bike.position, bike.forward);
+  const float dt = world().time().deltaTime;
+  driver_.SetTuning(Tails(kind_) ? TailTuning() : BikeTuning());
+  if (Tails(kind_))
+    RideTail(bike, dt);
+  else if (needRoute_ || last_.replan)
+    Replan(bike.position, bike.forward);
 
-  const bool following = kind_ == MissionKind::FollowFar || kind_ == MissionKind::FollowNear ||
-                         kind_ == MissionKind::Escort || kind_ == MissionKind::FollowDestroy;
+  const bool following = Tails(kind_) || kind_ == MissionKind::FollowDestroy;
   driver_.SetRideThrough(following || kind_ == MissionKind::FreeRide || kind_ == MissionKind::Collect);
-  if (following) {
+  driver_.SetSpeedCap(-1.0f);
+  driver_.SetTopSpeed(-1.0f);
+  if (Tails(kind_)) {
     // The mission measures the straight distance; so does the gap.
+    const autopilot::GapBand band = autopilot::FollowBand(kind_);
     const float distance = Vec3::Distance(bike.position, goal_);
-    const float suspectSpeed = autopilot::Flat(suspectVelocity_).Length();
-    driver_.SetSpeedCap(kind_ == MissionKind::FollowDestroy ? -1.0f
-                                                            : autopilot::FollowSpeed(kind_, distance, suspectSpeed));
-  } else {
-    driver_.SetSpeedCap(-1.0f);
+    driver_.SetSpeedCap(follow_.Speed(band, distance, bike.position));
+    suspectInTheWay_ = follow_.Closing(bike.position, bike.speed, driver_.Tuning().braking);
+    // A suspect on an open road outruns the speed the driver keeps to in
+    // town: ride as fast as it goes, and a little more to win back the gap.
+    // Fallen far behind (held up by a wreck the suspect left), more still.
+    const float behind = std::max(0.0f, follow_.GapAlong(bike.position) - band.target);
+    driver_.SetTopSpeed(std::clamp(follow_.SuspectSpeed() + kTailTopMargin + kTailCatchUp * behind,
+                                   driver_.Tuning().maxSpeed, kTailTopSpeed));
   }
   // Ramming: what the casts see close in is the target itself, and the
   // driver's backing out after a hit is what sets up the next one.
   const bool ramming = kind_ == MissionKind::FollowDestroy && Vec3::Distance(bike.position, goal_) < CastLength;
   const autopilot::Clearance clear = ramming ? autopilot::Clearance{} : CastAhead(*body);
-  Apply(driver_.Update(bike, clear, world().time().deltaTime));
+  autopilot::DriveCommand cmd = driver_.Update(bike, clear, dt);
+  if (Tails(kind_)) {
+    // Held up nose to something on the suspect's trail (a car it knocked
+    // aside): the trail is ridden a lane's width to the freer side for a
+    // while.
+    const bool blocked = clear.ahead < kBlockedAhead && std::fabs(bike.speed) < 1.0f && !crashed;
+    blockedFor_ = blocked ? blockedFor_ + dt : 0.0f;
+    sidestepLeft_ = std::max(0.0f, sidestepLeft_ - dt);
+    if (blockedFor_ > kBlockedFor && sidestepLeft_ <= 0.0f) {
+      sidestepSide_ = clear.right >= clear.left ? 1.0f : -1.0f;
+      sidestepLeft_ = kSidestepTime;
+      blockedFor_ = 0.0f;
+      tailRefresh_ = 0.0f;
+    }
+  }
+  if (Tails(kind_) && !crashed &&
+      follow_.BackOff(autopilot::FollowBand(kind_), Vec3::Distance(bike.position, goal_), bike.position, bike.forward)) {
+    // The suspect backing up towards the bike (out of a crash): give it room, straight back.
+    cmd.throttle = -1.0f;
+    cmd.steer = 0.0f;
+    cmd.boost = 0.0f;
+  }
+  Apply(cmd);
+  if (Tails(kind_) && TraceOn() && (traceIn_ -= dt) <= 0.0f) {
+    traceIn_ = 0.5f;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "autopilot t=%.1f bike (%.0f, %.0f) %.1f m/s target %.1f bend %.1f ahead %.0f thr %.2f steer %.2f%s%s%s: ",
+                  world().time().time, bike.position.x, bike.position.z, bike.speed, driver_.TargetSpeed(),
+                  driver_.BendSpeed(), std::min(clear.ahead, 999.0f), last_.throttle, last_.steer,
+                  last_.boost > 0.5f ? " boost" : "", bike.crashed ? " crashed" : "",
+                  driver_.Reversing() ? " reversing" : "");
+    engine::Log::Info(line + follow_.Describe(autopilot::FollowBand(kind_), Vec3::Distance(bike.position, goal_),
+                                              bike.position) + traceNote_);
+  }
 }

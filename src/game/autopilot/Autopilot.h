@@ -14,6 +14,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -22,6 +23,7 @@
 #include "engine/core/Math.h"
 #include "game/autopilot/AutopilotDriver.h"
 #include "game/autopilot/AutopilotGoals.h"
+#include "game/autopilot/FollowController.h"
 #include "game/autopilot/LaneRoutePlanner.h"
 #include "traffic/TrafficLaneManager.h"
 
@@ -55,8 +57,12 @@ class Autopilot : public engine::Component {
   void RideFree(unsigned seed = 1);
   void RideTo(const engine::Vec3& destination);
   void CollectPickups(const std::vector<engine::Vec3>& pickups);
-  // Called every frame of a following or ramming mission.
-  void TrackSuspect(autopilot::MissionKind kind, const engine::Vec3& position, const engine::Vec3& velocity);
+  // Called every frame of a following or ramming mission; `ahead` is the way
+  // the suspect means to go from here, when it shows it (may be empty).
+  // `body` is the suspect's own body, which the forward casts then leave to
+  // the gap control when tailing it.
+  void TrackSuspect(autopilot::MissionKind kind, const engine::Vec3& position, const engine::Vec3& velocity,
+                    const std::vector<engine::Vec3>& ahead = {}, const engine::RigidBody* body = nullptr);
   autopilot::MissionKind Kind() const { return kind_; }
 
   // The lane network to plan on; by default the traffic manager's active map.
@@ -68,6 +74,7 @@ class Autopilot : public engine::Component {
   void Disengage();
 
   const autopilot::AutopilotDriver& Driver() const { return driver_; }
+  const autopilot::FollowController& Follow() const { return follow_; }
   const autopilot::DriveCommand& LastCommand() const { return last_; }
   int RoutesPlanned() const { return routesPlanned_; }
 
@@ -82,6 +89,8 @@ class Autopilot : public engine::Component {
   bool PlayerTouchedControls() const;
   autopilot::Clearance CastAhead(const engine::Transform& body) const;
   void Replan(const engine::Vec3& position, const engine::Vec3& forward);
+  // Tailing and escorting: the route along the suspect's trail and the speed that holds the gap.
+  void RideTail(const autopilot::BikeState& bike, float dt);
   void Apply(const autopilot::DriveCommand& cmd);
   void HoldButton(const char* logicalButton, bool down);
 
@@ -104,6 +113,15 @@ class Autopilot : public engine::Component {
   engine::RigidBody* rigidbody_ = nullptr;
 
   autopilot::AutopilotDriver driver_;
+  autopilot::FollowController follow_;
+  const engine::RigidBody* suspectBody_ = nullptr;
+  bool suspectInTheWay_ = false;  // closing on the suspect too fast for the gap control
+  float tailRefresh_ = 0.0f;  // seconds to the trail route's next renewal
+  float blockedFor_ = 0.0f;   // seconds stood nose to something on the trail
+  float sidestepLeft_ = 0.0f; // seconds left riding the trail to one side
+  float sidestepSide_ = 0.0f; // +1 right, -1 left
+  float traceIn_ = 0.0f;      // seconds to the next trace line (SR_AUTOPILOT_TRACE)
+  std::string traceNote_;     // what the trace line says of the suspect
   autopilot::DriveCommand last_;
   int routesPlanned_ = 0;
   std::vector<engine::KeyCode> heldKeys_;  // keys it holds down itself

@@ -37,6 +37,13 @@ void AutopilotDriver::SetRoute(std::vector<Vec3> points) {
   offRouteFor_ = 0.0f;
 }
 
+void AutopilotDriver::UpdateRoute(std::vector<Vec3> points) {
+  const float stuck = stuckFor_, offRoute = offRouteFor_;
+  SetRoute(std::move(points));
+  stuckFor_ = stuck;
+  offRouteFor_ = offRoute;
+}
+
 float AutopilotDriver::RemainingDistance() const { return along_.empty() ? 0.0f : along_.back() - at_; }
 
 Vec3 AutopilotDriver::PointAt(float along) const {
@@ -66,10 +73,10 @@ void AutopilotDriver::Project(const Vec3& position) {
 }
 
 float AutopilotDriver::BendSpeed() const {
-  float limit = tuning_.maxSpeed;
+  float limit = TopSpeed();
   if (points_.size() < 2) return 0.0f;
   const float end = along_.back();
-  const float horizon = tuning_.maxSpeed * tuning_.maxSpeed / (2.0f * tuning_.braking) + 2.0f * kBendWindow;
+  const float horizon = TopSpeed() * TopSpeed() / (2.0f * tuning_.braking) + 2.0f * kBendWindow;
   for (float s = at_; s <= std::min(end, at_ + horizon); s += 2.0f) {
     const Vec3 a = PointAt(s - kBendWindow), b = PointAt(s), c = PointAt(s + kBendWindow);
     const Vec3 in = Flat(b - a), out = Flat(c - b);
@@ -143,7 +150,7 @@ DriveCommand AutopilotDriver::Update(const BikeState& bike, const Clearance& cle
       cmd.steer = engine::Clamp(cmd.steer + side * 0.8f * urgency, -1.0f, 1.0f);
   }
 
-  targetSpeed_ = std::min({tuning_.maxSpeed, BendSpeed(), obstacleSpeed});
+  targetSpeed_ = std::min({TopSpeed(), BendSpeed(), obstacleSpeed});
   if (speedCap_ >= 0.0f) targetSpeed_ = std::min(targetSpeed_, speedCap_);
   // Facing well away from the aim (a wrong turn, a spin): turn slowly first.
   if (std::fabs(angle) > 60.0f) targetSpeed_ = std::min(targetSpeed_, 5.0f);
@@ -164,7 +171,7 @@ DriveCommand AutopilotDriver::Update(const BikeState& bike, const Clearance& cle
   // the throttle open: brake with them straight, as a rider does before a bend.
   if (cmd.throttle < 0.0f && speed >= tuning_.straightBrakeSpeed) cmd.steer = 0.0f;
   // Boost only on a clear straight while well below the speed wanted.
-  if (error > 6.0f && std::fabs(cmd.steer) < 0.1f && targetSpeed_ >= tuning_.maxSpeed * 0.95f) cmd.boost = 1.0f;
+  if (error > 6.0f && std::fabs(cmd.steer) < 0.1f && targetSpeed_ >= TopSpeed() * 0.95f) cmd.boost = 1.0f;
 
   // Held up by something that does not move off (a broken-down car, a car
   // waiting on the bike itself): back out with the nose to the freer side,

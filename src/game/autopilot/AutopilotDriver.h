@@ -62,12 +62,20 @@ class AutopilotDriver {
   explicit AutopilotDriver(DriverTuning tuning = {}) : tuning_(tuning) {}
 
   void SetRoute(std::vector<engine::Vec3> points);
+  void SetTuning(const DriverTuning& tuning) { tuning_ = tuning; }
+  // A route that carries the same ride on (a moving goal's way, renewed):
+  // the timers for being stuck or off the route run on.
+  void UpdateRoute(std::vector<engine::Vec3> points);
   const std::vector<engine::Vec3>& RoutePoints() const { return points_; }
   // Metres of route left from the bike's place on it.
   float RemainingDistance() const;
   bool Arrived() const { return arrived_; }
   // An extra speed cap for this frame (following at a distance); <0 = none.
   void SetSpeedCap(float metresPerSecond) { speedCap_ = metresPerSecond; }
+  // The top speed of this ride, m/s, where it must beat the tuning's (a fast
+  // suspect to keep up with); <= 0 = the tuning's.
+  void SetTopSpeed(float metresPerSecond) { topSpeed_ = metresPerSecond; }
+  float TopSpeed() const { return topSpeed_ > 0.0f ? topSpeed_ : tuning_.maxSpeed; }
   // Keep riding at the route's end instead of stopping (ramming, following).
   void SetRideThrough(bool on) { rideThrough_ = on; }
 
@@ -90,6 +98,7 @@ class AutopilotDriver {
   float at_ = 0.0f;           // metres along the route
   float offRoute_ = 0.0f;     // metres from the route
   float speedCap_ = -1.0f;
+  float topSpeed_ = -1.0f;
   bool rideThrough_ = false;
   bool arrived_ = false;
   float targetSpeed_ = 0.0f;

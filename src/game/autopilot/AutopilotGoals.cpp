@@ -1,6 +1,7 @@
 #include "game/autopilot/AutopilotGoals.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/autopilot/LaneRoutePlanner.h"
 
@@ -41,21 +42,41 @@ std::vector<int> OrderPickups(const Vec3& start, const std::vector<Vec3>& pickup
   return order;
 }
 
-float FollowGap(MissionKind kind) {
+GapBand FollowBand(MissionKind kind) {
+  // Each mission's meter: a tail is spooked at 27 m and lost at 180 m and
+  // keeps the best rating between 73 and 134 m; a close follow fails at
+  // 100 m (an escort at 150 m) and keeps it up to 70 m (105 m). A tail holds
+  // the near side of its band: the suspect gains on every corner, and being
+  // lost ends the mission where being close only costs a star. The closest
+  // distances leave room for the suspect braking hard in front of the bike.
   switch (kind) {
-    case MissionKind::FollowFar: return 100.0f;  // the middle of the spook meter's green zone
-    case MissionKind::FollowNear: return 18.0f;  // "Near" reads up to 30 m
-    case MissionKind::Escort: return 25.0f;      // "Near" reads up to 45 m
-    default: return 0.0f;
+    case MissionKind::FollowFar: return {62.0f, 88.0f, 130.0f};
+    case MissionKind::FollowNear: return {9.0f, 22.0f, 65.0f};
+    case MissionKind::Escort: return {9.0f, 26.0f, 95.0f};
+    default: return {};
   }
 }
 
-float FollowSpeed(MissionKind kind, float distance, float suspectSpeed) {
-  const float gap = FollowGap(kind);
-  if (gap <= 0.0f) return 1e30f;
-  // Close a gap error of 10 m at about 4 m/s on top of the suspect's speed;
-  // never reverse away from it (being seen is the lesser fault than a spin).
-  return std::max(0.0f, suspectSpeed + 0.4f * (distance - gap));
+namespace {
+// The braking the stopping guard counts on, m/s^2: less than the bike can
+// do, so the margin covers a late reaction.
+constexpr float kGuardBraking = 4.0f;
+// Seconds behind the suspect the gap keeps at speed.
+constexpr float kHeadway = 1.2f;
+}  // namespace
+
+float FollowSpeed(const GapBand& band, float along, float straight, float suspectSpeed) {
+  if (band.target <= 0.0f) return 1e30f;
+  // Faster, the gap opens to a time's worth of the suspect's speed, room to
+  // brake or swerve if it stops dead (never as far as the rating's limit).
+  const float gap = std::max(band.target, std::min(suspectSpeed * kHeadway, 0.75f * band.farthest));
+  const float wanted = suspectSpeed + kFollowGapGain * (std::max(along, straight) - gap);
+  // Were the suspect to stop dead now, it would still cover its own braking
+  // distance (at the same deceleration); the bike must stop before `closest`.
+  const float pulling = std::max(0.0f, suspectSpeed);
+  const float room = straight - band.closest;
+  const float guard = std::sqrt(std::max(0.0f, pulling * pulling + 2.0f * kGuardBraking * room));
+  return std::max(0.0f, std::min(wanted, guard));
 }
 
 }  // namespace autopilot

@@ -1,7 +1,7 @@
 // AutopilotGoals: what the autopilot rides for in each kind of mission —
-// the order of a Collect mission's pickups, and the speed that keeps the
-// right gap to a suspect (far enough not to be seen, near enough not to
-// lose it; no gap at all when ramming).
+// the order of a Collect mission's pickups, and the band of distances to a
+// suspect and the speed that holds it (far enough not to be seen, near
+// enough not to lose it; no gap at all when ramming).
 #pragma once
 
 #include <vector>
@@ -17,11 +17,25 @@ enum class MissionKind { Collect = 0, FollowFar = 1, FollowDestroy = 2, FollowNe
 // improved by reversing stretches (2-opt) while that shortens the ride.
 std::vector<int> OrderPickups(const engine::Vec3& start, const std::vector<engine::Vec3>& pickups);
 
-// The gap, in metres, the autopilot keeps to the suspect; 0 = ram it.
-float FollowGap(MissionKind kind);
+// The straight distances, metres, a following ride is judged by.
+struct GapBand {
+  float closest = 0.0f;   // never nearer: spooked, or a bump into it
+  float target = 0.0f;    // the gap held
+  float farthest = 0.0f;  // keep nearer: the best rating ends here
+};
 
-// The speed to ride at `distance` metres behind a suspect doing
-// `suspectSpeed` m/s: faster when too far, slower (down to a stop) when too close.
-float FollowSpeed(MissionKind kind, float distance, float suspectSpeed);
+// Share of a gap error the following speed adds to the suspect's, per second.
+constexpr float kFollowGapGain = 0.4f;
+
+// The band of each kind; all zero for ramming and the kinds without a suspect.
+GapBand FollowBand(MissionKind kind);
+
+// The speed to ride `along` metres behind a suspect (along the way it
+// drove), `straight` metres from it as the crow flies, while it pulls away
+// at `suspectSpeed` m/s (negative when it comes back towards the bike): its
+// speed plus a share of the gap error, never faster than the bike can still
+// stop short of the band's closest straight distance should the suspect
+// stop dead, never backwards. No limit when the band keeps no gap.
+float FollowSpeed(const GapBand& band, float along, float straight, float suspectSpeed);
 
 }  // namespace autopilot
