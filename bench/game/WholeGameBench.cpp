@@ -5,8 +5,10 @@
 // time), then free ride with the autopilot (--autoplay) touring the city on
 // the bike through the player's inputs. Per frame: the mean and 99th
 // percentile of the world's frame and its phases (World::FrameTiming), per
-// engine system; the resident memory (VmRSS, VmHWM) once the traffic is full.
+// engine system; the resident memory (VmRSS, VmHWM) and the heap in use once
+// the traffic is full.
 #include <benchmark/benchmark.h>
+#include <malloc.h>  // mallinfo2: the heap in use
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +46,13 @@ using bench_clock::Ms;
 using bench_clock::Quantile;
 using bench_clock::ThreadCpuMs;
 using Timing = engine::World::FrameTiming;
+
+// The heap's bytes in use, in MB (what the game holds, apart from the pages
+// the C library keeps free and the code).
+double HeapInUseMb() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
 
 // VmRSS and VmHWM of this process, in MB.
 std::pair<double, double> ResidentMb() {
@@ -163,6 +172,7 @@ void WholeGame(benchmark::State& state, int map) {
   // Settle for two seconds of riding before measuring.
   for (int i = 0; i < 120; ++i) game->Frame();
   const auto [rss, hwm] = ResidentMb();
+  const double heap = HeapInUseMb();
 
   Timing timing;
   world.SetFrameTiming(&timing);
@@ -205,8 +215,8 @@ void WholeGame(benchmark::State& state, int map) {
               startMs, toBikeSelectMs, bikeSelectFrames, mapsReadyMs);
   std::printf("level entry (button to Ingame, paced 60 fps): %.0f ms, %ld frames, longest frame %.1f ms\n", entryMs,
               entryFrames, entryLongestMs);
-  std::printf("resident: VmRSS %.0f MB, VmHWM %.0f MB; ridden %.0f m, %d moving of %d cars\n", rss, hwm,
-              rider.ridden(), traffic.moving, cars);
+  std::printf("resident: VmRSS %.0f MB, VmHWM %.0f MB, heap in use %.0f MB; ridden %.0f m, %d moving of %d cars\n",
+              rss, hwm, heap, rider.ridden(), traffic.moving, cars);
   if (const auto* render = world.GetSystem<engine::RenderSystem>()) {
     const auto& r = render->stats();
     std::printf("render (last frame): %d cameras, %d draw calls, %d mesh batches, %d instances, %d visible, %d culled\n",
@@ -223,6 +233,7 @@ void WholeGame(benchmark::State& state, int map) {
   state.counters["entry_ms"] = entryMs;
   state.counters["rss_mb"] = rss;
   state.counters["hwm_mb"] = hwm;
+  state.counters["heap_mb"] = heap;
   state.counters["ridden_m"] = rider.ridden();
   game->Shutdown();
 }

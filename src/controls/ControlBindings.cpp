@@ -26,11 +26,7 @@ bool IsPadKey(KeyCode k) { return k >= KeyCode::JoystickButton0 && k < KeyCode::
 
 bool IsMouseKey(KeyCode k) { return k == KeyCode::Mouse0 || k == KeyCode::Mouse1 || k == KeyCode::Mouse2; }
 
-// Keys that keep their meaning whatever the bindings: the back key, the
-// help popup, full screen, and the mouse that clicks the page itself.
-bool IsReserved(KeyCode k) {
-  return k == KeyCode::None || k == KeyCode::Escape || k == KeyCode::H || k == KeyCode::F11 || IsMouseKey(k);
-}
+bool IsReserved(KeyCode k) { return ControlBindings::IsReservedKey(k); }
 
 // One logical button: the pad layout shared by every family, plus the
 // keyboard's keys (the keyboard column, and the Default column for
@@ -230,6 +226,10 @@ bool ControlBindings::Save(engine::World& world, const std::vector<ButtonMapping
     return false;
   }
   return true;
+}
+
+bool ControlBindings::IsReservedKey(KeyCode k) {
+  return k == KeyCode::None || k == KeyCode::Escape || k == KeyCode::H || k == KeyCode::F11 || IsMouseKey(k);
 }
 
 bool ControlBindings::AcceptsKey(Column column, KeyCode key) {

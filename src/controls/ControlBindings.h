@@ -60,6 +60,9 @@ class ControlBindings {
   // The buttons that can be rebound in a column: those read by keys there.
   static std::vector<std::string> RebindableButtons(const std::vector<ButtonMapping>& map, Column column);
   static bool AcceptsKey(Column column, engine::KeyCode key);
+  // Keys that keep their meaning whatever the bindings (the back key, the
+  // help popup, full screen, the mouse that clicks the page): never bound.
+  static bool IsReservedKey(engine::KeyCode key);
 
   // ---- texts ----
   // The keyboard help body for the keys of `column` (Keyboard or Default).

@@ -135,8 +135,13 @@ void ControlsPage::SetMessage(const std::string& text) {
 void ControlsPage::Listen(const std::string& button, int slot) {
   listenButton_ = button;
   listenSlot_ = slot;
+  listenStartFrame_ = world().time().frameCount;
   SetMessage("Press a key or button for " + ControlBindings::ActionName(button) + " (Escape to cancel)");
   Refresh();
+}
+
+bool ControlsPage::IsTakingKeys() const {
+  return IsListening() || listenEndFrame_ == world().time().frameCount;
 }
 
 void ControlsPage::ResetToDefaults() {
@@ -160,8 +165,12 @@ void ControlsPage::Update() {
     return;
   }
   if (!input || !input->AnyKeyDown()) return;
+  // The key that started the wait from the menu highlight (Return, a pad's
+  // confirm) is not the new binding.
+  if (world().time().frameCount == listenStartFrame_) return;
   if (input->GetKeyDown(engine::KeyCode::Escape)) {
     listenButton_.clear();
+    listenEndFrame_ = world().time().frameCount;
     SetMessage("");
     Refresh();
     return;
@@ -176,6 +185,7 @@ void ControlsPage::Update() {
     SetMessage(r.message);
     if (!r.ok) return;  // keep waiting for a key that fits
     listenButton_.clear();
+    listenEndFrame_ = world().time().frameCount;
     ControlBindings::Save(world(), InputManager::Instance->ButtonMap);
     Refresh();
     return;

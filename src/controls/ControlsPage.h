@@ -38,6 +38,10 @@ class ControlsPage : public engine::Component {
   // Waits for the key that goes into `slot` of `button`'s list.
   void Listen(const std::string& button, int slot);
   bool IsListening() const { return !listenButton_.empty(); }
+  // Waiting for a key, or the wait ended in this frame: the keys belong to
+  // the page, and the menu highlight must not take them for a move or a
+  // confirm (the key just bound would press the button again).
+  bool IsTakingKeys() const;
   void ResetToDefaults();
   const std::string& Message() const { return message_; }
 
@@ -64,5 +68,7 @@ class ControlsPage : public engine::Component {
   bool closePending_ = false;
   std::string listenButton_;
   int listenSlot_ = 0;
+  long listenStartFrame_ = -1;  // the key of that frame started the wait (a menu confirm)
+  long listenEndFrame_ = -1;
   std::string message_;
 };

@@ -100,6 +100,18 @@ void InputManager::Awake() {
   ControlBindings::Load(world(), ButtonMap);
 }
 
+// After every reader's update: a released input is released for the edge
+// too. Without this, a frame nobody reads (the HUD reads no menu input) would
+// leave a released confirm marked as held and swallow the next press; a press
+// nobody has read yet is left for its first reader.
+void InputManager::LateUpdate() {
+  if (MenuNavigationValue() == 0.0f) LastMenuNavigation = 0.0f;
+  if (!MenuConfirmPressed()) LastMenuConfirm = false;
+  if (!BackscreenKeyPressed()) LastBackscreenKey = false;
+  if (GetControllerInputValue("btn_top") <= 0.0f) LastTopButton = false;
+  if (GetControllerInputValue("btn_right") <= 0.0f) LastRightButton = false;
+}
+
 void InputManager::OnDestroy() {
   if (Instance == this) Instance = nullptr;
 }
@@ -243,7 +255,7 @@ bool InputManager::RisingEdge(bool Pressed, bool& Last) {
   return rose;
 }
 
-float InputManager::GetMenuNavigation() {
+float InputManager::MenuNavigationValue() {
   float value = DpadPair(GetControllerInputValue("dpad_left"), GetControllerInputValue("dpad_right"));
   value += DpadPair(GetControllerInputValue("dpad_up"), GetControllerInputValue("dpad_down"));
   const float vertical = GetControllerInputValue("left_analog_vertical");
@@ -252,22 +264,29 @@ float InputManager::GetMenuNavigation() {
     value += vertical;
   else if (NotZero(horizontal))
     value += horizontal;
-  value = engine::Clamp(value, -1.0f, 1.0f);
+  return engine::Clamp(value, -1.0f, 1.0f);
+}
+
+bool InputManager::MenuConfirmPressed() {
+  return GetControllerInputValue("btn_start") > 0.0f || GetControllerInputValue("btn_bottom") > 0.0f ||
+         GetKey(engine::KeyCode::Select);
+}
+
+// The device's back key (Escape on the desktop) or a controller's select button.
+bool InputManager::BackscreenKeyPressed() {
+  return GetControllerInputValue("btn_select") > 0.0f || GetKey(engine::KeyCode::Escape);
+}
+
+float InputManager::GetMenuNavigation() {
+  const float value = MenuNavigationValue();
   if (value == LastMenuNavigation) return 0.0f;
   LastMenuNavigation = value;
   return value;
 }
 
-bool InputManager::GetMenuConfirm() {
-  const bool pressed = GetControllerInputValue("btn_start") > 0.0f || GetControllerInputValue("btn_bottom") > 0.0f ||
-                       GetKey(engine::KeyCode::Select);
-  return RisingEdge(pressed, LastMenuConfirm);
-}
+bool InputManager::GetMenuConfirm() { return RisingEdge(MenuConfirmPressed(), LastMenuConfirm); }
 
-bool InputManager::GetBackscreenKey() {
-  // The device's back key (Escape on the desktop) or a controller's select button.
-  return RisingEdge(GetControllerInputValue("btn_select") > 0.0f || GetKey(engine::KeyCode::Escape), LastBackscreenKey);
-}
+bool InputManager::GetBackscreenKey() { return RisingEdge(BackscreenKeyPressed(), LastBackscreenKey); }
 bool InputManager::GetTopButton() { return RisingEdge(GetControllerInputValue("btn_top") > 0.0f, LastTopButton); }
 bool InputManager::GetRightButton() {
   return RisingEdge(GetControllerInputValue("btn_right") > 0.0f, LastRightButton);

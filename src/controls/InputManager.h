@@ -78,6 +78,9 @@ class InputManager : public engine::Component {
   float GetNitro();
 
   // ---- menu inputs (edge-detected) ----
+  // The first reader of a press takes it; a press nobody reads stays
+  // waiting, and a release is followed after every frame's updates, read or
+  // not, so a press after a release that went unread is seen.
   float GetMenuNavigation();
   bool GetMenuConfirm();
   bool GetBackscreenKey();
@@ -112,8 +115,9 @@ class InputManager : public engine::Component {
 
   void Awake() override;
   void Update() override;
+  void LateUpdate() override;
   void OnDestroy() override;
-  unsigned Phases() const override { return kUpdate; }
+  unsigned Phases() const override { return kUpdate | kLateUpdate; }
 
  private:
   const ButtonMapping* FindMapping(const std::string& ButtonRef) const;
@@ -125,6 +129,9 @@ class InputManager : public engine::Component {
   // The touch value when it is not approximately zero, else the controller's.
   static float TouchOr(float Touch, float Controller);
   bool RisingEdge(bool Pressed, bool& Last);
+  float MenuNavigationValue();
+  bool MenuConfirmPressed();
+  bool BackscreenKeyPressed();
   engine::InputSystem* Engine() const;
 };
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <unordered_set>
 
 #include "audio/SoundManager.h"
 #include "controls/AccelerometerManager.h"
@@ -11,6 +12,7 @@
 #include "controls/TouchJoystick.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Memory.h"
 #include "engine/core/Transform.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/MeshCollider.h"
@@ -78,6 +80,10 @@ void GameManager::OnDestroy() {
 
 void GameManager::Start() {
   if (Instance != this) return;
+  if (SaveDataManager* saves = SaveDataManager::Instance) {
+    ++saves->PlayerAnalytics.TotalLaunches;
+    SaveAnalytics();
+  }
   flow::SetScreen(ScreenType::BikeSelect);
   SetControlMethod(SaveDataManager::Instance ? SaveDataManager::Instance->PlayerSettings.ControlMethod
                                              : ControlMethods::Joystick);
@@ -105,6 +111,8 @@ engine::Routine GameManager::LoadMaps() {
   // A level entered while the maps loaded has already chosen its map.
   co_await ActivateMap(levelActive_ ? ActiveMapID : 0);
   co_await engine::NextFrame();
+  // The cities' generation was scratch on another thread, let go by now.
+  engine::ReleaseFreeMemory();
   IsMapsReady = true;
 }
 
@@ -131,14 +139,17 @@ engine::Routine GameManager::ActivateMap(int MapId) {
   root->SetActive(true);
   // Switching a part on is quick; its colliders' shapes are built in the next
   // physics step, at a cost that follows their triangles. Both are budgeted.
+  // Colliders over triangles already counted (the copies of a piece across
+  // the map's seam) share its triangle tree and cost no build.
   using Clock = std::chrono::steady_clock;
   auto frameStart = Clock::now();
   long triangles = 0;
+  std::unordered_set<const void*> counted;
   for (auto& part : parts) {
     if (!part || !root->ActiveSelf()) continue;
     long partTriangles = 0;
     for (const engine::MeshCollider* mesh : part->GetComponentsInChildren<engine::MeshCollider>(true))
-      partTriangles += static_cast<long>(mesh->Indices().size() / 3);
+      if (counted.insert(&mesh->Indices()).second) partTriangles += static_cast<long>(mesh->Indices().size() / 3);
     const double spent = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
     if (triangles > 0 && (spent > kMapActivationBudgetMs || triangles + partTriangles > kMapActivationTriangles)) {
       co_await engine::NextFrame();
@@ -297,6 +308,10 @@ engine::Routine GameManager::FillTraffic() {
 }
 
 engine::Routine GameManager::LevelEntry() {
+  if (SaveDataManager* saves = SaveDataManager::Instance) {
+    ++saves->PlayerAnalytics.TotalPlays;
+    SaveAnalytics();
+  }
   flow::SetScreen(ScreenType::Loading);
   co_await engine::WaitRealSeconds(0.5);
   co_await engine::WaitRealSeconds(0.5);
@@ -334,6 +349,9 @@ engine::Routine GameManager::LevelEntry() {
   co_await engine::NextFrame();
 
   co_await FillTraffic();
+  // A map switch let go of the other city's collision, still covered by the
+  // loading screen.
+  engine::ReleaseFreeMemory();
   co_await engine::WaitFrames(2);
 
   if (CameraManager::Instance) CameraManager::Instance->SetCameraMode(CameraManager::CameraMode::Ingame);

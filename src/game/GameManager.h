@@ -79,9 +79,10 @@ class GameManager : public engine::Component {
   // a map whose lanes cannot take the target never hangs the loading screen.
   static constexpr int kSpawnAttemptsPerCar = 3;
   static constexpr int kFruitlessSpawnAttempts = 200;
-  // Spawn attempts per frame of the fill: a frame of them costs a few
-  // milliseconds, and 300 cars are there in a handful of frames.
-  static constexpr int kSpawnAttemptsPerFrame = 80;
+  // Spawn attempts per frame of the fill: a frame of them costs well under a
+  // frame's time, and 300 cars are there in two frames (each frame of the
+  // fill is a frame longer on the loading screen).
+  static constexpr int kSpawnAttemptsPerFrame = 200;
   int TotalSpawnAttempts = 0;
 
   // Starts loading one map scene and returns when it is live (a routine, one
@@ -94,7 +95,9 @@ class GameManager : public engine::Component {
   // A city is switched on a few parts per frame, within this much time, so
   // that joining thousands of colliders to the physics never stalls a frame.
   static constexpr double kMapActivationBudgetMs = 12.0;
-  static constexpr long kMapActivationTriangles = 20000;  // collider triangles switched on per frame
+  // Collider triangles whose trees are built per frame (the physics builds
+  // them in its next step, at about half a microsecond a triangle).
+  static constexpr long kMapActivationTriangles = 15000;
   // The number of cars the level entry fills map `MapId` with.
   static int TrafficTarget(int MapId);
 

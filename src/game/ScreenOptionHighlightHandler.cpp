@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Sprite.h"
 #include "game/ButtonHandler.h"
 #include "game/GameManager.h"
@@ -88,6 +89,7 @@ void ScreenOptionHighlightHandler::Update() {
   } else {
     if (popup && popup->isBlockingControllerInputs) return;
     if (!ScreenManager::Instance || !ScreenManager::Instance->IsScreenTopmost(ScreenType)) return;
+    if (PanelOver && PanelOver->IsActiveAndEnabled()) return;
   }
   InputManager* input = InputManager::Instance;
   if (!input || !HighlightAvailable(*input)) {
@@ -98,14 +100,17 @@ void ScreenOptionHighlightHandler::Update() {
     IsSetup = false;
     return;
   }
+  // No options (the HUD, whose keys and pad buttons ride the bike): the
+  // menu input is left alone.
+  const int count = static_cast<int>(Buttons.size());
+  if (count == 0) return;
   if (!IsSetup) {
     SelectedID = StartingSelection;
     ChangeSelection(false);
   }
   const float navigation = input->GetMenuNavigation();
   const bool confirm = input->GetMenuConfirm();
-  const int count = static_cast<int>(Buttons.size());
-  if (count == 0) return;
+  if (InputTaken && InputTaken()) return;
   if (navigation > 0.0f) {
     SelectedID = SelectedID + 1 >= count ? 0 : SelectedID + 1;
     ChangeSelection(false);
@@ -122,5 +127,7 @@ void ScreenOptionHighlightHandler::Update() {
       option.ButtonEvent->OnControllerSelect();
     else if (option.LevelButtonEvent)
       option.LevelButtonEvent->OnControllerSelect();
+    else if (option.PlainButton)
+      option.PlainButton->OnClick();
   }
 }

@@ -5,6 +5,7 @@
 // the topmost screen (or of the open popup) reacts.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -12,17 +13,21 @@
 #include "game/ScreenManager.h"
 
 namespace engine {
+class Button;
 class Sprite;
-}
+}  // namespace engine
 class ButtonHandler;
 class InputManager;
 class LevelButtonHandler;
 
-// One navigable option: a sprite to tint and at most one event target.
+// One navigable option: a sprite to tint and at most one event target —
+// a game action, a mission button, or a plain widget button (one that opens
+// or closes a panel within its page), which a confirm clicks.
 struct ScreenButtons {
   engine::Sprite* ButtonSprite = nullptr;
   ButtonHandler* ButtonEvent = nullptr;
   LevelButtonHandler* LevelButtonEvent = nullptr;
+  engine::Button* PlainButton = nullptr;
   engine::Color DefaultColor;
 };
 
@@ -34,6 +39,13 @@ class ScreenOptionHighlightHandler : public engine::Component {
   int StartingSelection = 0;
   bool IsPopupMessage = false;
   ::ScreenType ScreenType = ::ScreenType::Unknown;
+  // A panel over this screen with a highlight of its own (same ScreenType):
+  // while the panel is shown it takes the menu input, and this handler
+  // waits, keeping its highlight for when the panel closes.
+  ScreenOptionHighlightHandler* PanelOver = nullptr;
+  // While this answers true the menu input belongs to something else on
+  // the page (a key-bindings page waiting for a key): read, but not acted on.
+  std::function<bool()> InputTaken;
 
   // The keyboard is driving the menus (no controller is connected): set by a
   // menu key, cleared by a touch; shared by every screen's handler.

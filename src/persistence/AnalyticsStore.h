@@ -8,10 +8,10 @@ class AnalyticsStore {
  public:
   AnalyticsStore() = default;
 
-  int32_t TotalPlays = 0;  // reserved
+  int32_t TotalPlays = 0;            // levels entered (free rides and missions, retries too)
   float TotalPlayTime = 0.0f;        // seconds of unscaled time the application has run
   float TotalIngamePlayTime = 0.0f;  // the same, only while a level is played
-  int32_t TotalLaunches = 0;   // reserved
+  int32_t TotalLaunches = 0;   // program starts
   int32_t TotalCompleted = 0;  // reserved
   int32_t TotalFailed = 0;     // reserved
   int32_t TotalSkipped = 0;    // reserved

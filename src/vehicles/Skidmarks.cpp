@@ -150,9 +150,9 @@ void Skidmarks::UpdateMesh() {
   }
   if (full) {
     m.positions = CachedVertices;
-    m.normals = CachedNormals;
+    m.normals.assign(CachedNormals.begin(), CachedNormals.end());
     m.tangents = CachedTangents;
-    m.colors = CachedColors;
+    m.colors.assign(CachedColors.begin(), CachedColors.end());
     m.uvs = CachedUVs;
     m.indices.assign(CachedTriangles.begin(), CachedTriangles.end());
   }

@@ -50,6 +50,11 @@ void VehicleManager::Start() {
     TotalDriveDistance = ReadSavedMeasure(*prefs, "DriveDistance");
     topSpeedRecord = ReadSavedMeasure(*prefs, "TopSpeedRecord");
   }
+  // The bike chosen last is the active one from the start, so the bike
+  // selection opens on it (its confirm would otherwise replace the saved
+  // choice with the first bike); a level's entry makes it live as before.
+  const int saved = SaveDataManager::Instance ? SaveDataManager::Instance->PlayerAnalytics.LastSelectedVehicleID : 0;
+  if (saved >= 0 && saved < static_cast<int>(Vehicles.size())) ActiveVehicleId = saved;
 }
 
 VehicleData* VehicleManager::GetActiveVehicle() {

@@ -14,7 +14,6 @@ void GameLayers::NameAll() {
   engine::Layers::SetName(kProps, "Props");
   engine::Layers::SetName(kBuildings, "Buildings");
   engine::Layers::SetName(kWheel, "Wheel");
-  engine::Layers::SetName(kDetail, "Detail");
 }
 
 }  // namespace world

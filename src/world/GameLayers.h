@@ -17,7 +17,6 @@ struct GameLayers {
   static constexpr int kProps = 13;
   static constexpr int kBuildings = 14;
   static constexpr int kWheel = 15;  // the bike's wheel colliders
-  static constexpr int kDetail = 16;  // the city's small things (trees, lamp posts), drawn less far
   static void NameAll();
 };
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "controls/ControlBindings.h"
 #include "controls/InputManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -611,6 +612,22 @@ TEST_F(AutopilotComponent, ThePlayersHandTakesOver) {
     for (int slot = 0; slot < input().JoystickSlotCount(); ++slot) input().DisconnectJoystick(slot);
     Step(2);
   }
+}
+
+// The menus' confirm and select keys and the reserved keys do nothing in
+// play: a player (or a script) pressing them keeps the autopilot riding.
+TEST_F(AutopilotComponent, TheMenusKeysLeaveItTheBike) {
+  InputManager::Instance->ButtonMap = ControlBindings::DefaultButtonMap();
+  pilot_->RideTo({100, 0, 60});
+  Step(2);
+  for (engine::KeyCode key : {engine::KeyCode::Return, engine::KeyCode::Escape, engine::KeyCode::H}) {
+    input().TapKey(key);
+    Step(2);
+    EXPECT_TRUE(pilot_->Engaged) << engine::KeyName(key);
+  }
+  input().TapKey(engine::KeyCode::UpArrow);  // the throttle: a riding key
+  Step(2);
+  EXPECT_FALSE(pilot_->Engaged);
 }
 
 TEST_F(AutopilotComponent, RidesForTheRunningMission) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "app/InputScript.h"
@@ -15,6 +16,7 @@
 #include "content/maps/MapScenes.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
+#include "engine/input/Gamepad.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/platform/DeviceServices.h"
 #include "engine/platform/PreferenceStore.h"
@@ -93,6 +95,51 @@ class GameFlowFixture : public testing_support::InputFixture {
     return id < static_cast<int>(game().MapObjects.size()) && game().MapObjects[id] &&
            game().MapObjects[id]->ActiveSelf();
   }
+};
+
+// One way of driving the menus: the keyboard, or a pad in slot 0.
+struct MenuDevice {
+  const char* name;
+  bool pad;
+};
+
+inline void PrintTo(const MenuDevice& device, std::ostream* os) { *os << device.name; }
+
+inline auto MenuDevices() { return ::testing::Values(MenuDevice{"Keyboard", false}, MenuDevice{"Controller", true}); }
+
+inline std::string MenuDeviceName(const ::testing::TestParamInfo<MenuDevice>& info) { return info.param.name; }
+
+// A flow fixture whose test works the menus with its MenuDevice parameter
+// alone: the keyboard's keys, or the pad's buttons.
+template <class Fixture>
+class MenuDriving : public Fixture, public ::testing::WithParamInterface<MenuDevice> {
+ protected:
+  // Call before the scene's first frame, so the pad is there from the start.
+  void PlugDevice() {
+    if (GetParam().pad) slot_ = this->PlugController("Xbox Wireless Controller");
+  }
+
+  void Tap(engine::KeyCode key, engine::GamepadButton button) {
+    if (GetParam().pad) {
+      this->input().SetJoystickButton(slot_, button, true);
+      this->Step(2);
+      this->input().SetJoystickButton(slot_, button, false);
+      this->Step(2);
+    } else {
+      this->TapKey(key);
+      this->Step();
+    }
+  }
+  void Next(int times = 1) {
+    for (int i = 0; i < times; ++i) Tap(engine::KeyCode::DownArrow, engine::GamepadButton::DpadDown);
+  }
+  void Previous(int times = 1) {
+    for (int i = 0; i < times; ++i) Tap(engine::KeyCode::UpArrow, engine::GamepadButton::DpadUp);
+  }
+  void Confirm() { Tap(engine::KeyCode::Return, engine::GamepadButton::South); }
+  void Back() { Tap(engine::KeyCode::Escape, engine::GamepadButton::Back); }
+
+  int slot_ = -1;
 };
 
 }  // namespace game_tests

@@ -11,6 +11,7 @@
 #include "engine/ui/Label.h"
 #include "game/IngameMessageManager.h"
 #include "game/MessagePopupManager.h"
+#include "game/OptionsStatisticsLabel.h"
 #include "missions/MissionManager.h"
 #include "persistence/SaveDataManager.h"
 #include "game/GameFlowFixture.h"
@@ -51,6 +52,26 @@ TEST_F(GameFlow, FirstLaunchShowsTheBikeSelectionAndLoadsBothMapsWithOnlyOneLive
   EXPECT_FALSE(MapLive(1));
   EXPECT_TRUE(SaveDataManager::Instance->PlayerAnalytics.HasEverOpenedBikeSelect);
   EXPECT_EQ(game().SelectedControlMethod, GameManager::ControlMethods::Joystick);
+}
+
+// A start and every level entered are counted and saved at once (what is
+// read back from the store holds them), and the Options card shows both.
+TEST_F(GameFlow, LaunchesAndLevelsEnteredAreCountedSavedAndShownOnTheOptions) {
+  EnterFreeRide(0);
+  SaveDataManager& saves = *SaveDataManager::Instance;
+  EXPECT_EQ(saves.PlayerAnalytics.TotalLaunches, 1);
+  EXPECT_EQ(saves.PlayerAnalytics.TotalPlays, 1);
+  ASSERT_TRUE(Press(BT::PauseGame));
+  ASSERT_TRUE(WaitForTop(ScreenType::Pause));
+  ASSERT_TRUE(Press(BT::OptionsScreen));
+  ASSERT_TRUE(WaitForTop(ScreenType::Options));
+  auto* label = world().FindObjectsOfType<OptionsStatisticsLabel>().at(0)->SelfLabel;
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->Text(), "Game starts [b][FFEE00]1[-][/b]   Levels played [b][FFEE00]1[-][/b]");
+  saves.PlayerAnalytics = AnalyticsStore();
+  saves.LoadData();
+  EXPECT_EQ(saves.PlayerAnalytics.TotalLaunches, 1) << "saved when counted";
+  EXPECT_EQ(saves.PlayerAnalytics.TotalPlays, 1);
 }
 
 TEST_F(GameFlow, ConfirmingABikeGoesToTheLevelSelection) {

@@ -1,6 +1,8 @@
 // The key bindings on the real main scene: opened from the Options card,
 // rebound with a click and a key, closed with "Done" or Escape, and Escape
-// while waiting for a key only stops the wait (the back screen stays shut).
+// while waiting for a key only stops the wait (the back screen stays shut);
+// with the keyboard or a pad alone the highlight opens, works and closes
+// the panel while the Options highlight beneath it stays put.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,9 @@
 #include "controls/InputManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/Sprite.h"
 #include "game/GameFlowFixture.h"
+#include "game/ScreenOptionHighlightHandler.h"
 
 namespace game_tests {
 namespace {
@@ -97,6 +101,70 @@ TEST_F(KeyBindingsPanel, EscapeStopsTheWaitThenClosesThePanelButNeverOpensTheBac
   TapKey(engine::KeyCode::Escape);
   EXPECT_TRUE(StepUntil([&] { return game().IsBackscreenOpen; }, 60));
 }
+
+class KeyBindingsHighlight : public MenuDriving<KeyBindingsPanel> {
+ protected:
+  void SetUp() override {
+    PlugDevice();
+    KeyBindingsPanel::SetUp();
+  }
+
+  // The highlight of the Options screen and that of the panel over it.
+  ScreenOptionHighlightHandler* Highlight(bool panel) {
+    for (ScreenOptionHighlightHandler* h : world().FindObjectsOfType<ScreenOptionHighlightHandler>(true))
+      if (h->ScreenType == ScreenType::Options && (h->gameObject().Name() == "KeyBindingsPanel") == panel) return h;
+    return nullptr;
+  }
+  static std::string Selected(const ScreenOptionHighlightHandler& h) {
+    if (h.SelectedID < 0 || h.SelectedID >= static_cast<int>(h.Buttons.size())) return "";
+    const engine::Sprite* sprite = h.Buttons[static_cast<size_t>(h.SelectedID)].ButtonSprite;
+    return sprite ? sprite->gameObject().Name() : "";
+  }
+  // Moves `h`'s highlight on until it stands on `name`; false when it never does.
+  bool MoveTo(ScreenOptionHighlightHandler& h, const std::string& name, bool backwards = false) {
+    for (int i = 0; i < 40 && Selected(h) != name; ++i) backwards ? Previous() : Next();
+    return Selected(h) == name;
+  }
+};
+
+TEST_P(KeyBindingsHighlight, OpensWorksAndClosesThePanelWhileTheOptionsBeneathWait) {
+  ScreenOptionHighlightHandler* options = Highlight(false);
+  ScreenOptionHighlightHandler* panel = Highlight(true);
+  ASSERT_TRUE(options && panel);
+  ASSERT_TRUE(MoveTo(*options, "KeyBindingsButton"));
+  Confirm();
+  ControlsPage* page = ControlsPage::Shown();
+  ASSERT_NE(page, nullptr) << "the highlighted Key bindings button opens the panel";
+  const int optionsAt = options->SelectedID;
+
+  // The first key button: a confirm starts the wait, and the confirm itself
+  // is not taken for the new key; the keys pressed while waiting move nothing.
+  ASSERT_GT(panel->SelectedID, -1);
+  const std::string first = Selected(*panel);
+  ASSERT_EQ(first.rfind("Bind_", 0), 0u) << first;
+  const std::string caption = Caption(first);
+  Confirm();
+  ASSERT_TRUE(page->IsListening());
+  EXPECT_EQ(Selected(*panel), first);
+  TapKey(engine::KeyCode::Escape);  // stops the wait only
+  EXPECT_FALSE(page->IsListening());
+  EXPECT_EQ(Caption(first), caption) << "no key was bound";
+  EXPECT_EQ(ControlsPage::Shown(), page);
+
+  Next();
+  EXPECT_NE(Selected(*panel), first) << "the panel's highlight moves";
+  EXPECT_EQ(options->SelectedID, optionsAt) << "the Options highlight beneath does not";
+  ASSERT_TRUE(MoveTo(*panel, "KeyBindingsDoneButton", true));
+  EXPECT_EQ(options->SelectedID, optionsAt);
+  Confirm();
+  EXPECT_EQ(ControlsPage::Shown(), nullptr) << "Done closes the panel";
+  EXPECT_EQ(screens().GetTopmostScreen(), ScreenType::Options);
+  EXPECT_EQ(Selected(*options), "KeyBindingsButton") << "the Options highlight is where it was";
+  Next();
+  EXPECT_NE(options->SelectedID, optionsAt) << "and moves again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, KeyBindingsHighlight, MenuDevices(), MenuDeviceName);
 
 }  // namespace
 }  // namespace game_tests

@@ -5,50 +5,32 @@
 #include <gtest/gtest.h>
 
 #include "controls/InputManager.h"
-#include "engine/input/Gamepad.h"
 #include "game/GameFlowFixture.h"
+#include "missions/LevelSelectPageHandler.h"
+#include "missions/MissionManager.h"
 
 namespace game_tests {
 namespace {
 
-// One way of driving the menus: the keyboard, or a pad in slot 0.
-struct Device {
-  const char* name;
-  bool pad;
-};
-
-void PrintTo(const Device& device, std::ostream* os) { *os << device.name; }
-
-class MenuNavigation : public GameFlowFixture, public ::testing::WithParamInterface<Device> {
+class MenuNavigation : public MenuDriving<GameFlowFixture> {
  protected:
   void SetUp() override {
     Boot();
     if (InputManager::Instance->ButtonMap.empty()) GTEST_SKIP() << "the input manager's button table has not landed";
-    if (GetParam().pad) slot_ = PlugController("Xbox Wireless Controller");
+    PlugDevice();
     ASSERT_TRUE(WaitForTop(ScreenType::BikeSelect));
   }
 
-  void Tap(engine::KeyCode key, engine::GamepadButton button) {
-    if (GetParam().pad) {
-      input().SetJoystickButton(slot_, button, true);
-      Step(2);
-      input().SetJoystickButton(slot_, button, false);
-      Step(2);
-    } else {
-      TapKey(key);
-      Step();
-    }
+  // From the bike selection to the patrol missions, their page in view and
+  // its buttons in the highlight; false when it does not get there.
+  bool OpenMissionSelect() {
+    Confirm();
+    if (!WaitForTop(ScreenType::LevelSelect)) return false;
+    Next(3);  // map 1, map 2, training, missions
+    Confirm();
+    if (!WaitForTop(ScreenType::MissionSelect)) return false;
+    return StepUntil([&] { return screens().LevelSelectHandler->ActiveMode == 1; }, 60);
   }
-  void Next(int times = 1) {
-    for (int i = 0; i < times; ++i) Tap(engine::KeyCode::DownArrow, engine::GamepadButton::DpadDown);
-  }
-  void Previous(int times = 1) {
-    for (int i = 0; i < times; ++i) Tap(engine::KeyCode::UpArrow, engine::GamepadButton::DpadUp);
-  }
-  void Confirm() { Tap(engine::KeyCode::Return, engine::GamepadButton::South); }
-  void Back() { Tap(engine::KeyCode::Escape, engine::GamepadButton::Back); }
-
-  int slot_ = -1;
 };
 
 TEST_P(MenuNavigation, EveryMenuScreenIsReachedAndLeft) {
@@ -88,6 +70,13 @@ TEST_P(MenuNavigation, PlayScreensAreReachedAndLeft) {
   }));
   if (screens().GetTopmostScreen() == ScreenType::ControlSelect) Confirm();  // joystick
   ASSERT_TRUE(WaitForTop(ScreenType::Ingame));
+  // In play the confirm and the arrows ride: the HUD's touch buttons are not
+  // in the highlight, so nothing pauses.
+  Next();
+  Confirm();
+  Step(6);
+  EXPECT_EQ(screens().GetTopmostScreen(), ScreenType::Ingame);
+  EXPECT_FALSE(game().IsPaused);
   Back();
   ASSERT_TRUE(WaitForTop(ScreenType::Pause));
   EXPECT_TRUE(game().IsPaused);
@@ -101,8 +90,50 @@ TEST_P(MenuNavigation, PlayScreensAreReachedAndLeft) {
   EXPECT_FALSE(game().IsPaused);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, MenuNavigation, ::testing::Values(Device{"Keyboard", false}, Device{"Controller", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// The mission selection: the highlight starts on the page's first mission,
+// runs over its six buttons to the next-page arrow, and the page that comes
+// into view hands its own buttons to it; the one confirmed is the mission
+// that starts.
+TEST_P(MenuNavigation, AMissionOfTheSecondPageIsPickedAndStarts) {
+  ASSERT_TRUE(OpenMissionSelect());
+  LevelSelectPageHandler* pages = screens().LevelSelectHandler;
+  EXPECT_EQ(pages->ActivePage, 0);
+  Next(6);  // past the six missions of the first page: the next-page arrow
+  Confirm();
+  Step(2);
+  ASSERT_EQ(pages->ActivePage, 1) << "the next-page arrow turned the page";
+  EXPECT_EQ(screens().GetTopmostScreen(), ScreenType::MissionSelect) << "paging stays on the mission selection";
+  Next(2);  // the third mission of the second page
+  Confirm();
+  ASSERT_TRUE(StepUntil([&] {
+    const ScreenType top = screens().GetTopmostScreen();
+    return !screens().isProcessingScreens && (top == ScreenType::ControlSelect || top == ScreenType::Ingame);
+  }));
+  if (screens().GetTopmostScreen() == ScreenType::ControlSelect) Confirm();  // joystick
+  ASSERT_TRUE(WaitForTop(ScreenType::Ingame));
+  const MissionManager& missions = *MissionManager::Instance;
+  EXPECT_TRUE(missions.IsActiveInMission);
+  EXPECT_EQ(missions.ActiveModeId, 1);
+  EXPECT_EQ(missions.ActiveMissionId, 8) << "mission 9: the third button of the second page";
+}
+
+// Backwards from the first mission wraps to the previous-page arrow: the
+// last page of the mode comes into view, its buttons in the highlight.
+TEST_P(MenuNavigation, BackFromTheFirstMissionTurnsToThePreviousPage) {
+  ASSERT_TRUE(OpenMissionSelect());
+  LevelSelectPageHandler* pages = screens().LevelSelectHandler;
+  const int last = static_cast<int>(screens().GeneratedModeData[1].LevelPages.size()) - 1;
+  ASSERT_GT(last, 0);
+  Previous();
+  Confirm();
+  Step(2);
+  EXPECT_EQ(pages->ActivePage, last);
+  Confirm();  // the first mission of that page
+  ASSERT_TRUE(StepUntil([&] { return MissionManager::Instance->IsActiveInMission; }, 120));
+  EXPECT_EQ(MissionManager::Instance->ActiveMissionId, last * 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, MenuNavigation, MenuDevices(), MenuDeviceName);
 
 }  // namespace
 }  // namespace game_tests

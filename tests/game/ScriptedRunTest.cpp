@@ -249,6 +249,66 @@ TEST_F(ScriptedRun, ProgressSurvivesARestartAndTheSaveToolExportsIt) {
   EXPECT_NEAR(saved["SavedData_VehicleData"][bike]["MilesDriven"].get<double>(), total, 1e-3) << "the miles are the bike's";
   EXPECT_EQ(saved["SavedData_Settings"]["ControlMethod"], "Tilt");
   EXPECT_EQ(saved["SavedData_Modes"][1]["Missions"][0]["TotalAttempts"], 1) << saved["SavedData_Modes"];
+  EXPECT_EQ(saved["SavedData_Analytics"]["TotalLaunches"], 2) << "one a start";
+  EXPECT_EQ(saved["SavedData_Analytics"]["TotalPlays"], 2) << "one a level entered";
+}
+
+// A first launch played with scripted keys alone, as a keyboard player
+// would: the next bike along, the patrol missions, the fifth mission of the
+// first page, joystick steering; the autopilot rides it (menu keys never
+// take the bike from it) and the results screen's first button, "next",
+// starts the mission after it. Return is pressed once a second from the
+// control selection on: it confirms whatever menu is up and does nothing in
+// play, so the test does not hang on when the mission ends. A second start
+// on the same data folder has the bike, and opening the mission selection
+// (which writes the missions' block from what it loaded) keeps the pass.
+TEST_F(ScriptedRun, AFirstLaunchPlayedWithTheKeyboardAloneKeepsItsProgressForTheNextStart) {
+  std::string keys =
+      "# the bike selection: the next bike along, and ride it\n"
+      "3 key RightArrow tap\n"
+      "4 key Return tap\n"
+      "# the level selection: down to the patrol missions\n"
+      "6 key DownArrow tap\n6.5 key DownArrow tap\n7 key DownArrow tap\n7.5 key Return tap\n"
+      "# the mission selection: the fifth mission of its first page, a ram job\n"
+      "9.5 key DownArrow tap\n10 key DownArrow tap\n10.5 key DownArrow tap\n11 key DownArrow tap\n"
+      "12 key Return tap\n"
+      "# joystick on the control selection, then the results' next\n";
+  // Measured: the HUD at 14 s, the results at 32 s, "next" at 37 s (once
+  // the results' cover is gone) and the next mission in play at 38 s. How
+  // long a ram job takes follows the traffic, so Return goes on well past it.
+  for (int t = 14; t <= 56; ++t) keys += std::to_string(t) + " key Return tap\n";
+  keys += "60 quit\n";
+  const Json a = Game("first-launch", {"--input-script", Script("first-launch.txt", keys), "--autoplay", "--seconds", "90"});
+  ASSERT_TRUE(a.is_object());
+  EXPECT_EQ(a["screen"], "Ingame") << a;
+  EXPECT_EQ(a["log_errors"], 0);
+  ASSERT_TRUE(a["mission"].is_object()) << a;
+  EXPECT_EQ(a["mission"]["mode"], 1);
+  EXPECT_EQ(a["mission"]["id"], 5) << "next started the mission after the one completed";
+  EXPECT_EQ(a["vehicle"]["id"], 1) << "the bike chosen on the first screen";
+
+  const std::string again = Script("second-start.txt",
+                                   "3 key Return tap\n"
+                                   "5 key DownArrow tap\n5.5 key DownArrow tap\n6 key DownArrow tap\n"
+                                   "6.5 key Return tap\n"
+                                   "9 quit\n");
+  const Json b = Game("second-start", {"--input-script", again, "--seconds", "20"});
+  ASSERT_TRUE(b.is_object());
+  EXPECT_EQ(b["screen"], "MissionSelect") << b;
+  EXPECT_EQ(b["vehicle"]["id"], 1) << "the saved bike is the one ridden";
+
+  const Json saved = Export();
+  ASSERT_TRUE(saved.is_object());
+  const Json& missions = saved["SavedData_Modes"][1]["Missions"];
+  EXPECT_EQ(missions[4]["TotalAttempts"], 1) << missions;
+  EXPECT_EQ(missions[4]["TotalPasses"], 1);
+  EXPECT_GE(missions[4]["StarRating"].get<int>(), 1);
+  EXPECT_EQ(missions[5]["TotalAttempts"], 1) << "the mission next started";
+  const Json& stats = saved["SavedData_Analytics"];
+  EXPECT_EQ(stats["LastSelectedVehicleID"], 1);
+  EXPECT_EQ(stats["HasSelectedControls"], true);
+  EXPECT_EQ(stats["TotalLaunches"], 2);
+  EXPECT_EQ(stats["TotalPlays"], 2);
 }
 
 }  // namespace

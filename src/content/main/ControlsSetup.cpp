@@ -35,7 +35,6 @@
 #include "game/GameManager.h"
 #include "vehicles/WaterDetectionHandler.h"
 #include "world/GameLayers.h"
-#include "world/LimitRenderDistance.h"
 
 namespace content {
 
@@ -45,7 +44,6 @@ using engine::GameObject;
 using engine::UiSide;
 
 constexpr float kSkyRadius = 900.0f;  // inside the camera's far plane
-constexpr float kDetailDistance = 350.0f;
 
 // A dome seen from inside, coloured by the camera's gradient, that moves with the camera.
 GameObject* MakeSky(engine::World& world, const engine::SkyGradient& gradient) {
@@ -175,10 +173,6 @@ void BuildControls(engine::World& world, const MainSceneManagers& managers) {
   probe->SetTrigger(true);
   camObject->AddComponent<WaterDetectionHandler>();
   camObject->AddComponent<engine::AudioListener>();
-  // The city's small things (trees, lamp posts) stop short of the fog's end:
-  // past this they are a few pixels of near-fog colour.
-  world::GameLayers::NameAll();
-  world.Batch([&] { camObject->AddComponent<LimitRenderDistance>()->RenderLimitData = {{"Detail", kDetailDistance}}; });
 
   CameraManager* cams = managers.Camera;
   cams->MainCamera = camera;

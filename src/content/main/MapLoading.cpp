@@ -43,7 +43,7 @@ engine::Routine LoadMapOverFrames(GameManager& game, int mapId) {
     root->SetActive(false);  // built switched off: no creation step runs yet
   });
   // The chunk meshes a few per frame (their meshes and colliders are copied in).
-  constexpr int kChunksPerFrame = 24;
+  constexpr int kChunksPerFrame = 6;
   for (int first = 0; first < MapScenes::ChunkCount(*prepared); first += kChunksPerFrame) {
     co_await engine::NextFrame();
     world.Batch([&] { MapScenes::BuildChunks(world, root, *prepared, first, kChunksPerFrame); });

@@ -31,7 +31,9 @@ const Color kPole = Color::FromRgb(0x5e6266);
 // makes the hundred thousand parts of a city quadratic; this merge does the
 // same work for our parts (rigid transforms and scales, never mirrored) and
 // the bounds are computed once at the end. The merged meshes carry what the
-// city is drawn with (positions, normals, colours, uvs), not the parts' tangents.
+// city is drawn with (positions, normals, colours), not the parts' uvs or
+// tangents: the city's materials are plain vertex colours, with no texture
+// or normal map to read them.
 void AppendTo(Mesh& into, const Mesh& part, const Mat4& m) {
   const size_t base = into.positions.size(), add = part.positions.size();
   auto fill = [&](auto& mine, const auto& theirs, auto neutral, auto convert) {
@@ -44,18 +46,8 @@ void AppendTo(Mesh& into, const Mesh& part, const Mat4& m) {
   const Mat4 normalMatrix = m.Inverse().Transposed();
   for (const Vec3& p : part.positions) into.positions.push_back(m.MultiplyPoint3x4(p));
   fill(into.normals, part.normals, Vec3::Up(), [&](const Vec3& v) { return normalMatrix.MultiplyVector(v).Normalized(); });
-  fill(into.colors, part.colors, Color::White(), [](const Color& c) { return c; });
-  fill(into.uvs, part.uvs, Vec2{0, 0}, [](const Vec2& v) { return v; });
-  // No tangents: the city's materials have no normal maps, and a quarter of
-  // the merged meshes' memory was tangents nothing read.
+  fill(into.colors, part.colors, engine::Color32{}, [](const engine::Color32& c) { return c; });
   for (uint32_t i : part.indices) into.indices.push_back(i + static_cast<uint32_t>(base));
-}
-
-// Positions and triangles only, transformed as AppendTo does.
-void AppendShape(Mesh& into, const Mesh& part, const Mat4& m) {
-  const uint32_t base = static_cast<uint32_t>(into.positions.size());
-  for (const Vec3& p : part.positions) into.positions.push_back(m.MultiplyPoint3x4(p));
-  for (uint32_t i : part.indices) into.indices.push_back(i + base);
 }
 
 class Builder {
@@ -66,13 +58,6 @@ class Builder {
       for (int x = 0; x < MapGeometry::kChunksPerSide; ++x) {
         geo_.chunks[z * MapGeometry::kChunksPerSide + x].x = x;
         geo_.chunks[z * MapGeometry::kChunksPerSide + x].z = z;
-      }
-    const int m = MapGeometry::kSolidChunksPerSide;
-    geo_.solidChunks.resize(m * m);
-    for (int z = 0; z < m; ++z)
-      for (int x = 0; x < m; ++x) {
-        geo_.solidChunks[z * m + x].x = x;
-        geo_.solidChunks[z * m + x].z = z;
       }
   }
 
@@ -89,11 +74,19 @@ class Builder {
     Buildings();
     Trees();
     Lamps();
+    // The merged meshes grew by doubling; they are kept for the whole run, so
+    // they give back what they hold beyond their size.
+    auto done = [](Mesh& m) {
+      m.positions.shrink_to_fit();
+      m.normals.shrink_to_fit();
+      m.colors.shrink_to_fit();
+      m.indices.shrink_to_fit();
+      m.MarkChanged();
+    };
     for (auto& c : geo_.chunks) {
-      c.roads.MarkChanged();
-      c.solid.MarkChanged();
-      c.detail.MarkChanged();
-      c.glow.MarkChanged();
+      done(c.roads);
+      done(c.solid);
+      done(c.glow);
     }
     geo_.ground.MarkChanged();
     geo_.water.MarkChanged();
@@ -110,35 +103,21 @@ class Builder {
     return w;
   }
   // The chunk an element anchored at `anchor` goes to, and the shift that wraps it there.
-  // The cell of a grid of n a side that an element anchored at `anchor`
-  // goes to, and the shift that wraps it there.
-  int CellFor(const Vec3& anchor, int n, Mat4& shift) const {
+  MapGeometry::Chunk& ChunkFor(const Vec3& anchor, Mat4& shift) {
     const Vec3 w{Wrap(anchor.x), 0, Wrap(anchor.z)};
     shift = Mat4::Translate({w.x - anchor.x, 0, w.z - anchor.z});
+    const int n = MapGeometry::kChunksPerSide;
     const int cx = std::clamp(static_cast<int>((w.x + half_) / size_ * n), 0, n - 1);
     const int cz = std::clamp(static_cast<int>((w.z + half_) / size_ * n), 0, n - 1);
-    return cz * n + cx;
-  }
-  MapGeometry::Chunk& ChunkFor(const Vec3& anchor, Mat4& shift) {
-    return geo_.chunks[static_cast<size_t>(CellFor(anchor, MapGeometry::kChunksPerSide, shift))];
-  }
-  MapGeometry::SolidChunk& SolidChunkFor(const Vec3& anchor, Mat4& shift) {
-    return geo_.solidChunks[static_cast<size_t>(CellFor(anchor, MapGeometry::kSolidChunksPerSide, shift))];
+    return geo_.chunks[cz * n + cx];
   }
   void AddSolid(const Vec3& anchor, const Mesh& m, const Mat4& local = Mat4::Identity()) {
     Mat4 shift;
     AppendTo(ChunkFor(anchor, shift).solid, m, shift * local);
-    AppendShape(SolidChunkFor(anchor, shift).solid, m, shift * local);
-  }
-  void AddDetail(const Vec3& anchor, const Mesh& m, const Mat4& local) {
-    Mat4 shift;
-    AppendTo(ChunkFor(anchor, shift).detail, m, shift * local);
-    AppendShape(SolidChunkFor(anchor, shift).solid, m, shift * local);
   }
   void AddRoad(const Vec3& anchor, const Mesh& m, bool drivable) {
     Mat4 shift;
     AppendTo(ChunkFor(anchor, shift).roads, m, shift);
-    AppendShape(SolidChunkFor(anchor, shift).roads, m, shift);
     if (drivable) AppendTo(geo_.drivable, m, shift);
   }
 
@@ -299,11 +278,11 @@ class Builder {
   void Trees() {
     for (const TreeSpec& t : city_.trees) {
       const Vec3 p = t.position;
-      AddDetail(p, MeshBuilder::Cylinder(0.22f, t.height * 0.45f, 5, kTrunk), Mat4::Translate(p + Vec3(0, t.height * 0.225f, 0)));
+      AddSolid(p, MeshBuilder::Cylinder(0.22f, t.height * 0.45f, 5, kTrunk), Mat4::Translate(p + Vec3(0, t.height * 0.225f, 0)));
       const Color leaf = Color::FromRgb(city_.mapId == 0 ? 0x3f7a2d : 0x4a7d3a) *
                          (0.85f + 0.15f * std::sin(p.x * 0.37f + p.z * 0.11f));
-      AddDetail(p, MeshBuilder::Sphere(t.height * 0.3f, 6, 4, Color(leaf.r, leaf.g, leaf.b, 1)),
-                Mat4::Translate(p + Vec3(0, t.height * 0.68f, 0)));
+      AddSolid(p, MeshBuilder::Sphere(t.height * 0.3f, 6, 4, Color(leaf.r, leaf.g, leaf.b, 1)),
+               Mat4::Translate(p + Vec3(0, t.height * 0.68f, 0)));
     }
   }
 
@@ -314,8 +293,8 @@ class Builder {
     for (const LampSpec& l : city_.lamps) {
       const Quat r = Quat::Euler(0, l.yaw, 0);
       const Mat4 base = Mat4::Translate(l.position) * Mat4::Rotate(r);
-      AddDetail(l.position, pole, base * Mat4::Translate({0, 3.5f, 0}));
-      AddDetail(l.position, arm, base * Mat4::Translate({0, 6.9f, 0}));
+      AddSolid(l.position, pole, base * Mat4::Translate({0, 3.5f, 0}));
+      AddSolid(l.position, arm, base * Mat4::Translate({0, 6.9f, 0}));
       Mat4 shift;
       AppendTo(ChunkFor(l.position, shift).glow, head, shift * base * Mat4::Translate({0, 6.8f, 1.4f}));
     }

@@ -36,20 +36,14 @@ engine::MaterialPtr VertexColoured(const char* name) {
   return m;
 }
 
-// A static mesh: drawn, and solid when `solid` (the same triangles as its collider).
-// A mesh's triangles for colliders, made once and shared by every copy of it.
+// A mesh's triangles for colliders, shared by every copy of it: the drawn
+// mesh's own positions and indices (the city's meshes never change).
 struct SolidData {
   std::shared_ptr<const std::vector<engine::Vec3>> vertices;
-  std::shared_ptr<const std::vector<int>> indices;
-  // The positions are the drawn mesh's own (the city's meshes never change).
+  std::shared_ptr<const std::vector<uint32_t>> indices;
   static SolidData Of(const std::shared_ptr<engine::Mesh>& mesh) {
     return {std::shared_ptr<const std::vector<engine::Vec3>>(mesh, &mesh->positions),
-            std::make_shared<const std::vector<int>>(mesh->indices.begin(), mesh->indices.end())};
-  }
-  // A collision shape's own copy.
-  static SolidData Of(const engine::Mesh& shape) {
-    return {std::make_shared<const std::vector<engine::Vec3>>(shape.positions),
-            std::make_shared<const std::vector<int>>(shape.indices.begin(), shape.indices.end())};
+            std::shared_ptr<const std::vector<uint32_t>>(mesh, &mesh->indices)};
   }
 };
 
@@ -62,16 +56,6 @@ void AddRenderer(engine::World& world, engine::Transform* parent, const std::str
   if (tag) obj->SetTag(tag);
   obj->AddComponent<engine::MeshRenderer>(mesh, material);
   if (solid) obj->AddComponent<engine::MeshCollider>(solid->vertices, solid->indices);
-}
-
-// A collider of the city with nothing drawn (the drawn chunks are finer).
-void AddCollider(engine::World& world, engine::Transform* parent, const std::string& name, const SolidData& solid,
-                 const engine::Vec3& at, int layer, const char* tag) {
-  engine::GameObject* obj = world.CreateObject(name, parent);
-  obj->transform().SetLocalPosition(at);
-  obj->SetLayer(layer);
-  if (tag) obj->SetTag(tag);
-  obj->AddComponent<engine::MeshCollider>(solid.vertices, solid.indices);
 }
 
 void RegisterNavMesh(engine::World& world, const engine::Mesh& drivable, int mapId, MapContents& contents) {
@@ -124,7 +108,7 @@ engine::GameObject* MapScenes::Build(engine::World& world, int mapId, bool withG
   return Build(world, *Prepare(mapId, withGeometry));
 }
 
-engine::GameObject* MapScenes::Build(engine::World& world, const PreparedMap& prepared) {
+engine::GameObject* MapScenes::Build(engine::World& world, PreparedMap& prepared) {
   engine::GameObject* root = BuildBase(world, prepared);
   if (prepared.withGeometry) BuildChunks(world, root, prepared, 0, ChunkCount(prepared));
   return root;
@@ -193,78 +177,41 @@ engine::GameObject* MapScenes::BuildBase(engine::World& world, const PreparedMap
 
 int MapScenes::ChunkCount(const PreparedMap& prepared) { return static_cast<int>(prepared.geometry.chunks.size()); }
 
-namespace {
-
-// Whether a chunk of a grid of n a side is copied one map size over along
-// an axis (shift -1, 0 or 1): only the outer band, an eighth of the map
-// deep, as the streets anchored there run past the edge.
-bool CopiedAlong(int cell, int shift, int n) {
-  const int band = std::max(1, n / 8);
-  return shift == 0 || (shift == 1 && cell < band) || (shift == -1 && cell >= n - band);
-}
-
-}  // namespace
-
-void MapScenes::BuildChunks(engine::World& world, engine::GameObject* root, const PreparedMap& prepared, int first,
+void MapScenes::BuildChunks(engine::World& world, engine::GameObject* root, PreparedMap& prepared, int first,
                             int count) {
-  // Each chunk, and copies of the outer band shifted by one map size.
+  // Each chunk, and copies of the outer ring shifted by one map size.
   engine::GameObject* city3d = nullptr;
-  engine::GameObject* solids = nullptr;
-  for (engine::Transform* child : root->transform().Children()) {
+  for (engine::Transform* child : root->transform().Children())
     if (child->gameObject().Name() == "City") city3d = &child->gameObject();
-    if (child->gameObject().Name() == "Solids") solids = &child->gameObject();
-  }
   if (!city3d) return;
-  if (!solids) solids = world.CreateObject("Solids", &root->transform());
   const int n = MapGeometry::kChunksPerSide;
-  const int perSolid = MapGeometry::kChunksPerSide / MapGeometry::kSolidChunksPerSide;
   const float mapSize = prepared.city.mapSize;
   const int end = std::min(ChunkCount(prepared), first + count);
   for (int i = std::max(0, first); i < end; ++i) {
-    const MapGeometry::Chunk& c = prepared.geometry.chunks[static_cast<size_t>(i)];
-    auto roadMesh = std::make_shared<engine::Mesh>(c.roads);
-    auto solidMesh = std::make_shared<engine::Mesh>(c.solid);
-    auto detailMesh = std::make_shared<engine::Mesh>(c.detail);
-    auto glowMesh = std::make_shared<engine::Mesh>(c.glow);
+    // The meshes move out of the prepared map: the city is built once from
+    // it, and a copy would double the city's memory until it is let go.
+    MapGeometry::Chunk& c = prepared.geometry.chunks[static_cast<size_t>(i)];
+    auto roadMesh = std::make_shared<engine::Mesh>(std::move(c.roads));
+    auto solidMesh = std::make_shared<engine::Mesh>(std::move(c.solid));
+    auto glowMesh = std::make_shared<engine::Mesh>(std::move(c.glow));
+    const SolidData roadSolid = SolidData::Of(roadMesh), blockSolid = SolidData::Of(solidMesh);
     const std::string id = std::to_string(c.x) + "-" + std::to_string(c.z);
     for (int dx = -1; dx <= 1; ++dx)
       for (int dz = -1; dz <= 1; ++dz) {
-        if (!CopiedAlong(c.x, dx, n) || !CopiedAlong(c.z, dz, n)) continue;
+        // Only the outer ring is copied, to the far side of the map.
+        if (dx != 0 && !((dx == 1 && c.x == 0) || (dx == -1 && c.x == n - 1))) continue;
+        if (dz != 0 && !((dz == 1 && c.z == 0) || (dz == -1 && c.z == n - 1))) continue;
         const engine::Vec3 at{dx * mapSize, 0, dz * mapSize};
         const std::string suffix = (dx || dz) ? " copy" : "";
-        if (!c.roads.positions.empty())
+        if (!roadMesh->positions.empty())
           AddRenderer(world, &city3d->transform(), "Roads " + id + suffix, roadMesh, prepared.roads, at,
-                      world::GameLayers::kRoad, world::kStreetTag);
-        if (!c.solid.positions.empty())
+                      world::GameLayers::kRoad, world::kStreetTag, &roadSolid);
+        if (!solidMesh->positions.empty())
           AddRenderer(world, &city3d->transform(), "Blocks " + id + suffix, solidMesh, prepared.solid, at,
-                      world::GameLayers::kBuildings, nullptr);
-        // The small things on a layer the main camera draws less far.
-        if (!c.detail.positions.empty())
-          AddRenderer(world, &city3d->transform(), "Detail " + id + suffix, detailMesh, prepared.solid, at,
-                      world::GameLayers::kDetail, nullptr);
-        if (!c.glow.positions.empty())
+                      world::GameLayers::kBuildings, nullptr, &blockSolid);
+        if (!glowMesh->positions.empty())
           AddRenderer(world, &city3d->transform(), "Lamps " + id + suffix, glowMesh, prepared.glow, at,
                       world::GameLayers::kDefault, nullptr);
-      }
-    // The colliders of the coarser grid come with the first drawn chunk of
-    // each block, so they are made in their own grid's order.
-    if (c.x % perSolid != 0 || c.z % perSolid != 0) continue;
-    const int m = MapGeometry::kSolidChunksPerSide;
-    const int sx = c.x / perSolid, sz = c.z / perSolid;
-    const MapGeometry::SolidChunk& solid = prepared.geometry.solidChunks[static_cast<size_t>(sz * m + sx)];
-    const SolidData roadSolid = SolidData::Of(solid.roads), blockSolid = SolidData::Of(solid.solid);
-    const std::string solidId = std::to_string(sx) + "-" + std::to_string(sz);
-    for (int dx = -1; dx <= 1; ++dx)
-      for (int dz = -1; dz <= 1; ++dz) {
-        if (!CopiedAlong(sx, dx, m) || !CopiedAlong(sz, dz, m)) continue;
-        const engine::Vec3 at{dx * mapSize, 0, dz * mapSize};
-        const std::string suffix = (dx || dz) ? " copy" : "";
-        if (!solid.roads.positions.empty())
-          AddCollider(world, &solids->transform(), "Roads " + solidId + suffix, roadSolid, at,
-                      world::GameLayers::kRoad, world::kStreetTag);
-        if (!solid.solid.positions.empty())
-          AddCollider(world, &solids->transform(), "Blocks " + solidId + suffix, blockSolid, at,
-                      world::GameLayers::kBuildings, nullptr);
       }
   }
 }

@@ -43,11 +43,12 @@ class MapScenes {
   static engine::GameObject* Build(engine::World& world, int mapId, bool withGeometry = true);
   // The two halves of Build: the generation (any thread) and the scene objects.
   static std::unique_ptr<PreparedMap> Prepare(int mapId, bool withGeometry = true);
-  static engine::GameObject* Build(engine::World& world, const PreparedMap& prepared);
+  // Building takes the chunk meshes out of `prepared` (a prepared map is built once).
+  static engine::GameObject* Build(engine::World& world, PreparedMap& prepared);
   // Build in steps: everything but the city's chunk meshes, then chunks
   // [first, first + count) of ChunkCount(), so a loader can spread them.
   static engine::GameObject* BuildBase(engine::World& world, const PreparedMap& prepared);
-  static void BuildChunks(engine::World& world, engine::GameObject* root, const PreparedMap& prepared, int first,
+  static void BuildChunks(engine::World& world, engine::GameObject* root, PreparedMap& prepared, int first,
                           int count);
   static int ChunkCount(const PreparedMap& prepared);
   // The folder navigation meshes are cached in (the game's data folder + "/maps").

@@ -13,6 +13,7 @@
 #include "engine/ui/Widget.h"
 #include "game/ButtonHandler.h"
 #include "game/ScreenManager.h"
+#include "game/ScreenOptionHighlightHandler.h"
 #include "missions/LevelButtonHandler.h"
 #include "missions/LevelPageRef.h"
 #include "missions/LevelSelectPageHandler.h"
@@ -31,6 +32,8 @@ using engine::Vec2;
 using engine::Widget;
 
 namespace {
+
+constexpr size_t kMissionButtonsPerPage = 6;  // the page template's buttons
 
 GameObject* Child(engine::World& w, GameObject& parent, const std::string& name, Vec2 at = {0, 0}) {
   GameObject* o = w.CreateObject(name, &parent.transform());
@@ -211,6 +214,11 @@ void BuildResultsCover(engine::World& w, MissionManager& missions, Widget& area,
   bar->SetAnchor(UiSide::Bottom, track, 0, 0);
   bar->SetAnchor(UiSide::Top, track, 1, 0);
   cover->SetActive(false);
+  // Until the results have been read the cover takes a controller's or the
+  // keyboard's confirm as well as touches (a throttle tap on a pad's confirm
+  // button would skip them).
+  if (auto* highlight = area.gameObject().GetComponent<ScreenOptionHighlightHandler>())
+    highlight->InputTaken = [cover] { return cover->ActiveSelf(); };
   missions.MissionEndDisableOverlays.push_back(cover);
   missions.MissionEndProgressBar.push_back(bar);
 }
@@ -300,7 +308,9 @@ void BuildMissionSelect(engine::World& w, ScreenManager& screens, Widget& area) 
     ButtonHandler::ButtonType action;
   } arrows[] = {{"PrevMissionPage", "arrow_left", 0.0f, ButtonHandler::ButtonType::PrevMissionSelectPage},
                 {"NextMissionPage", "arrow_right", 1.0f, ButtonHandler::ButtonType::NextMissionSelectPage}};
-  for (const auto& a : arrows) {
+  ScreenButtons arrowOptions[2];
+  for (size_t k = 0; k < 2; ++k) {
+    const auto& a = arrows[k];
     Sprite* s = AddSprite(w, *screen, a.name, a.picture, {54, 72}, {0, 0}, Color(1, 1, 1, 0.85f), 6,
                           SpriteType::Simple);
     const float x = a.side == 0.0f ? -70.0f : 16.0f;
@@ -309,7 +319,26 @@ void BuildMissionSelect(engine::World& w, ScreenManager& screens, Widget& area) 
     s->SetAnchor(UiSide::Bottom, frame, 0.5f, -36);
     s->SetAnchor(UiSide::Top, frame, 0.5f, 36);
     s->interactive = true;
-    s->gameObject().AddComponent<ButtonHandler>()->ButtonActionType = a.action;
+    arrowOptions[k].ButtonSprite = s;
+    arrowOptions[k].ButtonEvent = s->gameObject().AddComponent<ButtonHandler>();
+    arrowOptions[k].ButtonEvent->ButtonActionType = a.action;
+    arrowOptions[k].DefaultColor = s->GetColor();
+  }
+
+  // The controller and keyboard highlight: the six buttons of the page in
+  // view first (the page handler puts them in as each page comes into view;
+  // until then the entries are empty and skipped), so the highlight starts on
+  // the first mission. Moving on past the last mission reaches the next-page
+  // arrow, moving back from the first one wraps round to the previous-page
+  // arrow; the screen's own buttons lie between.
+  if (auto* nav = screen->GetComponent<ScreenOptionHighlightHandler>()) {
+    std::vector<ScreenButtons> options(kMissionButtonsPerPage);
+    options.push_back(arrowOptions[1]);
+    options.insert(options.end(), nav->Buttons.begin(), nav->Buttons.end());
+    options.push_back(arrowOptions[0]);
+    nav->Buttons = std::move(options);
+    nav->StartingSelection = 0;
+    pager->ScreenControllerNavigation = nav;
   }
 
   Label* title = AddLabel(w, *screen, "MissionSelectTitle",
@@ -330,7 +359,7 @@ engine::Template MissionScreens::LevelPage() {
     auto* page = root->AddComponent<LevelPageRef>();
     page->SelfWidget = self;
     const float cellW = kPageWidth / 3, cellH = kPageHeight / 2;
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < static_cast<int>(kMissionButtonsPerPage); ++k) {
       const Vec2 at{(static_cast<float>(k % 3) - 1.0f) * cellW, (k < 3 ? 0.5f : -0.5f) * cellH};
       GameObject* button = Child(w, *root, "MissionButton" + std::to_string(k), at);
       LevelButtonData b;

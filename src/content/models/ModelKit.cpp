@@ -103,7 +103,8 @@ engine::GameObject* ModelKit::Part(engine::GameObject& parent, const std::string
   part->transform().SetLocalEulerAngles(euler);
   part->SetLayer(parent.Layer());
   mesh.MarkChanged();
-  part->AddComponent<engine::MeshRenderer>(std::make_shared<engine::Mesh>(std::move(mesh)), std::move(material));
+  // Every copy of a model (three hundred traffic cars) draws the same part meshes.
+  part->AddComponent<engine::MeshRenderer>(engine::ShareMesh(std::move(mesh)), std::move(material));
   return part;
 }
 

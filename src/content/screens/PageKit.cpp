@@ -128,6 +128,15 @@ Button* AddPlainButton(World& w, Transform& parent, const std::string& name, con
   return button;
 }
 
+void AddToHighlight(ScreenOptionHighlightHandler& highlight, Button* button) {
+  if (!button) return;
+  ScreenButtons option;
+  option.ButtonSprite = button->gameObject().GetComponent<Sprite>();
+  option.PlainButton = button;
+  if (option.ButtonSprite) option.DefaultColor = option.ButtonSprite->GetColor();
+  highlight.Buttons.push_back(option);
+}
+
 Page MakePage(World& w, Transform& parent, const std::string& name, ScreenType screen, int depth) {
   Page page;
   page.world = &w;

@@ -79,11 +79,13 @@ ButtonHandler* AddButton(Page& page, engine::Transform& parent, const std::strin
                          const engine::Color& color, const std::string& icon = "",
                          ButtonHandler::EventType event = ButtonHandler::EventType::OnClick);
 // A button of the same look that calls `onClick` instead of a game action
-// (a panel opening or closing within its page); not in the controller highlight.
+// (a panel opening or closing within its page); AddToHighlight puts it in a highlight.
 engine::Button* AddPlainButton(engine::World& w, engine::Transform& parent, const std::string& name,
                                const std::string& caption, engine::Vec2 size, engine::Vec2 at,
                                const engine::Color& color, std::function<void()> onClick,
                                const std::string& icon = "");
+// Appends a plain button to a highlight's options (after those it has).
+void AddToHighlight(ScreenOptionHighlightHandler& highlight, engine::Button* button);
 // A page: a screen root with a highlight handler for `screen`.
 Page MakePage(engine::World& w, engine::Transform& parent, const std::string& name, ScreenType screen, int depth);
 

@@ -34,6 +34,7 @@
 #include "game/IngameLabelManager.h"
 #include "game/IngameMessageManager.h"
 #include "game/MessagePopupManager.h"
+#include "game/OptionsStatisticsLabel.h"
 #include "game/ScreenManager.h"
 #include "game/TipRandomizer.h"
 #include "missions/MissionManager.h"
@@ -160,6 +161,12 @@ GameObject* BuildIngame(World& w, Transform& ui, const MainSceneManagers& m) {
     }
     x += 86.0f;
   }
+  // In play the arrows, WASD and a pad's d-pad and A button ride the bike,
+  // and the keyboard and pads have keys of their own for pause, camera and
+  // siren: the HUD's touch buttons stay out of the highlight (a confirm
+  // would pause the ride, a steer would walk the highlight over them).
+  page.highlight->Buttons.clear();
+
   // The pause button shows two bars.
   if (GameObject* pause = toggles.front()) {
     Transform& p = pause->transform();
@@ -341,6 +348,9 @@ GameObject* BuildMissionSelect(World& w, Transform& ui, const MainSceneManagers&
   ButtonHandler* back = AddButton(page, root, "MissionSelectBackButton", "Back", BT::BackLevelSelect, {180, 64}, {},
                                   kPlain, "arrow_left");
   PinTo(back->gameObject().GetComponent<Widget>(), 0, 24, 0, 24);
+  ButtonHandler* options = AddButton(page, root, "MissionSelectOptionsButton", "Options", BT::OptionsScreen, {180, 64},
+                                     {}, kPlain, "frame");
+  PinTo(options->gameObject().GetComponent<Widget>(), 1, 24, 0, 24);
   return page.root;
 }
 
@@ -369,7 +379,9 @@ GameObject* BuildResult(World& w, Transform& ui, const MainSceneManagers& m, boo
 // The key bindings over the Options card: a dimmer that swallows touches, a
 // card holding the ControlsPage and "Done". Escape closes it too, unless the
 // page is waiting for a key (then Escape only stops the wait).
-GameObject* BuildKeyBindingsPanel(World& w, Transform& options) {
+// The panel has a highlight of its own over its key buttons, "Reset to
+// defaults" and "Done"; while the panel is shown the Options highlight waits.
+ScreenOptionHighlightHandler* BuildKeyBindingsPanel(World& w, Transform& options) {
   GameObject* root = ScreenRoot(w, options, "KeyBindingsPanel", kDepthPage + 1);
   FullScreen(w, root->transform(), "KeyBindingsDim", kDim);
   Sprite* card = Card(w, root->transform(), "KeyBindingsCard", {880, 700}, {0, 0}, "");
@@ -389,11 +401,19 @@ GameObject* BuildKeyBindingsPanel(World& w, Transform& options) {
       caption->SetBold(true);
     }
   AddSprite(w, card->transform(), "KeyBindingsRule", "white", {800, 3}, {0, 276}, kAccent, 2);
-  AddPlainButton(w, card->transform(), "KeyBindingsDoneButton", "Done", {220, 54}, {0, -305}, kGo,
-                 [root] { root->SetActive(false); }, "arrow_left");
+  Button* done = AddPlainButton(w, card->transform(), "KeyBindingsDoneButton", "Done", {220, 54}, {0, -305}, kGo,
+                                [root] { root->SetActive(false); }, "arrow_left");
   controls->OnClose = [root] { root->SetActive(false); };
+
+  auto* highlight = root->AddComponent<ScreenOptionHighlightHandler>();
+  highlight->ScreenType = ScreenType::Options;
+  highlight->StartingSelection = 0;
+  // Rows the column in use does not rebind are switched off, so skipped.
+  for (Button* button : controls->gameObject().GetComponentsInChildren<Button>(true)) AddToHighlight(*highlight, button);
+  AddToHighlight(*highlight, done);
+  highlight->InputTaken = [controls] { return controls->IsTakingKeys(); };
   root->SetActive(false);
-  return root;
+  return highlight;
 }
 
 GameObject* BuildOptions(World& w, Transform& ui) {
@@ -412,9 +432,11 @@ GameObject* BuildOptions(World& w, Transform& ui) {
     AddButton(page, c, item.name, item.caption, item.action, {380, 54}, {-205, y}, item.color, item.icon);
     y -= 64;
   }
-  GameObject* keys = BuildKeyBindingsPanel(w, page.root->transform());
-  AddPlainButton(w, c, "KeyBindingsButton", "Key bindings", {380, 54}, {-205, y}, kBlue,
-                 [keys] { keys->SetActive(true); }, "icon_acceleration");
+  ScreenOptionHighlightHandler* keys = BuildKeyBindingsPanel(w, page.root->transform());
+  GameObject* panel = &keys->gameObject();
+  AddToHighlight(*page.highlight, AddPlainButton(w, c, "KeyBindingsButton", "Key bindings", {380, 54}, {-205, y}, kBlue,
+                                                 [panel] { panel->SetActive(true); }, "icon_acceleration"));
+  page.highlight->PanelOver = keys;
   y = 112;
   for (const ColumnItem& item : std::initializer_list<ColumnItem>{
            {"StatMissionsButton", "Missions played", BT::StatInfoMissions, kAccent, "icon_mission"},
@@ -425,6 +447,8 @@ GameObject* BuildOptions(World& w, Transform& ui) {
     AddButton(page, c, item.name, item.caption, item.action, {380, 54}, {205, y}, item.color, item.icon);
     y -= 64;
   }
+  Label* counts = AddLabel(w, c, "StatCountsLabel", "", 22, {380, 40}, {205, -220}, 3);
+  counts->gameObject().AddComponent<OptionsStatisticsLabel>()->SelfLabel = counts;
   AddButton(page, c, "OptionsBackButton", "Back", BT::BackLevelSelect, {220, 58}, {-205, -230}, kPlain, "arrow_left");
   return page.root;
 }

@@ -238,6 +238,29 @@ struct Color {
   static constexpr Color Yellow() { return {1, 0.92f, 0.016f, 1}; }
 };
 
+// A colour in four bytes, as meshes keep their vertex colours: a quarter of
+// a Color's size, and exact for every colour made from 8-bit values (the
+// framebuffer keeps no more). Converts to and from Color either way; other
+// values are clamped to [0, 1] and rounded to the nearest 1/255.
+struct Color32 {
+  uint8_t r = 255, g = 255, b = 255, a = 255;
+  constexpr Color32() = default;
+  constexpr Color32(uint8_t r_, uint8_t g_, uint8_t b_, uint8_t a_ = 255) : r(r_), g(g_), b(b_), a(a_) {}
+  constexpr Color32(const Color& c)  // NOLINT(google-explicit-constructor): a vertex colour is set from a Color
+      : r(Byte(c.r)), g(Byte(c.g)), b(Byte(c.b)), a(Byte(c.a)) {}
+  constexpr operator Color() const {  // NOLINT(google-explicit-constructor)
+    return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+  }
+  bool operator==(const Color32&) const = default;
+  // Compared with a Color as that colour in four bytes.
+  friend constexpr bool operator==(const Color32& x, const Color& y) { return x == Color32(y); }
+
+ private:
+  static constexpr uint8_t Byte(float v) {
+    return static_cast<uint8_t>((v <= 0.0f ? 0.0f : v >= 1.0f ? 1.0f : v) * 255.0f + 0.5f);
+  }
+};
+
 // Axis-aligned box, for bounds and culling.
 struct Bounds {
   Vec3 min{0, 0, 0}, max{0, 0, 0};

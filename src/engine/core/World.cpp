@@ -530,6 +530,10 @@ uint64_t World::StartChild(RoutineRecord& parent, Routine child) {
   return id;
 }
 
+namespace {
+constexpr double kWaitTolerance = 1e-6;
+}  // namespace
+
 void World::RunRoutines(bool fixedPhase) {
   const size_t count = routines_.size();
   for (size_t i = 0; i < count; ++i) {
@@ -542,8 +546,10 @@ void World::RunRoutines(bool fixedPhase) {
       switch (r->kind) {
         case WaitKind::NextFrame: ready = true; break;
         case WaitKind::Frames: ready = time_.frameCount >= r->targetFrame; break;
-        case WaitKind::Seconds: ready = time_.time >= r->deadline; break;
-        case WaitKind::RealSeconds: ready = time_.realtimeSinceStartup >= r->deadline; break;
+        // A microsecond's tolerance: frame times such as 1/60 s do not add up
+        // exactly, and a wait of 30 of them must not take 31.
+        case WaitKind::Seconds: ready = time_.time + kWaitTolerance >= r->deadline; break;
+        case WaitKind::RealSeconds: ready = time_.realtimeSinceStartup + kWaitTolerance >= r->deadline; break;
         case WaitKind::Until: ready = !r->condition || r->condition(); break;
         case WaitKind::While: ready = !r->condition || !r->condition(); break;
         case WaitKind::Routine: ready = !IsRoutineRunning(r->waitId); break;

@@ -40,11 +40,11 @@ struct ColliderShape {
   float height = 2.0f;                 // capsule, end to end
   int axis = 1;                        // capsule: 0 = X, 1 = Y, 2 = Z
   const std::vector<Vec3>* vertices = nullptr;  // mesh
-  const std::vector<int>* indices = nullptr;    // mesh, three per triangle
+  const std::vector<uint32_t>* indices = nullptr;  // mesh, three per triangle
   // The mesh's owners, so the physics world may read the triangles in place
   // rather than keep a copy (they stay alive as long as its shape).
   std::shared_ptr<const std::vector<Vec3>> sharedVertices;
-  std::shared_ptr<const std::vector<int>> sharedIndices;
+  std::shared_ptr<const std::vector<uint32_t>> sharedIndices;
 };
 
 class Collider : public Component {

@@ -2,9 +2,18 @@
 
 namespace engine {
 
-void MeshCollider::SetMesh(std::vector<Vec3> vertices, std::vector<int> indices) {
+void MeshCollider::Assign(std::vector<Vec3> vertices, const std::vector<int>& indices) {
   vertices_ = std::make_shared<const std::vector<Vec3>>(std::move(vertices));
-  indices_ = std::make_shared<const std::vector<int>>(std::move(indices));
+  // A negative index turns into one past any vertex: the shape's build drops
+  // its triangle as out of range.
+  std::vector<uint32_t> unsignedIndices(indices.size());
+  for (size_t i = 0; i < indices.size(); ++i)
+    unsignedIndices[i] = indices[i] < 0 ? UINT32_MAX : static_cast<uint32_t>(indices[i]);
+  indices_ = std::make_shared<const std::vector<uint32_t>>(std::move(unsignedIndices));
+}
+
+void MeshCollider::SetMesh(std::vector<Vec3> vertices, const std::vector<int>& indices) {
+  Assign(std::move(vertices), indices);
   ShapeChanged();
 }
 

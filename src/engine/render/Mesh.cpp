@@ -4,6 +4,16 @@
 
 namespace engine {
 
+PackedNormal::operator Vec3() const {
+  // Sign-extend each 10-bit field.
+  auto field = [this](int shift) {
+    const int v = static_cast<int>((bits_ >> shift) & 0x3ffu);
+    return static_cast<float>(v >= 512 ? v - 1024 : v) / 511.0f;
+  };
+  const Vec3 n = Vec3(field(0), field(10), field(20)).Normalized();
+  return n == Vec3::Zero() ? Vec3::Up() : n;
+}
+
 void Mesh::RecalculateBounds() {
   ++version_;
   bounds_ = Bounds{};
@@ -25,7 +35,8 @@ void Mesh::RecalculateBounds() {
 }
 
 void Mesh::RecalculateNormals() {
-  normals.assign(positions.size(), Vec3::Zero());
+  // Summed in full precision, packed at the end.
+  std::vector<Vec3> sums(positions.size(), Vec3::Zero());
   const size_t n = positions.size();
   for (size_t i = 0; i + 2 < indices.size(); i += 3) {
     const uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
@@ -33,13 +44,14 @@ void Mesh::RecalculateNormals() {
     // Clockwise seen from the front: (b - a) x (c - a) points out of the front
     // in our left-handed frame; its length is twice the area (the weight).
     const Vec3 face = Vec3::Cross(positions[b] - positions[a], positions[c] - positions[a]);
-    normals[a] += face;
-    normals[b] += face;
-    normals[c] += face;
+    sums[a] += face;
+    sums[b] += face;
+    sums[c] += face;
   }
-  for (Vec3& v : normals) {
-    const Vec3 unit = v.Normalized();
-    v = unit == Vec3::Zero() ? Vec3::Up() : unit;
+  normals.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const Vec3 unit = sums[i].Normalized();
+    normals[i] = unit == Vec3::Zero() ? Vec3::Up() : unit;
   }
 }
 
@@ -67,7 +79,7 @@ void Mesh::RecalculateTangents() {
   }
   tangents.resize(n);
   for (size_t i = 0; i < n; ++i) {
-    const Vec3& nr = normals[i];
+    const Vec3 nr = normals[i];
     Vec3 t = (tan[i] - nr * Vec3::Dot(nr, tan[i])).Normalized();
     if (t == Vec3::Zero()) {
       // Any direction across the normal will do for a surface without uv gradient.
@@ -100,7 +112,7 @@ void Mesh::Append(const Mesh& other, const Mat4& transform) {
   for (const Vec3& p : other.positions) positions.push_back(transform.MultiplyPoint3x4(p));
   merge(normals, other.normals, Vec3::Up(),
         [&](const Vec3& v) { return normalMatrix.MultiplyVector(v).Normalized(); });
-  merge(colors, other.colors, Color::White(), [](const Color& c) { return c; });
+  merge(colors, other.colors, Color32{}, [](const Color32& c) { return c; });
   merge(uvs, other.uvs, Vec2{0, 0}, [](const Vec2& v) { return v; });
   merge(tangents, other.tangents, Vec4{1, 0, 0, 1}, [&](const Vec4& t) {
     return Vec4(transform.MultiplyVector(t.xyz()).Normalized(), t.w);

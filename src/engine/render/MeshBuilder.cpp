@@ -11,7 +11,7 @@ namespace {
 // point to, which keeps each builder free of winding bookkeeping.
 struct Builder {
   Mesh mesh;
-  Color color;
+  Color32 color;
 
   explicit Builder(const Color& c) : color(c) {}
 
@@ -27,7 +27,7 @@ struct Builder {
     const auto& p = mesh.positions;
     const Vec3 face = Vec3::Cross(p[b] - p[a], p[c] - p[a]);
     if (face.LengthSquared() < 1e-16f) return;  // degenerate (a pole of a sphere)
-    const Vec3 n = mesh.normals[a] + mesh.normals[b] + mesh.normals[c];
+    const Vec3 n = Vec3(mesh.normals[a]) + Vec3(mesh.normals[b]) + Vec3(mesh.normals[c]);
     if (Vec3::Dot(face, n) < 0.0f) std::swap(b, c);
     mesh.indices.insert(mesh.indices.end(), {a, b, c});
   }

@@ -1,6 +1,8 @@
 #include "engine/render/MeshDeduplicator.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace engine {
 namespace {
@@ -108,6 +110,38 @@ void MeshDeduplicator::Prune() {
     if (bucket.empty()) it = byHash_.erase(it);
     else ++it;
   }
+}
+
+MeshPtr ShareMesh(Mesh mesh) {
+  if (mesh.dynamic) return std::make_shared<Mesh>(std::move(mesh));
+  // One table for the process; models are built on the main thread, but a
+  // tool may build on several.
+  static std::mutex lock;
+  static std::unordered_map<uint64_t, std::vector<std::weak_ptr<Mesh>>> shared;
+  static size_t pruneAt = 1024;
+  const uint64_t hash = MeshDeduplicator::Hash(mesh);
+  std::lock_guard guard(lock);
+  auto& bucket = shared[hash];
+  for (auto it = bucket.begin(); it != bucket.end();) {
+    MeshPtr other = it->lock();
+    if (!other) {
+      it = bucket.erase(it);
+      continue;
+    }
+    if (!other->dynamic && MeshDeduplicator::SameContents(*other, mesh)) return other;
+    ++it;
+  }
+  auto made = std::make_shared<Mesh>(std::move(mesh));
+  bucket.push_back(made);
+  if (shared.size() >= pruneAt) {
+    for (auto it = shared.begin(); it != shared.end();) {
+      std::erase_if(it->second, [](const std::weak_ptr<Mesh>& w) { return w.expired(); });
+      if (it->second.empty()) it = shared.erase(it);
+      else ++it;
+    }
+    pruneAt = std::max<size_t>(1024, 2 * shared.size());
+  }
+  return made;
 }
 
 }  // namespace engine

@@ -26,6 +26,9 @@ class MeshDeduplicator {
   void Prune();
   size_t DistinctCount() const { return byHash_.size(); }
 
+  static uint64_t Hash(const Mesh& m);
+  static bool SameContents(const Mesh& a, const Mesh& b);
+
  private:
   struct Seen {
     std::weak_ptr<Mesh> self;
@@ -37,8 +40,6 @@ class MeshDeduplicator {
   };
   // Takes a mesh out of the bucket it was listed in for older contents.
   void Unlist(const Mesh* mesh, Seen& seen);
-  static uint64_t Hash(const Mesh& m);
-  static bool SameContents(const Mesh& a, const Mesh& b);
 
   std::unordered_map<const Mesh*, Seen> seen_;
   std::unordered_map<uint64_t, std::vector<std::weak_ptr<Mesh>>> byHash_;

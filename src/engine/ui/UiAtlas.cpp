@@ -11,6 +11,9 @@ UiAtlas::UiAtlas() : pixels_(static_cast<size_t>(kSize) * kSize * 4, 0) {
   static const UiAtlas* const painted = [] {
     auto* first = new UiAtlas(Blank{});
     PaintBuiltInSprites(*first);
+    // Only its sprite band is ever copied: the rest would be held for nothing.
+    first->pixels_.resize(static_cast<size_t>(kSpriteBand) * kSize * 4);
+    first->pixels_.shrink_to_fit();
     return first;
   }();
   std::memcpy(pixels_.data(), painted->pixels_.data(), static_cast<size_t>(kSpriteBand) * kSize * 4);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "controls/ControlBindings.h"
 #include "controls/InputManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -295,12 +296,32 @@ bool Autopilot::FindVehicle(engine::Transform*& body, engine::RigidBody*& rigidb
   return true;
 }
 
+// A key that went down this frame and rides the bike: any but the menu's
+// confirm and select keys (they do nothing in play) and the reserved keys
+// (back, help, full screen), so a player working the menus — or a script
+// confirming the next mission on its results — leaves the bike to it.
+bool Autopilot::RidingKeyDown(const engine::InputSystem& in) const {
+  std::vector<engine::KeyCode> menuKeys;
+  if (const InputManager* input = InputManager::Instance)
+    for (const ButtonMapping& m : input->ButtonMap)
+      if (m.RefName == "btn_start" || m.RefName == "btn_select") {
+        const auto& keys = m.KeysOf(InputManager::ButtonMapColumn::Keyboard);
+        menuKeys.insert(menuKeys.end(), keys.begin(), keys.end());
+      }
+  for (int k = 1; k < engine::kKeyCodeCount; ++k) {
+    const auto key = static_cast<engine::KeyCode>(k);
+    if (!in.GetKeyDown(key) || ControlBindings::IsReservedKey(key)) continue;
+    if (std::find(menuKeys.begin(), menuKeys.end(), key) == menuKeys.end()) return true;
+  }
+  return false;
+}
+
 bool Autopilot::PlayerTouchedControls() const {
   const auto* in = world().GetSystem<engine::InputSystem>();
   if (!in) return false;
   if (in->TouchCount() > 0) return true;
   // Its own boost and handbrake keys show as key presses for a frame or two.
-  if (in->AnyKeyDown() && world().time().frameCount > keyPressFrame_ + 1) return true;
+  if (in->AnyKeyDown() && world().time().frameCount > keyPressFrame_ + 1 && RidingKeyDown(*in)) return true;
   for (int slot = 0; slot < in->JoystickSlotCount(); ++slot) {
     if (!in->IsJoystickConnected(slot)) continue;
     for (int a = 0; a < engine::kGamepadAxisCount; ++a)
@@ -467,7 +488,10 @@ void Autopilot::Update() {
   // Hands off in the menus and the results: only a level in play is ridden.
   // Keys and taps there work the menus (a player picking the mission the
   // autopilot is to ride), so they do not take the bike from it.
-  if (ScreenManager* screens = ScreenManager::Instance; screens && !screens->IsIngame()) {
+  // Ingame on top: the level is in play (not still loading, asking for the
+  // controls or paused under a menu), so the press that started it is past.
+  if (ScreenManager* screens = ScreenManager::Instance;
+      screens && (!screens->IsIngame() || !screens->IsScreenTopmost(ScreenType::Ingame))) {
     if (last_.throttle != 0.0f || last_.steer != 0.0f) Apply({});
     return;
   }

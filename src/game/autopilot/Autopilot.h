@@ -9,8 +9,10 @@
 // its driver, and replans when the driver reports a wrong turn or when the
 // goal has moved too far from the route's end.
 //
-// The player's hand on any control (a key, a touch, a controller) hands the
-// bike back: the autopilot lets go of every input and stays off.
+// The player's hand on a riding control (a key, a touch, a controller) hands
+// the bike back: the autopilot lets go of every input and stays off. It rides
+// only while a level is in play with the HUD on top; the menus' own keys
+// (confirm, select, back) never take the bike.
 #pragma once
 
 #include <memory>
@@ -28,6 +30,7 @@
 #include "traffic/TrafficLaneManager.h"
 
 namespace engine {
+class InputSystem;
 class RigidBody;
 class Transform;
 }  // namespace engine
@@ -87,6 +90,7 @@ class Autopilot : public engine::Component {
   void ReadMission();
   bool FindVehicle(engine::Transform*& body, engine::RigidBody*& rigidbody, bool& crashed) const;
   bool PlayerTouchedControls() const;
+  bool RidingKeyDown(const engine::InputSystem& in) const;
   autopilot::Clearance CastAhead(const engine::Transform& body) const;
   void Replan(const engine::Vec3& position, const engine::Vec3& forward);
   // Tailing and escorting: the route along the suspect's trail and the speed that holds the gap.

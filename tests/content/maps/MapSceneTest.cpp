@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "content/maps/MapGeometryBuilder.h"
 #include "content/maps/MapScenes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavigationSystem.h"
-#include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/render/MeshRenderer.h"
 #include "support/LogCapture.h"
@@ -61,36 +59,6 @@ TEST(MapScene, RoadSurfacesAndWaterCarryTheirTagsAndLayers) {
   }
   EXPECT_GE(streets, 64);    // every chunk has road
   EXPECT_GE(copies, 3 * 32);  // the outer ring of chunks (roads, blocks, lamps) seen across the edges
-  // The drawn chunks carry no colliders: the coarser solid grid does, roads
-  // tagged as streets on the road layer, the rest (trees too) as buildings.
-  int detail = 0;
-  for (engine::Transform* t : world.Find("Map1/City")->transform().Children()) {
-    const engine::GameObject& o = t->gameObject();
-    if (o.Name() == "Ground") continue;
-    EXPECT_EQ(o.GetComponent<engine::MeshCollider>(), nullptr) << o.Name();
-    if (o.Name().rfind("Detail", 0) == 0) {
-      ++detail;
-      EXPECT_EQ(o.Layer(), world::GameLayers::kDetail);
-    }
-  }
-  EXPECT_GE(detail, 64);
-  int roadSolids = 0, blockSolids = 0;
-  for (engine::Transform* t : world.Find("Map1/Solids")->transform().Children()) {
-    const engine::GameObject& o = t->gameObject();
-    ASSERT_NE(o.GetComponent<engine::MeshCollider>(), nullptr) << o.Name();
-    EXPECT_EQ(o.GetComponent<engine::MeshRenderer>(), nullptr) << o.Name();
-    const bool road = o.Name().rfind("Roads", 0) == 0;
-    roadSolids += road ? 1 : 0;
-    blockSolids += road ? 0 : 1;
-    EXPECT_EQ(o.Layer(), road ? world::GameLayers::kRoad : world::GameLayers::kBuildings) << o.Name();
-    EXPECT_EQ(o.Tag(), road ? "Street" : "Untagged") << o.Name();
-  }
-  // Roads in every cell of the solid grid, and the copies of its outer ring
-  // (each edge's cells once, the corners once more, diagonally).
-  const int side = content::MapGeometry::kSolidChunksPerSide;
-  EXPECT_EQ(roadSolids, side * side + 4 * side + 4);
-  EXPECT_GT(blockSolids, side * side / 2);
-  EXPECT_LE(blockSolids, roadSolids);
 }
 
 // The first load bakes the navigation mesh into the cache folder; the next loads it.

@@ -109,6 +109,19 @@ TEST(Math, ApproximatelyZero) {
   EXPECT_FALSE(Approximately(1.0f, 1.0001f));
 }
 
+TEST(Math, FourByteColoursKeepEightBitColoursExactlyAndClampTheRest) {
+  // Every colour made from 8-bit values survives the round trip unchanged.
+  for (uint32_t rgb : {0x000000u, 0xffffffu, 0x3b3b3eu, 0xe8c547u, 0x2c6a93u, 0x010203u})
+    EXPECT_EQ(Color(Color32(Color::FromRgb(rgb))), Color::FromRgb(rgb)) << std::hex << rgb;
+  EXPECT_EQ(Color(Color32(Color::Clear())), Color::Clear());
+  // Other values go to the nearest 1/255, out-of-range ones to the ends.
+  const Color32 c(Color(0.5f, -3.0f, 7.0f, 0.1f));
+  EXPECT_EQ(c, Color32(128, 0, 255, 26));
+  EXPECT_EQ(Color32(Color::Red()), Color::Red());
+  EXPECT_FALSE(Color32(Color(0.5f, 0, 0)) == Color(0.6f, 0, 0));
+  EXPECT_EQ(sizeof(Color32), 4u);
+}
+
 TEST(Math, NumberFormats) {
   const struct {
     double value;

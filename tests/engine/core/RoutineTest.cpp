@@ -137,6 +137,31 @@ TEST_F(CoreRoutines, RealTimeWaitsAdvanceWhilePaused) {
   EXPECT_GE(t.FrameOf("game"), 15);
 }
 
+// A wait of whole frames' worth of time takes that many frames, wherever the
+// clock stands: the sums of a frame time that binary floating point cannot
+// hold exactly must not cost a frame more (a level entry's waits at 60 fps).
+TEST_F(CoreRoutines, TimedWaitsOfWholeFramesTakeExactlyThatMany) {
+  struct Case {
+    double frameSeconds;
+    int framesBefore;
+    long expectedFrames;
+  };
+  for (const Case c : {Case{1.0 / 60, 0, 30}, Case{1.0 / 60, 271, 30}, Case{1.0 / 60, 4000, 30},
+                       Case{1.0 / 30, 333, 15}, Case{0.1, 7, 5}}) {
+    SetFrameTime(c.frameSeconds);
+    Step(c.framesBefore);
+    Host& host = MakeHost();
+    Trace t;
+    const long start = Now().frameCount;
+    host.StartRoutine(RealTimeWait(t));
+    host.StartRoutine(GameTimeWait(t));
+    Step(static_cast<int>(c.expectedFrames));
+    EXPECT_EQ(t.FrameOf("real") - start, c.expectedFrames) << c.frameSeconds << " s after " << c.framesBefore;
+    EXPECT_EQ(t.FrameOf("game") - start, c.expectedFrames) << c.frameSeconds << " s after " << c.framesBefore;
+    host.gameObject().SetActive(false);
+  }
+}
+
 TEST_F(CoreRoutines, StoppedWhenTheObjectIsDeactivatedOrDestroyed) {
   Host& host = MakeHost();
   int a = 0, b = 0;

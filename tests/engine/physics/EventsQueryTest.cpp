@@ -322,7 +322,8 @@ TEST_F(QueryTest, MeshGroundAndOverlaps) {
   GameObject* road = world().CreateObject("Road");
   road->SetLayer(3);
   road->AddComponent<MeshCollider>(std::vector<Vec3>{{-50, 0, -50}, {50, 0, -50}, {50, 0, 50}, {-50, 0, 50}},
-                                   std::vector<int>{0, 2, 1, 0, 3, 2, 7, 7});  // last one bad, dropped
+                                   // the last two bad (a negative index, one past the end), dropped
+                                   std::vector<int>{0, 2, 1, 0, 3, 2, -1, 1, 2, 7, 7});
   Box("Crate", {5, 0.5f, 5});
   Step(1);
   RaycastHit hit;

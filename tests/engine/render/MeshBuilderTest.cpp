@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "engine/render/MeshBuilder.h"
@@ -26,7 +27,7 @@ void ExpectWellFormed(const Mesh& m, const std::string& what) {
     const Vec3& b = m.positions[m.indices[t + 1]];
     const Vec3& c = m.positions[m.indices[t + 2]];
     const Vec3 face = Vec3::Cross(b - a, c - a);
-    const Vec3 n = m.normals[m.indices[t]] + m.normals[m.indices[t + 1]] + m.normals[m.indices[t + 2]];
+    const Vec3 n = Vec3(m.normals[m.indices[t]]) + Vec3(m.normals[m.indices[t + 1]]) + Vec3(m.normals[m.indices[t + 2]]);
     if (Vec3::Dot(face, n) <= 0) ++wrong;
   }
   EXPECT_EQ(wrong, 0) << "triangles wound against their normals";
@@ -37,7 +38,7 @@ void ExpectOutward(const Mesh& m, bool aroundYAxis) {
   int inward = 0;
   for (size_t i = 0; i < m.VertexCount(); ++i) {
     Vec3 p = m.positions[i];
-    if (aroundYAxis && std::fabs(m.normals[i].y) < 0.999f) p.y = 0;  // side walls point off the axis
+    if (aroundYAxis && std::fabs(Vec3(m.normals[i]).y) < 0.999f) p.y = 0;  // side walls point off the axis
     if (Vec3::Dot(p, m.normals[i]) < -1e-4f) ++inward;
   }
   EXPECT_EQ(inward, 0);
@@ -141,7 +142,7 @@ TEST(MeshBuilder, ExtrudeConcavePolygonEitherWinding) {
     float topArea = 0;
     for (size_t t = 0; t < m.indices.size(); t += 3) {
       const Vec3& a = m.positions[m.indices[t]];
-      if (m.normals[m.indices[t]].y < 0.5f) continue;
+      if (Vec3(m.normals[m.indices[t]]).y < 0.5f) continue;
       const Vec3& b = m.positions[m.indices[t + 1]];
       const Vec3& c = m.positions[m.indices[t + 2]];
       topArea += Vec3::Cross(b - a, c - a).Length() * 0.5f;
@@ -207,9 +208,23 @@ TEST(Mesh, AppendMirroredKeepsFacesOutward) {
   ExpectOutward(m, false);
 }
 
+TEST(Mesh, PackedNormalsReadBackAsUnitVectorsCloseToWhatWasStored) {
+  // The axes come back exactly; any direction within a tenth of a degree,
+  // as a unit vector; a zero normal (a degenerate face) as Up.
+  for (const Vec3& axis : {Vec3::Up(), Vec3::Down(), Vec3::Right(), Vec3::Left(), Vec3::Forward(), Vec3::Back()})
+    EXPECT_EQ(Vec3(PackedNormal(axis)), axis);
+  for (const Vec3& n : {Vec3(1, 1, 1), Vec3(-0.3f, 0.2f, 0.9f), Vec3(0.001f, -1, 0.002f), Vec3(-5, 2, -7)}) {
+    const Vec3 unit = n.Normalized(), back = PackedNormal(unit);
+    EXPECT_NEAR(back.Length(), 1.0f, 1e-5f);
+    EXPECT_GT(Vec3::Dot(unit, back), std::cos(0.1f * kDeg2Rad)) << n.x << " " << n.y << " " << n.z;
+  }
+  EXPECT_EQ(Vec3(PackedNormal(Vec3::Zero())), Vec3::Up());
+  EXPECT_EQ(sizeof(PackedNormal), 4u);
+}
+
 TEST(Mesh, RecalculateNormalsMatchesBuilderNormals) {
   Mesh m = MeshBuilder::Sphere(1, 24, 16);
-  const std::vector<Vec3> built = m.normals;
+  const std::vector<Vec3> built(m.normals.begin(), m.normals.end());
   m.RecalculateNormals();
   for (size_t i = 0; i < built.size(); ++i)
     if (std::fabs(built[i].y) < 0.95f) {  // away from the poles

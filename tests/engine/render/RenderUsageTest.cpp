@@ -211,6 +211,27 @@ TEST(MeshDedupUse, AMeshRewrittenEveryFrameDoesNotPileUp) {
   EXPECT_EQ(dedup.DistinctCount(), 2u);
 }
 
+TEST(MeshShareUse, IdenticalStaticMeshesAreKeptOnceWhileUsed) {
+  // Parts built separately with the same contents come back as one mesh.
+  MeshPtr a = ShareMesh(MeshBuilder::Box({1, 2, 3}, {}, Color::Red()));
+  MeshPtr b = ShareMesh(MeshBuilder::Box({1, 2, 3}, {}, Color::Red()));
+  EXPECT_EQ(a, b);
+  // Any difference (a colour, a size) is a mesh of its own.
+  EXPECT_NE(ShareMesh(MeshBuilder::Box({1, 2, 3}, {}, Color::Blue())), a);
+  EXPECT_NE(ShareMesh(MeshBuilder::Box({1, 2, 3.5f}, {}, Color::Red())), a);
+  // A dynamic mesh is edited by its owner: never shared.
+  Mesh trail = MeshBuilder::Box({1, 2, 3}, {}, Color::Red());
+  trail.dynamic = true;
+  MeshPtr own = ShareMesh(trail);
+  EXPECT_NE(own, a);
+  EXPECT_NE(ShareMesh(trail), own);
+  // The table does not keep a mesh alive: once nobody holds it, it is gone.
+  std::weak_ptr<Mesh> watch = a;
+  a.reset();
+  b.reset();
+  EXPECT_TRUE(watch.expired());
+}
+
 class ParticleUseTest : public testing_support::SceneFixture {};
 
 TEST_F(ParticleUseTest, AnEmitterCarriedAcrossTheMapWrapLeavesNoStreak) {

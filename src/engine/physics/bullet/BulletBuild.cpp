@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -121,25 +122,28 @@ void BulletWorld::BuildColliderShape(ColliderState& c) {
       c.meshIndices.clear();
       c.sharedVertices.reset();
       c.sharedIndices.reset();
-      const int n = static_cast<int>(v.size());
-      bool bad = idx.size() % 3 != 0;
-      for (size_t i = 0; i < idx.size() && !bad; ++i) bad = idx[i] < 0 || idx[i] >= n;
-      // Good triangles in a layout Bullet reads as they are: no copy.
-      constexpr bool kSameLayout = sizeof(Vec3) == 3 * sizeof(btScalar) && std::is_same_v<btScalar, float>;
+      const size_t n = v.size();
+      bool bad = idx.size() % 3 != 0 || n > static_cast<size_t>(INT32_MAX);
+      for (size_t i = 0; i < idx.size() && !bad; ++i) bad = idx[i] >= n;
+      // Good triangles in a layout Bullet reads as they are: no copy. Bullet
+      // reads 32-bit indices as signed; every good one is below INT32_MAX.
+      constexpr bool kSameLayout = sizeof(Vec3) == 3 * sizeof(btScalar) && std::is_same_v<btScalar, float> &&
+                                   sizeof(uint32_t) == sizeof(int);
       const bool inPlace = !bad && kSameLayout && sh.sharedVertices && sh.sharedIndices;
       if (inPlace) {
         c.sharedVertices = sh.sharedVertices;
         c.sharedIndices = sh.sharedIndices;
       } else {
         for (size_t i = 0; i + 2 < idx.size(); i += 3) {
-          const int i0 = idx[i], i1 = idx[i + 1], i2 = idx[i + 2];
-          if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= n || i1 >= n || i2 >= n) continue;
-          c.meshIndices.insert(c.meshIndices.end(), {i0, i1, i2});
+          const uint32_t i0 = idx[i], i1 = idx[i + 1], i2 = idx[i + 2];
+          if (i0 >= n || i1 >= n || i2 >= n) continue;
+          c.meshIndices.insert(c.meshIndices.end(), {static_cast<int>(i0), static_cast<int>(i1), static_cast<int>(i2)});
         }
         for (const Vec3& p : v) c.meshVertices.insert(c.meshVertices.end(), {p.x, p.y, p.z});
       }
       if (bad) Log::Error("mesh collider on \"" + c.owner->gameObject().Name() + "\" has bad triangles; they are left out");
-      const int* indexBase = inPlace ? idx.data() : c.meshIndices.data();
+      const unsigned char* indexBase = inPlace ? reinterpret_cast<const unsigned char*>(idx.data())
+                                               : reinterpret_cast<const unsigned char*>(c.meshIndices.data());
       const size_t indexCount = inPlace ? idx.size() : c.meshIndices.size();
       const unsigned char* vertexBase = inPlace ? reinterpret_cast<const unsigned char*>(v.data())
                                                 : reinterpret_cast<const unsigned char*>(c.meshVertices.data());
@@ -150,7 +154,7 @@ void BulletWorld::BuildColliderShape(ColliderState& c) {
       }
       btIndexedMesh mesh;
       mesh.m_numTriangles = static_cast<int>(indexCount / 3);
-      mesh.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(indexBase);
+      mesh.m_triangleIndexBase = indexBase;
       mesh.m_triangleIndexStride = 3 * sizeof(int);
       mesh.m_numVertices = static_cast<int>(v.size());
       mesh.m_vertexBase = vertexBase;
@@ -169,7 +173,7 @@ void BulletWorld::BuildColliderShape(ColliderState& c) {
         // The tree, the array it reads and the triangles, owned together.
         struct SharedTree {
           std::shared_ptr<const std::vector<Vec3>> vertices;
-          std::shared_ptr<const std::vector<int>> indices;
+          std::shared_ptr<const std::vector<uint32_t>> indices;
           std::unique_ptr<btTriangleIndexVertexArray> array;
           std::unique_ptr<btBvhTriangleMeshShape> tree;
         };

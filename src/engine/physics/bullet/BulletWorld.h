@@ -56,7 +56,7 @@ struct ColliderState {
   std::vector<btScalar> meshVertices;
   std::vector<int> meshIndices;
   std::shared_ptr<const std::vector<Vec3>> sharedVertices;
-  std::shared_ptr<const std::vector<int>> sharedIndices;
+  std::shared_ptr<const std::vector<uint32_t>> sharedIndices;
   std::unique_ptr<btCollisionObject> object;  // static colliders and triggers
   ObjectTag tag;
   BodyState* body = nullptr;  // the body it moves with

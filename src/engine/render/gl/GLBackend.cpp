@@ -534,8 +534,8 @@ class GLBackend final : public RenderBackend {
     float* out = scratch_.data();
     for (size_t i = 0; i < n; ++i, out += 12) {
       const Vec3& p = src.positions[i];
-      const Vec3 nr = hasN ? src.normals[i] : Vec3::Up();
-      const Color c = hasC ? src.colors[i] : Color::White();
+      const Vec3 nr = hasN ? Vec3(src.normals[i]) : Vec3::Up();
+      const Color c = hasC ? Color(src.colors[i]) : Color::White();
       const Vec2 uv = hasU ? src.uvs[i] : Vec2{};
       const float v[12] = {p.x, p.y, p.z, nr.x, nr.y, nr.z, c.r, c.g, c.b, c.a, uv.x, uv.y};
       std::memcpy(out, v, sizeof v);
