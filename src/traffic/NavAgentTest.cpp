@@ -34,10 +34,6 @@ constexpr float kPathHalfWidth = 2.5f;
 // the cast fan, a knock) it steers back onto the path's line instead of
 // running beside it, on the pavement, all the way to the next corner.
 constexpr float kLookAhead = 20.0f;
-// Steering aims at the heading error it will have this long from now at its
-// present rate of turn: without it a short vehicle (the bike) at low speed
-// turns past its heading, swings back and ends up circling on the spot.
-constexpr float kSteerLead = 0.3f;
 // Following: the cast that looks for the vehicle ahead reaches at least as
 // far as this, and no farther than the longest stop from top speed needs.
 constexpr float kLeadCastMin = 20.0f;
@@ -394,7 +390,7 @@ void NavAgentTest::DoAIInputCalculations(engine::Vec3 FromPos, engine::Vec3 Targ
   const float yawRate = hasLastYaw_ && dt > 0.0f ? engine::DeltaAngle(lastYaw_, yaw) / dt : 0.0f;
   lastYaw_ = yaw;
   hasLastYaw_ = true;
-  const float heading = HeadingError(FromPos, TargetPos, yaw) + yawRate * kSteerLead;
+  const float heading = HeadingError(FromPos, TargetPos, yaw) + yawRate * SteerLead;
   Distance = engine::Vec3::Distance(FromPos, TargetPos);
   const engine::Vec3 aim = Flat(TargetPos - FromPos);
   if (aim.Length() > 1e-3f) aimDirection_ = aim.Normalized();
@@ -575,7 +571,7 @@ void NavAgentTest::UpdateLeadVehicle() {
   engine::RaycastHit hit;
   const engine::Collider* was = leadCollider_;
   if (physics->SphereCast(transform().Position(), kCastRadius, aimDirection_, hit, reach,
-                          RayHitLayers | LeadHitLayers, engine::QueryTriggers::Ignore)) {
+                          FollowHitLayers, engine::QueryTriggers::Ignore)) {
     LeadDistance = hit.distance;
     leadCollider_ = hit.collider;
     leadIsVehicle_ = hit.collider && InLayers(RayHitLayers, hit.collider->gameObject());
@@ -735,7 +731,7 @@ void NavAgentTest::UpdateRaycast() {
     const engine::Vec3 direction = engine::Quat::AngleAxis(angle, engine::Vec3::Up()) * transform().Forward();
     engine::RaycastHit hit;
     const bool found = physics->SphereCast(transform().Position(), kCastRadius, direction, hit, kCastLength,
-                                           RayHitLayers | LeadHitLayers, engine::QueryTriggers::Ignore);
+                                           RayHitLayers | FollowHitLayers, engine::QueryTriggers::Ignore);
     RaycastHitDistance[static_cast<size_t>(CurRaycastId)] = found ? hit.distance : -1.0f;
     if (rayColliders_.size() != RaycastHitDistance.size()) rayColliders_.assign(RaycastHitDistance.size(), nullptr);
     rayColliders_[static_cast<size_t>(CurRaycastId)] = found ? hit.collider : nullptr;

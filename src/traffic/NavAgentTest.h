@@ -27,13 +27,15 @@
 //   time gap plus a standstill distance) instead of running into it or
 //   swerving round it, and overtakes on the other side of the street only
 //   when that side is clear for as far as the pass takes (road works in its
-//   lane it stops for and passes the same way); the fan does not steer it
-//   away from the vehicle it follows while that moves;
+//   lane it slows for and goes round); the fan does not steer it away from
+//   the vehicle it follows while that moves; the player it does not follow;
+// - closing fast on an obstacle straight ahead it brakes to a following
+//   speed instead of only easing off the throttle;
 // - the fan never steers it over the kerb: a push towards a side is dropped
 //   where the navigation mesh leaves no more room on that side;
 // - it brakes before a turn of its path to a speed it can take it at,
 //   rather than only once it steers into it (at top speed it ran wide);
-// - steering leads its rate of turn (the bike swung past its heading).
+// - steering may lead its rate of turn (the bike swung past its heading).
 #pragma once
 
 #include <array>
@@ -135,10 +137,15 @@ class NavAgentTest : public engine::Component {
   float FollowDeceleration = 5.0f;   // m/s^2 it plans to brake with behind a slower vehicle
   float HalfWidth = 1.0f;            // metres, for the room it needs to the kerb and to pass
   float OvertakeOffset = 5.0f;       // metres to the side a pass is driven at (the other lane)
-  // What the following cast sees besides RayHitLayers: things standing in
-  // the lane that are no reason to swerve when far but are to stop or pass for
-  // (road works).
-  engine::LayerMask LeadHitLayers = 0;
+  // Steering aims at the heading error it will have this long from now
+  // (seconds) at its present rate of turn: without it a short vehicle (the
+  // bike) at low speed turns past its heading, swings back and ends up
+  // circling on the spot.
+  float SteerLead = 0.0f;
+  // What the following cast sees: the traffic it follows and passes, and
+  // what stands in a lane (road works), which the fan then sees too. Not the
+  // player, who chases it: it does not queue behind the police.
+  engine::LayerMask FollowHitLayers = 0;
   // What the following cast saw (read by tests and the state report).
   float LeadDistance = -1.0f;  // cast distance to the vehicle ahead, or -1
   float LeadSpeed = 0.0f;      // its speed along this vehicle's way, m/s (never below 0)
