@@ -97,6 +97,10 @@ constexpr float kWallOffTrail = 4.0f;
 constexpr float kSuspectAside = 2.0f;
 // More top speed per metre the bike is behind its gap, m/s.
 constexpr float kTailCatchUp = 0.15f;
+// Cars this near, metres, are watched for crossing the bike's way.
+constexpr float kTrafficWatch = 150.0f;
+// A car farther than this, metres, from where it was a frame ago was placed afresh.
+constexpr float kCarJump = 5.0f;
 
 // Where the suspect's driver is heading from here: the corners left of its
 // path to the current waypoint, then the waypoints after it.
@@ -443,6 +447,49 @@ autopilot::Clearance Autopilot::CastAhead(const engine::Transform& body) const {
   return clear;
 }
 
+void Autopilot::WatchTraffic(const Vec3& position, float dt) {
+  // Each car's motion is read from where it was a frame ago: far from the
+  // bike a car is moved along its lane without a body's velocity.
+  std::vector<std::pair<const engine::GameObject*, Vec3>> seen;
+  traffic_.clear();
+  const TrafficLaneManager* traffic = TrafficLaneManager::Instance;
+  if (!traffic || dt <= 0.0f) {
+    carsSeen_.clear();
+    return;
+  }
+  for (const TrafficLaneManager::CarData& car : traffic->CarObjects) {
+    if (!car.VehicleObj || !car.VehicleObj->ActiveInHierarchy()) continue;
+    if (car.VehicleRigidbody && car.VehicleRigidbody == suspectBody_) continue;
+    const Vec3 at = car.VehicleObj->transform().Position();
+    if (autopilot::FlatDistance(at, position) > kTrafficWatch) continue;
+    seen.push_back({car.VehicleObj, at});
+    const auto was = std::find_if(carsSeen_.begin(), carsSeen_.end(),
+                                  [&](const auto& c) { return c.first == car.VehicleObj; });
+    // A jump (a car placed afresh) is no motion.
+    if (was != carsSeen_.end() && autopilot::FlatDistance(was->second, at) < kCarJump)
+      traffic_.push_back({at, autopilot::Flat(at - was->second) / dt});
+  }
+  carsSeen_ = std::move(seen);
+}
+
+void Autopilot::TraceCrash(const autopilot::BikeState& bike) const {
+  std::string line = "autopilot: crashed at (" + std::to_string(static_cast<int>(bike.position.x)) + ", " +
+                     std::to_string(static_cast<int>(bike.position.z)) + "), beside:";
+  if (const auto* physics = world().GetSystem<engine::PhysicsSystem>())
+    for (const engine::Collider* c : physics->OverlapSphere(bike.position + Vec3::Up() * 0.7f, 4.0f, ObstacleMask,
+                                                            engine::QueryTriggers::Ignore)) {
+      if (rigidbody_ && c->AttachedRigidBody() == rigidbody_) continue;
+      const Vec3 at = c->WorldBounds().Center() - bike.position;
+      char seen[120];
+      const engine::RigidBody* b = c->AttachedRigidBody();
+      const Vec3 v = b ? b->Velocity() : Vec3::Zero();
+      std::snprintf(seen, sizeof seen, " %s (%+.1f, %+.1f) moving (%+.1f, %+.1f)", c->gameObject().Name().c_str(),
+                    at.x, at.z, v.x, v.z);
+      line += seen;
+    }
+  engine::Log::Info(line);
+}
+
 std::vector<autopilot::Obstacle> Autopilot::PropsAlong(const std::vector<Vec3>& route) const {
   std::vector<autopilot::Obstacle> props;
   const auto* physics = world().GetSystem<engine::PhysicsSystem>();
@@ -693,6 +740,7 @@ void Autopilot::Update() {
 
   // Back on the bike after a crash: the rider was put down somewhere else.
   if (wasCrashed_ && !crashed) needRoute_ = true;
+  if (!wasCrashed_ && crashed && TraceOn()) TraceCrash(bike);
   wasCrashed_ = crashed;
   if (kind_ == MissionKind::FreeRide && driver_.RemainingDistance() < kTourRenew) needRoute_ = true;
   const float dt = world().time().deltaTime;
@@ -713,11 +761,15 @@ void Autopilot::Update() {
   float gapSpeed = 1e30f;  // the speed that holds the gap, when tailing
   driver_.SetTopSpeed(-1.0f);
   if (Tails(kind_)) {
+    WatchTraffic(bike.position, dt);
     // The mission measures the straight distance; so does the gap.
     const autopilot::GapBand band = autopilot::FollowBand(kind_);
     const float distance = Vec3::Distance(bike.position, goal_);
     gapSpeed = follow_.Speed(band, distance, bike.position);
-    driver_.SetSpeedCap(gapSpeed);
+    // A car about to cross the bike's way (at a junction) is let by: a
+    // rider behind a suspect watches the side streets too.
+    yieldSpeed_ = autopilot::CrossTrafficSpeed(driver_.RouteAhead(), bike.speed, traffic_, driver_.Tuning().braking);
+    driver_.SetSpeedCap(std::min(gapSpeed, yieldSpeed_));
     suspectInTheWay_ = follow_.Closing(bike.position, bike.speed, driver_.Tuning().braking);
     // A suspect on an open road outruns the speed the driver keeps to in
     // town: ride as fast as it goes, and a little more to win back the gap.
@@ -772,11 +824,19 @@ void Autopilot::Update() {
     traceIn_ = 0.5f;
     char line[200];
     std::snprintf(line, sizeof line,
-                  "autopilot t=%.1f bike (%.0f, %.0f) %.1f m/s target %.1f bend %.1f ahead %.0f thr %.2f steer %.2f%s%s%s: ",
+                  "autopilot t=%.1f bike (%.0f, %.0f) %.1f m/s target %.1f bend %.1f yield %.0f ahead %.0f thr %.2f steer %.2f%s%s%s: ",
                   world().time().time, bike.position.x, bike.position.z, bike.speed, driver_.TargetSpeed(),
-                  driver_.BendSpeed(), std::min(clear.ahead, 999.0f), last_.throttle, last_.steer,
+                  driver_.BendSpeed(), std::min(yieldSpeed_, 999.0f), std::min(clear.ahead, 999.0f), last_.throttle, last_.steer,
                   last_.boost > 0.5f ? " boost" : "", bike.crashed ? " crashed" : "",
                   driver_.Reversing() ? " reversing" : "");
+    std::string carsNote;
+    for (const auto& m : traffic_)
+      if (autopilot::FlatDistance(m.position, bike.position) < 60.0f) {
+        char c[80];
+        std::snprintf(c, sizeof c, " car(%.0f,%.0f v %.1f,%.1f)", m.position.x, m.position.z, m.velocity.x, m.velocity.z);
+        carsNote += c;
+      }
+    engine::Log::Info(carsNote);
     engine::Log::Info(line + follow_.Describe(autopilot::FollowBand(kind_), Vec3::Distance(bike.position, goal_),
                                               bike.position) + traceNote_ +
                       (clear.ahead < 100.0f ? " ahead: " + aheadSeen_ : std::string()));

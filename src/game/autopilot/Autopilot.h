@@ -94,6 +94,11 @@ class Autopilot : public engine::Component {
   bool PlayerTouchedControls() const;
   bool RidingKeyDown(const engine::InputSystem& in) const;
   autopilot::Clearance CastAhead(const engine::Transform& body) const;
+  // The traffic's cars near `position` and how they move, read from the
+  // traffic manager's cars' places this frame and the last.
+  void WatchTraffic(const engine::Vec3& position, float dt);
+  // What the bike is beside as it crashes, for the trace.
+  void TraceCrash(const autopilot::BikeState& bike) const;
   void Replan(const engine::Vec3& position, const engine::Vec3& forward);
   // The props standing near a route (cones, barriers, benches), to skirt.
   std::vector<autopilot::Obstacle> PropsAlong(const std::vector<engine::Vec3>& route) const;
@@ -138,6 +143,9 @@ class Autopilot : public engine::Component {
   float sidestepSide_ = 0.0f; // +1 right, -1 left
   float traceIn_ = 0.0f;      // seconds to the next trace line (SR_AUTOPILOT_TRACE)
   std::string traceNote_;     // what the trace line says of the suspect
+  std::vector<autopilot::Mover> traffic_;
+  std::vector<std::pair<const engine::GameObject*, engine::Vec3>> carsSeen_;
+  float yieldSpeed_ = 1e30f;  // the speed crossing traffic allows
   float heldUpFor_ = 0.0f;    // seconds held up behind slower traffic on the trail
   mutable std::string aheadSeen_;  // what the forward cast met, for the trace
   autopilot::DriveCommand last_;
