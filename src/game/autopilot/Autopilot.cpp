@@ -99,6 +99,18 @@ constexpr float kSuspectAside = 2.0f;
 constexpr float kTailCatchUp = 0.15f;
 // Cars this near, metres, are watched for crossing the bike's way.
 constexpr float kTrafficWatch = 150.0f;
+// A car coming at the bike faster than this, m/s, this many seconds from
+// meeting it, is stepped aside from.
+constexpr float kOncoming = 3.0f;
+constexpr float kOncomingTime = 3.0f;
+// A car standing (below this, m/s) this far or more from the trail, metres,
+// is ridden past; nearer than the squeeze room, slowly (m/s). The part of the
+// trail measured against it runs this far past where the cast meets it.
+constexpr float kStanding = 1.0f;
+constexpr float kCarOffTrail = 1.2f;
+constexpr float kSqueezeRoom = 3.0f;
+constexpr float kSqueezeSpeed = 8.0f;
+constexpr float kCarLength = 6.0f;
 // A car farther than this, metres, from where it was a frame ago was placed afresh.
 constexpr float kCarJump = 5.0f;
 
@@ -404,9 +416,13 @@ autopilot::Clearance Autopilot::CastAhead(const engine::Transform& body) const {
   const float length =
       Tails(kind_) ? std::max(CastLength, top * top / (2.0f * driver_.Tuning().braking) + 2.0f * driver_.Tuning().stopGap)
                    : CastLength;
+  const std::vector<Vec3> ahead = driver_.RouteAhead();
+  squeezeAt_ = 1e30f;
+  traceCars_.clear();
   struct Seen {
     float distance;
     bool still;  // no vehicle: it will not move off
+    float along;  // m/s it moves along the bike's nose
   };
   auto cast = [&](float degrees, const Vec3& from) -> Seen {
     const Vec3 dir = engine::Quat::AngleAxis(degrees, Vec3::Up()) * nose;
@@ -426,11 +442,27 @@ autopilot::Clearance Autopilot::CastAhead(const engine::Transform& body) const {
       if (Tails(kind_) && still && hit.distance > kWallBeyond &&
           autopilot::DistanceToRoute(driver_.RoutePoints(), hit.point) > kWallOffTrail)
         continue;
-      if (TraceOn() && degrees == 0.0f && hit.collider && hit.distance < clear.ahead)
+      // A car standing in the street that the trail goes by (the suspect
+      // squeezed past it): the bike rides the trail past it too, slowly
+      // where it is tight, instead of stopping nose to it.
+      if (Tails(kind_) && !still && hit.collider && !(suspectInTheWay_ && hit.rigidBody == suspectBody_) &&
+          MotionOf(hit.rigidBody).Length() < kStanding) {
+        const engine::Bounds box = hit.collider->WorldBounds();
+        const float off = box.valid ? autopilot::DistanceToBox(ahead, box.min, box.max, hit.distance + kCarLength)
+                                    : 0.0f;
+        if (TraceOn() && degrees == 0.0f)
+          traceCars_ += " [" + hit.collider->gameObject().Name() + " off " + std::to_string(off) + "]";
+        if (off > kCarOffTrail) {
+          if (off < kSqueezeRoom) squeezeAt_ = std::min(squeezeAt_, hit.distance);
+          continue;
+        }
+      }
+      if (TraceOn() && degrees == 0.0f && hit.collider && hit.distance < clear.ahead) {
         aheadSeen_ = hit.collider->gameObject().Name();
-      return {hit.distance, still};
+      }
+      return {hit.distance, still, still ? 0.0f : Vec3::Dot(MotionOf(hit.rigidBody), nose)};
     }
-    return {1e30f, false};  // nothing within the cast: no limit from it
+    return {1e30f, false, 0.0f};  // nothing within the cast: no limit from it
   };
   // Ahead, three casts across the bike's width: a cone is thinner than the
   // bike, and a single cast down the middle passes it.
@@ -440,6 +472,7 @@ autopilot::Clearance Autopilot::CastAhead(const engine::Transform& body) const {
     if (seen.distance < clear.ahead) {
       clear.ahead = seen.distance;
       clear.aheadStill = seen.still;
+      clear.aheadSpeed = seen.along;
     }
   }
   clear.left = cast(-kSideCastAngle, origin).distance;
@@ -452,6 +485,7 @@ void Autopilot::WatchTraffic(const Vec3& position, float dt) {
   // bike a car is moved along its lane without a body's velocity.
   std::vector<std::pair<const engine::GameObject*, Vec3>> seen;
   traffic_.clear();
+  trafficBodies_.clear();
   const TrafficLaneManager* traffic = TrafficLaneManager::Instance;
   if (!traffic || dt <= 0.0f) {
     carsSeen_.clear();
@@ -466,10 +500,19 @@ void Autopilot::WatchTraffic(const Vec3& position, float dt) {
     const auto was = std::find_if(carsSeen_.begin(), carsSeen_.end(),
                                   [&](const auto& c) { return c.first == car.VehicleObj; });
     // A jump (a car placed afresh) is no motion.
-    if (was != carsSeen_.end() && autopilot::FlatDistance(was->second, at) < kCarJump)
+    if (was != carsSeen_.end() && autopilot::FlatDistance(was->second, at) < kCarJump) {
       traffic_.push_back({at, autopilot::Flat(at - was->second) / dt});
+      trafficBodies_.push_back(car.VehicleRigidbody);
+    }
   }
   carsSeen_ = std::move(seen);
+}
+
+Vec3 Autopilot::MotionOf(const engine::RigidBody* body) const {
+  if (!body) return Vec3::Zero();
+  for (size_t k = 0; k < trafficBodies_.size(); ++k)
+    if (trafficBodies_[k] == body) return traffic_[k].velocity;
+  return autopilot::Flat(body->Velocity());
 }
 
 void Autopilot::TraceCrash(const autopilot::BikeState& bike) const {
@@ -782,6 +825,11 @@ void Autopilot::Update() {
   // driver's backing out after a hit is what sets up the next one.
   const bool ramming = kind_ == MissionKind::FollowDestroy && Vec3::Distance(bike.position, goal_) < CastLength;
   const autopilot::Clearance clear = ramming ? autopilot::Clearance{} : CastAhead(*body);
+  if (Tails(kind_) && squeezeAt_ < 1e29f) {
+    // Through a gap beside a standing car: slowly, braking for it in time.
+    const float squeeze = std::sqrt(kSqueezeSpeed * kSqueezeSpeed + 2.0f * driver_.Tuning().braking * squeezeAt_);
+    driver_.SetSpeedCap(std::min(gapSpeed, std::min(yieldSpeed_, squeeze)));
+  }
   autopilot::DriveCommand cmd = driver_.Update(bike, clear, dt);
   if (Tails(kind_)) {
     // Held up nose to something on the suspect's trail (a car it knocked
@@ -797,8 +845,14 @@ void Autopilot::Update() {
                         clear.ahead < Vec3::Distance(bike.position, goal_) - driver_.Tuning().stopGap &&
                         driver_.TargetSpeed() < gapSpeed - kPassMargin;
     heldUpFor_ = heldUp ? heldUpFor_ + dt : 0.0f;
+    // A car coming at the bike down its line (the suspect went by it on the
+    // wrong side of the street, or swerved round it): out of its way in good
+    // time, not braking to meet it.
+    const float closingOn = std::max(1.0f, bike.speed - clear.aheadSpeed);
+    const bool oncoming = !crashed && !clear.aheadStill && clear.aheadSpeed < -kOncoming &&
+                          clear.ahead < closingOn * kOncomingTime;
     sidestepLeft_ = std::max(0.0f, sidestepLeft_ - dt);
-    if ((blockedFor_ > kBlockedFor || heldUpFor_ > kPassAfter) && sidestepLeft_ <= 0.0f) {
+    if ((blockedFor_ > kBlockedFor || heldUpFor_ > kPassAfter || oncoming) && sidestepLeft_ <= 0.0f) {
       const Vec3 toSuspect = autopilot::Flat(goal_ - bike.position);
       // The side the suspect is on went round it; else the freer side.
       const float across = bike.forward.z * toSuspect.x - bike.forward.x * toSuspect.z;
@@ -829,16 +883,8 @@ void Autopilot::Update() {
                   driver_.BendSpeed(), std::min(yieldSpeed_, 999.0f), std::min(clear.ahead, 999.0f), last_.throttle, last_.steer,
                   last_.boost > 0.5f ? " boost" : "", bike.crashed ? " crashed" : "",
                   driver_.Reversing() ? " reversing" : "");
-    std::string carsNote;
-    for (const auto& m : traffic_)
-      if (autopilot::FlatDistance(m.position, bike.position) < 60.0f) {
-        char c[80];
-        std::snprintf(c, sizeof c, " car(%.0f,%.0f v %.1f,%.1f)", m.position.x, m.position.z, m.velocity.x, m.velocity.z);
-        carsNote += c;
-      }
-    engine::Log::Info(carsNote);
     engine::Log::Info(line + follow_.Describe(autopilot::FollowBand(kind_), Vec3::Distance(bike.position, goal_),
                                               bike.position) + traceNote_ +
-                      (clear.ahead < 100.0f ? " ahead: " + aheadSeen_ : std::string()));
+                      (clear.ahead < 100.0f ? " ahead: " + aheadSeen_ : std::string()) + traceCars_);
   }
 }

@@ -97,6 +97,8 @@ class Autopilot : public engine::Component {
   // The traffic's cars near `position` and how they move, read from the
   // traffic manager's cars' places this frame and the last.
   void WatchTraffic(const engine::Vec3& position, float dt);
+  // How a car (its body) moves, flat: as the traffic watch saw it, else its body's velocity.
+  engine::Vec3 MotionOf(const engine::RigidBody* body) const;
   // What the bike is beside as it crashes, for the trace.
   void TraceCrash(const autopilot::BikeState& bike) const;
   void Replan(const engine::Vec3& position, const engine::Vec3& forward);
@@ -144,6 +146,9 @@ class Autopilot : public engine::Component {
   float traceIn_ = 0.0f;      // seconds to the next trace line (SR_AUTOPILOT_TRACE)
   std::string traceNote_;     // what the trace line says of the suspect
   std::vector<autopilot::Mover> traffic_;
+  std::vector<const engine::RigidBody*> trafficBodies_;  // each one's body
+  mutable float squeezeAt_ = 1e30f;
+  mutable std::string traceCars_;  // metres to a standing car the trail passes close by
   std::vector<std::pair<const engine::GameObject*, engine::Vec3>> carsSeen_;
   float yieldSpeed_ = 1e30f;  // the speed crossing traffic allows
   float heldUpFor_ = 0.0f;    // seconds held up behind slower traffic on the trail

@@ -28,6 +28,7 @@ struct Clearance {
   float left = 1e30f;   // cast turned left of the nose
   float right = 1e30f;  // cast turned right of the nose
   bool aheadStill = false;  // what is ahead is no vehicle (a cone, a wall): it will not move off
+  float aheadSpeed = 0.0f;  // m/s the vehicle ahead moves along the bike's nose (negative: coming at it)
 };
 
 struct DriveCommand {
