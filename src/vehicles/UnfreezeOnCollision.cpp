@@ -18,6 +18,11 @@ void UnfreezeOnCollision::Awake() {
   // Hidden until the game shows it; a scene with no unfreeze manager to do
   // that (the map viewer, the ride scene, model shots) leaves it in sight.
   if (UnfreezeManager::Instance) Hide();
+  // The bike's touch lets the body go inside the physics step that finds it,
+  // so the bike meets a light prop and not a frozen wall; the rest of the
+  // hit (gravity, interpolation, triggered) follows in OnCollisionEnter.
+  if (SelfRigidbody)
+    SelfRigidbody->SetReleaseOnContact([](const engine::Collider& other) { return other.gameObject().CompareTag("Player"); });
   ResetObj(true);
 }
 

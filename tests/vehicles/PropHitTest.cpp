@@ -72,7 +72,7 @@ TEST(PropHit, AConeRiddenIntoFallsAwayTrafficLeavesItAndAResetStandsItUp) {
   EXPECT_GT(Vec3::Distance(cone->transform().Position(), u->SpawnPosition), 0.5f);
   EXPECT_GT(Vec3::Angle(cone->transform().Up(), Vec3::Up()), 45.0f) << "knocked over";
   EXPECT_FALSE(bike.Crashed);
-  EXPECT_GT(slowest, 15.0f);
+  EXPECT_GT(slowest, 25.0f) << "met as a wall";
   EXPECT_FALSE(hitCar);
   EXPECT_LT(Vec3::Distance(shoved->transform().Position(), s->SpawnPosition), 1e-3f);
 

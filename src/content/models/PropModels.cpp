@@ -21,6 +21,9 @@ engine::GameObject* Root(engine::World& world, const char* name, const Vec3& siz
   root->SetLayer(world::GameLayers::kProps);
   auto* box = root->AddComponent<engine::BoxCollider>(size);
   box->SetCenter({0, size.y / 2, 0});
+  // Struck, a prop's foot grips the road and it tips over, rather than
+  // sliding along on the nose of the bike that pushes it.
+  box->SetFriction(0.9f);
   auto* body = root->AddComponent<engine::RigidBody>();
   body->SetMass(mass);
   body->SetUseGravity(false);
