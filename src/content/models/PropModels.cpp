@@ -21,9 +21,6 @@ engine::GameObject* Root(engine::World& world, const char* name, const Vec3& siz
   root->SetLayer(world::GameLayers::kProps);
   auto* box = root->AddComponent<engine::BoxCollider>(size);
   box->SetCenter({0, size.y / 2, 0});
-  // Struck, a prop's foot grips the road and it tips over, rather than
-  // sliding along on the nose of the bike that pushes it.
-  box->SetFriction(0.9f);
   auto* body = root->AddComponent<engine::RigidBody>();
   body->SetMass(mass);
   body->SetUseGravity(false);
@@ -43,8 +40,11 @@ engine::GameObject* Knockable(engine::GameObject* root) {
 
 engine::GameObject* PropModels::Cone(engine::World& world) {
   engine::GameObject* root = Root(world, "Cone", {0.45f, 0.75f, 0.45f}, 3.0f);
-  // A cone is knocked flying, never a reason to fall off the bike.
+  // A cone is knocked over, never a reason to fall off the bike. Its weight
+  // is in its base, so a push high on it tips it rather than sliding it
+  // along on the bike's nose.
   root->SetTag("PlayerWontFallOff");
+  root->GetComponent<engine::RigidBody>()->SetCenterOfMass({0, 0.08f, 0});
   ModelKit::Part(*root, "Base", MeshBuilder::Box({0.45f, 0.04f, 0.45f}), ModelKit::Paint(Color::FromRgb(0x222222)), {0, 0.02f, 0});
   ModelKit::Part(*root, "Body", MeshBuilder::Cone(0.18f, 0.03f, 0.7f, 12), ModelKit::Paint(Color::FromRgb(0xff5a10)), {0, 0.39f, 0});
   ModelKit::Part(*root, "Stripe", MeshBuilder::Cone(0.125f, 0.085f, 0.12f, 12), ModelKit::Paint(Color::White()), {0, 0.45f, 0});
