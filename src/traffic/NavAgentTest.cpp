@@ -34,10 +34,49 @@ constexpr float kPathHalfWidth = 2.5f;
 // the cast fan, a knock) it steers back onto the path's line instead of
 // running beside it, on the pavement, all the way to the next corner.
 constexpr float kLookAhead = 20.0f;
+// Following: the cast that looks for the vehicle ahead reaches at least as
+// far as this, and no farther than the longest stop from top speed needs.
+constexpr float kLeadCastMin = 20.0f;
+constexpr float kLeadCastMax = 90.0f;
+// Behind a vehicle that has stood this long it stops waiting: it is an
+// obstacle, to be gone round (the fan) or reversed away from.
+constexpr float kLeadGiveUpSeconds = 12.0f;
+// A pass: the speed oncoming traffic is taken to drive at, the room kept to
+// it, the longest pass tried, the way back in once this far past the car
+// (centre to its back), and how fast it moves across (m/s).
+constexpr float kOncomingSpeed = 17.0f;
+constexpr float kPassMargin = 20.0f;
+constexpr float kLongestPass = 9.0f;
+constexpr float kPastBy = 11.0f;
+constexpr float kShiftRate = 3.0f;
+// The pass is only tried on a straight way: the path may bend this much.
+constexpr float kStraightCos = 0.985f;  // about 10 degrees
+constexpr float kKerbMargin = 0.3f;
+constexpr float kCreepMph = 6.0f;
+constexpr float kManoeuvreMph = 12.0f;
+// How long a vehicle ahead that the following cast no longer sees is still
+// taken to be there (seconds).
+constexpr float kLeadMemory = 0.6f;
+// Turns: the radius a right-angle turn through a junction takes, the
+// sideways grip used in it (m/s^2), and how far before the corner the turn begins.
+constexpr float kTurnRadius90 = 12.0f;
+constexpr float kTurnGrip = 6.0f;
+constexpr float kTurnLead = 8.0f;
+// A pass goes at least this far beyond its half width to the side: clear of
+// a car in the middle of its lane, or of a row of cones along its edge.
+constexpr float kPassClearance = 2.2f;
 
 bool InLayers(engine::LayerMask mask, const engine::GameObject& object) {
   return (mask & engine::Layers::Bit(object.Layer())) != 0;
 }
+
+engine::Vec3 Flat(engine::Vec3 v) {
+  v.y = 0.0f;
+  return v;
+}
+
+// The unit vector to the right of a flat direction (+Z forward, +X right).
+engine::Vec3 RightOf(const engine::Vec3& along) { return {along.z, 0.0f, -along.x}; }
 
 }  // namespace
 
@@ -115,6 +154,7 @@ NavAgentTest::StateReport NavAgentTest::Report() const {
 void NavAgentTest::Update() {
   VehicleUpdate();
   UpdateRaycast();
+  if (!Waiting()) UpdateLeadVehicle();
 }
 
 bool NavAgentTest::Waiting() const {
@@ -249,6 +289,10 @@ void NavAgentTest::CalculateAIInputs() {
 
   // 2. The last waypoint of a route that ends there is driven at directly.
   const bool direct = IsWantedPathTypeAI && count > 0 && CurPathId == count - 1;
+  hasLeg_ = false;
+  turnSpeed_ = 1e6f;
+  if (const auto* nav = world().GetSystem<engine::NavigationSystem>())
+    kerbAllowance_ = nav->Active().Info().agentRadius - HalfWidth;
   const engine::Vec3 from = SelfRigidbody ? SelfRigidbody->Position() : transform().Position();
 
   // 3. Following the corners of the path to the current waypoint.
@@ -271,9 +315,19 @@ void NavAgentTest::CalculateAIInputs() {
     }
     float distance = 0.0f;
     const engine::Vec3 corner = Path->corners[static_cast<size_t>(CornerId)];
-    const engine::Vec3 target =
-        CornerId > 0 ? PointAhead(from, Path->corners[static_cast<size_t>(CornerId - 1)], corner) : corner;
-    DoAIInputCalculations(from, target, distance);
+    hasLeg_ = CornerId > 0;
+    if (hasLeg_) {
+      legStart_ = Path->corners[static_cast<size_t>(CornerId - 1)];
+      legEnd_ = corner;
+    }
+    const engine::Vec3 target = hasLeg_ ? PointAhead(from, legStart_, corner) : corner;
+    const size_t next = static_cast<size_t>(CornerId) + 1;
+    if (next < Path->corners.size())
+      turnSpeed_ = TurnSpeed(from, Path->corners[next]);
+    else if (CurPathId + 1 < count)
+      turnSpeed_ = TurnSpeed(from, GeneratedPaths[static_cast<size_t>(CurPathId + 1)]);
+    UpdateOvertaking(from);
+    DoAIInputCalculations(from, Shifted(target), distance);
     distance = engine::Vec3::Distance(from, corner);  // the corner is reached, not the point aimed at
     if (distance < DistanceToReachWaypoint) {
       ++CornerId;
@@ -287,7 +341,14 @@ void NavAgentTest::CalculateAIInputs() {
   // 4. Direct drive at the last waypoint.
   if (direct) {
     float distance = 0.0f;
-    DoAIInputCalculations(from, GeneratedPaths[static_cast<size_t>(CurPathId)], distance);
+    hasLeg_ = CurPathId > 0;
+    if (hasLeg_) {
+      legStart_ = GeneratedPaths[static_cast<size_t>(CurPathId - 1)];
+      legEnd_ = GeneratedPaths[static_cast<size_t>(CurPathId)];
+    }
+    UpdateOvertaking(from);
+    DoAIInputCalculations(from, Shifted(GeneratedPaths[static_cast<size_t>(CurPathId)]), distance);
+    distance = engine::Vec3::Distance(from, GeneratedPaths[static_cast<size_t>(CurPathId)]);
     if (distance < DistanceToReachWaypoint) {
       ++CurPathId;
       HasReachedDestination = true;
@@ -324,9 +385,20 @@ engine::Vec3 NavAgentTest::PointAhead(const engine::Vec3& FromPos, const engine:
 
 void NavAgentTest::DoAIInputCalculations(engine::Vec3 FromPos, engine::Vec3 TargetPos, float& Distance) {
   const float dt = time().deltaTime;
-  // 1. Where the target lies.
-  const float heading = HeadingError(FromPos, TargetPos, transform().LocalEulerAngles().y);
+  // 1. Where the target lies, and where it will lie at the present rate of turn.
+  const float yaw = transform().LocalEulerAngles().y;
+  const float yawRate = hasLastYaw_ && dt > 0.0f ? engine::DeltaAngle(lastYaw_, yaw) / dt : 0.0f;
+  lastYaw_ = yaw;
+  hasLastYaw_ = true;
+  const float heading = HeadingError(FromPos, TargetPos, yaw) + yawRate * SteerLead;
   Distance = engine::Vec3::Distance(FromPos, TargetPos);
+  const engine::Vec3 aim = Flat(TargetPos - FromPos);
+  if (aim.Length() > 1e-3f) aimDirection_ = aim.Normalized();
+
+  // The vehicle it follows, on the move, is no obstacle to swerve from; one
+  // standing still is (the fan steers round it as the following brakes). Behind
+  // either it waits a while before it counts itself stuck.
+  const bool patient = leadCollider_ && LeadDistance >= 0.0f && leadStoppedSeconds_ < kLeadGiveUpSeconds;
 
   // 2-3. What the fan of casts sees.
   RaycastSpeedAdjustment = 1.0f;
@@ -335,6 +407,8 @@ void NavAgentTest::DoAIInputCalculations(engine::Vec3 FromPos, engine::Vec3 Targ
   for (size_t i = 0; i < RaycastHitDistance.size(); ++i) {
     const float hit = RaycastHitDistance[i];
     if (hit < 0.0f) continue;
+    const bool leadRay = leadCollider_ && i < rayColliders_.size() && rayColliders_[i] == leadCollider_;
+    if (leadRay && LeadSpeed >= 1.0f) continue;
     const float d = VisionAngle > 0.0f ? AngleInc * static_cast<float>(i) / VisionAngle * 2.0f - 1.0f : 0.0f;
     if (std::fabs(d) <= 1e-6f) {
       const float h = hit / 15.0f - 0.5f;
@@ -344,7 +418,7 @@ void NavAgentTest::DoAIInputCalculations(engine::Vec3 FromPos, engine::Vec3 Targ
         RaycastSpeedAdjustment = h;
       else
         RaycastSpeedAdjustment = h + 0.25f < 0.0f ? h + 0.25f : 0.0f;
-      close = hit <= 10.0f;
+      close = hit <= 10.0f && !(leadRay && patient);
       push += ((InputHorizontal > 0.0f ? 0.25f : -0.25f) - d) * (1.0f - hit / 30.0f);
     } else if (hit * std::sin(std::fabs(d) * VisionAngle * 0.5f * engine::kDeg2Rad) > kPathHalfWidth) {
       // Beside its path (an oncoming car in the next lane, one parked at the
@@ -357,8 +431,34 @@ void NavAgentTest::DoAIInputCalculations(engine::Vec3 FromPos, engine::Vec3 Targ
     }
   }
 
-  // 4. Stuck: reverse out for a while.
-  if (RaycastSpeedAdjustment < 0.0f || close || (InputAcceleration >= 0.1f && std::fabs(Speed) < 5.0f)) {
+  // The kerb: no push towards a side it has no more room on, and a vehicle
+  // about to cross that edge is steered back.
+  float kerb = 0.0f;
+  if (hasLeg_ && SelfRigidbody) {
+    engine::Vec3 along = Flat(legEnd_ - legStart_);
+    if (along.Length() > 1e-3f) {
+      along = along.Normalized();
+      const engine::Vec3 right = RightOf(along);
+      const engine::Vec3 onLeg =
+          legStart_ + along * engine::Vec3::Dot(Flat(FromPos - legStart_), along);
+      const float offset = engine::Vec3::Dot(Flat(FromPos - onLeg), right);
+      const float drift = engine::Vec3::Dot(Flat(SelfRigidbody->Velocity()), right);
+      const float predicted = offset + drift * 0.7f;
+      for (float side : {1.0f, -1.0f}) {
+        const float limit = RoomToSide(onLeg, along, side, 12.0f) + kerbAllowance_ - kKerbMargin;
+        const float beyond = predicted * side - limit;
+        if (beyond > -0.5f && push * side > 0.0f) push = 0.0f;
+        if (beyond > 0.0f) kerb -= side * std::min(beyond * 0.5f, 1.0f);
+      }
+    }
+  }
+
+  // 4. Stuck: reverse out for a while. Waiting behind the vehicle it follows is not being stuck.
+  const bool waitingBehind = patient && LeadDistance < FollowStandstillGap + 8.0f;
+  // Given up on one standing right in front of it: stuck.
+  const bool blockedAhead = leadCollider_ && !patient && LeadDistance >= 0.0f && LeadDistance <= FollowStandstillGap;
+  if (RaycastSpeedAdjustment < 0.0f || close || blockedAhead ||
+      (InputAcceleration >= 0.1f && std::fabs(Speed) < 5.0f && !waitingBehind)) {
     WantToReverseTimer += dt;
     if (WantToReverseTimer >= 2.0f) {
       WantToReverse = true;
@@ -376,8 +476,8 @@ void NavAgentTest::DoAIInputCalculations(engine::Vec3 FromPos, engine::Vec3 Targ
 
   // 5. Steering.
   RaycastHorizontalAdjustment = engine::Clamp(push, -1.0f, 1.0f);
-  InputHorizontal =
-      engine::Clamp((WantToReverse ? 0.0f : RaycastHorizontalAdjustment) + heading / -45.0f, -1.0f, 1.0f);
+  InputHorizontal = engine::Clamp(
+      (WantToReverse ? 0.0f : RaycastHorizontalAdjustment + kerb) + heading / -45.0f, -1.0f, 1.0f);
 
   // 6. Throttle: slow in sharp turns at speed, never accelerate above the cap.
   if (WantToReverse) {
@@ -385,14 +485,240 @@ void NavAgentTest::DoAIInputCalculations(engine::Vec3 FromPos, engine::Vec3 Targ
     InputHorizontal = -InputHorizontal;
   } else {
     const bool following = RaycastSpeedAdjustment < 0.5f && Speed > kFollowMph;
+    float cap = FollowingSpeed();
+    // Giving up a pass: drop back behind the car it was passing.
+    if (Overtaking && fallingBack_) cap = std::min(cap, std::max(0.0f, passedSpeed_ - 4.0f) * kMphPerMetrePerSecond);
     RaycastSpeedAdjustment = engine::Clamp(RaycastSpeedAdjustment, 0.1f, 1.0f);
     const float upper = Speed > MaxSpeed ? 0.0f : 1.0f;
     InputAcceleration = engine::Clamp(
         RaycastSpeedAdjustment * (1.0f - std::fabs(InputHorizontal * Speed / SafeMaxSpeed() * 2.0f)), -1.0f, upper);
-    // Closing on a car ahead in its path: brake down to a following speed
-    // instead of coasting into it.
+    // Closing on an obstacle ahead in its path: brake down to a following
+    // speed instead of coasting into it.
     if (following) InputAcceleration = -0.5f;
+    // Behind a slower vehicle: no faster than keeps the gap, and no faster
+    // than takes the coming turn. Short of -1, which at speed is the sliding handbrake.
+    cap = std::min(cap, turnSpeed_);
+    if (Speed > cap + 2.0f)
+      InputAcceleration = -0.9f;
+    else if (Speed > cap)
+      InputAcceleration = std::min(InputAcceleration, 0.0f);
+    else
+      InputAcceleration = std::min(InputAcceleration, engine::Clamp01((cap - Speed) / 4.0f));
   }
+}
+
+// ---- following and passing ---------------------------------------------------------
+
+engine::Vec3 NavAgentTest::Shifted(const engine::Vec3& target) const {
+  if (!hasLeg_ || std::fabs(LaneShift) < 1e-3f) return target;
+  engine::Vec3 along = Flat(legEnd_ - legStart_);
+  if (along.Length() < 1e-3f) return target;
+  return target - RightOf(along.Normalized()) * LaneShift;
+}
+
+float NavAgentTest::RoomToSide(const engine::Vec3& at, const engine::Vec3& along, float side, float reach) const {
+  const engine::NavigationSystem* nav = world().GetSystem<engine::NavigationSystem>();
+  if (!nav) return reach;
+  engine::NavHit hit;
+  const bool blocked = nav->Active().Raycast(at, at + RightOf(along) * (side * reach), hit);
+  if (!hit.hit) return 0.0f;  // the leg itself off the mesh: no room either way
+  return blocked ? hit.distance : reach;
+}
+
+float NavAgentTest::TurnSpeed(const engine::Vec3& from, const engine::Vec3& after) const {
+  engine::Vec3 in = Flat(legEnd_ - legStart_), out = Flat(after - legEnd_);
+  if (!hasLeg_ || in.Length() < 1e-3f || out.Length() < 1.0f) return 1e6f;
+  const float angle = std::acos(engine::Clamp(engine::Vec3::Dot(in.Normalized(), out.Normalized()), -1.0f, 1.0f)) *
+                      engine::kRad2Deg;
+  if (angle < 15.0f) return 1e6f;
+  // A turn of `angle` through a junction: the sharper, the tighter its
+  // radius, at the grip it may use; braked for from where it still can.
+  const float radius = kTurnRadius90 * 90.0f / angle;
+  const float turn = std::sqrt(kTurnGrip * radius);
+  const float toTurn = std::max(0.0f, Flat(legEnd_ - from).Length() - kTurnLead);
+  return std::sqrt(turn * turn + 2.0f * std::max(FollowDeceleration, 0.5f) * toTurn) * kMphPerMetrePerSecond;
+}
+
+float NavAgentTest::FollowingSpeed() const {
+  if (LeadDistance < 0.0f) return 1e6f;
+  // Given up waiting behind it: it creeps up to it, so the fan can take it
+  // round, and right behind it counts itself stuck and reverses away (held
+  // at 0 it would wait for ever).
+  if (leadStoppedSeconds_ >= kLeadGiveUpSeconds) return LeadDistance > FollowStandstillGap ? kCreepMph : 0.0f;
+  // Road works are steered round by the fan: it slows for them, to a
+  // speed it can steer round them at, but does not stop.
+  if (!leadIsVehicle_) return LeadDistance > 3.0f ? kManoeuvreMph : 0.0f;
+  const float gap = std::max(0.0f, LeadDistance - FollowStandstillGap);
+  const float timeGap = std::max(FollowTimeGap, 0.1f);
+  // The time gap's speed, and no faster than it can still stop behind the
+  // vehicle ahead from, were that to stop.
+  const float keep = gap / timeGap;
+  const float stop = std::sqrt(LeadSpeed * LeadSpeed + 2.0f * std::max(FollowDeceleration, 0.5f) * gap);
+  return std::min(keep, stop) * kMphPerMetrePerSecond;
+}
+
+void NavAgentTest::UpdateLeadVehicle() {
+  engine::PhysicsSystem* physics = world().GetSystem<engine::PhysicsSystem>();
+  if (!physics || aimDirection_.LengthSquared() < 0.5f) {
+    LeadDistance = -1.0f;
+    leadCollider_ = nullptr;
+    return;
+  }
+  const float v = std::max(Speed, 0.0f) / kMphPerMetrePerSecond;
+  const float reach = engine::Clamp(FollowStandstillGap + v * FollowTimeGap +
+                                        v * v / (2.0f * std::max(FollowDeceleration, 0.5f)) + 5.0f,
+                                    kLeadCastMin, kLeadCastMax);
+  engine::RaycastHit hit;
+  const engine::Collider* was = leadCollider_;
+  if (physics->SphereCast(transform().Position(), kCastRadius, aimDirection_, hit, reach,
+                          FollowHitLayers, engine::QueryTriggers::Ignore)) {
+    LeadDistance = hit.distance;
+    leadCollider_ = hit.collider;
+    leadIsVehicle_ = hit.collider && InLayers(RayHitLayers, hit.collider->gameObject());
+    const engine::RigidBody* body = hit.rigidBody ? hit.rigidBody : nullptr;
+    leadAlong_ = body ? engine::Vec3::Dot(Flat(body->Velocity()), aimDirection_) : 0.0f;
+    LeadSpeed = std::max(0.0f, leadAlong_);
+    leadSeen_ = 0.0f;
+  } else if (leadCollider_ && leadSeen_ < kLeadMemory) {
+    // Lost from the cast for a moment (its line swings as the vehicle
+    // steers): still there, by what it and this vehicle did since.
+    leadSeen_ += time().deltaTime;
+    LeadDistance = std::max(0.0f, LeadDistance - (v - leadAlong_) * time().deltaTime);
+  } else {
+    LeadDistance = -1.0f;
+    leadCollider_ = nullptr;
+    LeadSpeed = 0.0f;
+    leadAlong_ = 0.0f;
+  }
+  if (leadCollider_ && leadCollider_ == was && LeadSpeed < 0.5f)
+    leadStoppedSeconds_ += time().deltaTime;
+  else
+    leadStoppedSeconds_ = 0.0f;
+}
+
+bool NavAgentTest::OtherSideFree(const engine::Vec3& from, const engine::Vec3& along, float length,
+                                 float seconds) const {
+  const engine::PhysicsSystem* physics = world().GetSystem<engine::PhysicsSystem>();
+  if (!physics) return false;
+  const engine::Vec3 side = from - RightOf(along) * passOffset_;
+  // Nothing beside it there now, and nothing ahead on that side for the whole pass.
+  for (const engine::Collider* c : physics->OverlapSphere(side, kCastRadius + 1.5f, RayHitLayers,
+                                                          engine::QueryTriggers::Ignore))
+    if (!IsSelf(c)) return false;
+  engine::RaycastHit hit;
+  if (!physics->SphereCast(side, kCastRadius + 0.5f, along, hit, length + kOncomingSpeed * seconds, RayHitLayers,
+                           engine::QueryTriggers::Ignore))
+    return true;
+  // What it sees there is clear of the pass if, at the speed it comes on
+  // with (or stands at), it is still beyond the pass's end when that is done.
+  const float coming = hit.rigidBody ? std::max(0.0f, -engine::Vec3::Dot(Flat(hit.rigidBody->Velocity()), along)) : 0.0f;
+  return hit.distance > length + coming * seconds;
+}
+
+bool NavAgentTest::LaneBesideFree(const engine::Vec3& from, const engine::Vec3& along) const {
+  const engine::PhysicsSystem* physics = world().GetSystem<engine::PhysicsSystem>();
+  if (!physics) return true;
+  // Its own lane, from a little behind it to well ahead of its nose...
+  const engine::Vec3 home = from + RightOf(along) * LaneShift;
+  const engine::Vec3 centre = home + along * 3.0f + engine::Vec3(0, 1, 0);
+  for (const engine::Collider* c : physics->OverlapBox(centre, {HalfWidth + 0.6f, 1.0f, 7.0f},
+                                                       engine::Quat::LookRotation(along), RayHitLayers,
+                                                       engine::QueryTriggers::Ignore))
+    if (!IsSelf(c)) return false;
+  // ...and no slower vehicle ahead there nearer than it could stop behind.
+  const float v = std::max(Speed, 0.0f) / kMphPerMetrePerSecond;
+  engine::RaycastHit hit;
+  if (!physics->SphereCast(home, kCastRadius, along, hit, kLeadCastMax, RayHitLayers, engine::QueryTriggers::Ignore))
+    return true;
+  const float ahead = hit.rigidBody ? std::max(0.0f, engine::Vec3::Dot(Flat(hit.rigidBody->Velocity()), along)) : 0.0f;
+  const float closing = std::max(0.0f, v - ahead);
+  return hit.distance > FollowStandstillGap + ahead * FollowTimeGap +
+                            closing * closing / (2.0f * std::max(FollowDeceleration, 0.5f));
+}
+
+bool NavAgentTest::IsSelf(const engine::Collider* collider) const {
+  return collider && SelfRigidbody && collider->AttachedRigidBody() == SelfRigidbody;
+}
+
+float NavAgentTest::StraightAhead(const engine::Vec3& from, const engine::Vec3& along) const {
+  // The rest of this leg, then the route's waypoints on for as long as it runs straight on.
+  float length = std::max(0.0f, engine::Vec3::Dot(Flat(legEnd_ - from), along));
+  engine::Vec3 last = legEnd_;
+  for (size_t k = static_cast<size_t>(std::max(CurPathId, 0)); k < GeneratedPaths.size() && length < 400.0f; ++k) {
+    const engine::Vec3 step = Flat(GeneratedPaths[k] - last);
+    const float l = step.Length();
+    if (l < 1.0f) continue;
+    if (engine::Vec3::Dot(step / l, along) < kStraightCos) break;
+    length += l;
+    last = GeneratedPaths[k];
+  }
+  return length;
+}
+
+void NavAgentTest::UpdateOvertaking(const engine::Vec3& from) {
+  const float dt = time().deltaTime;
+  engine::Vec3 along = hasLeg_ ? Flat(legEnd_ - legStart_) : engine::Vec3{};
+  if (along.Length() < 1e-3f || OvertakeOffset <= 0.0f || WantToReverse) {
+    Overtaking = false;
+    LaneShift = engine::MoveTowards(LaneShift, 0.0f, kShiftRate * dt);
+    return;
+  }
+  along = along.Normalized();
+  const float v = std::max(Speed, 0.0f) / kMphPerMetrePerSecond;
+  const float cruise = SafeMaxSpeed() / kMphPerMetrePerSecond;
+  const engine::Vec3 onLeg = legStart_ + along * engine::Vec3::Dot(Flat(from - legStart_), along);
+
+  if (!Overtaking) {
+    LaneShift = engine::MoveTowards(LaneShift, 0.0f, kShiftRate * dt);
+    const bool behindSlower = LeadDistance >= 0.0f && LeadSpeed < cruise - 3.0f &&
+                              LeadDistance < FollowStandstillGap + LeadSpeed * FollowTimeGap + 15.0f;
+    if (!behindSlower || WantToReverse || std::fabs(LaneShift) > 0.5f) return;
+    // The pass: from behind it to its length past it, at the speed gained on it.
+    const float gain = std::max(3.0f, (cruise - LeadSpeed) * 0.6f);
+    const float seconds = (LeadDistance + kPastBy + 2.0f) / gain;
+    if (seconds > kLongestPass) return;
+    const float travel = (LeadSpeed + gain) * seconds;
+    if (StraightAhead(from, along) < travel + 10.0f) return;
+    // As far across as the street allows, up to the other lane's middle, and
+    // no less than clears what it passes (a car in the lane, road works).
+    float offset = OvertakeOffset;
+    for (float ahead : {0.0f, travel * 0.5f, travel})
+      offset = std::min(offset, RoomToSide(onLeg + along * ahead, along, -1.0f, OvertakeOffset + 1.0f) +
+                                    kerbAllowance_ - kKerbMargin);
+    if (offset < HalfWidth + kPassClearance) return;
+    passOffset_ = offset;
+    if (!OtherSideFree(from, along, travel + kPassMargin, seconds)) return;
+    Overtaking = true;
+    fallingBack_ = false;
+    overtakeSeconds_ = 0.0f;
+    passedSpeed_ = LeadSpeed;
+    passedAt_ = from + along * LeadDistance;
+    return;
+  }
+
+  // Passing: the passed vehicle's back moves on at the speed it had.
+  overtakeSeconds_ += dt;
+  passedAt_ += along * (passedSpeed_ * dt);
+  // Something coming the other way on the side it passes on: give up and
+  // drop back in behind a moving car. Passing one that stands (road works, a
+  // car that waits), it carries on: what comes stops for it, as traffic does.
+  const bool passingMover = passedSpeed_ > 1.0f;
+  if (passingMover && !fallingBack_ && LeadDistance >= 0.0f && leadAlong_ < 2.0f &&
+      LeadDistance < v * 3.0f + kPassMargin)
+    fallingBack_ = true;
+  if (passingMover && overtakeSeconds_ > kLongestPass * 1.5f) fallingBack_ = true;
+  // Once across, something standing in the way on that side too: back into
+  // its own lane as soon as it is clear, whatever it was passing.
+  const float across = -engine::Vec3::Dot(Flat(from - onLeg), RightOf(along));
+  if (across > passOffset_ - 1.0f && LeadDistance >= 0.0f && std::fabs(leadAlong_) < 0.5f &&
+      LeadDistance < FollowStandstillGap + 10.0f)
+    fallingBack_ = true;
+  const bool past = engine::Vec3::Dot(Flat(from - passedAt_), along) > kPastBy;
+  const float room =
+      RoomToSide(onLeg, along, -1.0f, OvertakeOffset + std::fabs(kerbAllowance_) + 1.0f) + kerbAllowance_ - kKerbMargin;
+  LaneShift = engine::MoveTowards(LaneShift, fallingBack_ ? LaneShift : std::min(passOffset_, room),
+                                  kShiftRate * dt);
+  if ((past || fallingBack_) && LaneBesideFree(from, along)) Overtaking = false;  // back in, at the shift rate
 }
 
 void NavAgentTest::UpdateRaycast() {
@@ -405,8 +731,10 @@ void NavAgentTest::UpdateRaycast() {
     const engine::Vec3 direction = engine::Quat::AngleAxis(angle, engine::Vec3::Up()) * transform().Forward();
     engine::RaycastHit hit;
     const bool found = physics->SphereCast(transform().Position(), kCastRadius, direction, hit, kCastLength,
-                                           RayHitLayers, engine::QueryTriggers::Ignore);
+                                           RayHitLayers | FollowHitLayers, engine::QueryTriggers::Ignore);
     RaycastHitDistance[static_cast<size_t>(CurRaycastId)] = found ? hit.distance : -1.0f;
+    if (rayColliders_.size() != RaycastHitDistance.size()) rayColliders_.assign(RaycastHitDistance.size(), nullptr);
+    rayColliders_[static_cast<size_t>(CurRaycastId)] = found ? hit.collider : nullptr;
   }
   CurRaycastId = CurRaycastId + 1 >= n ? 0 : CurRaycastId + 1;
 }

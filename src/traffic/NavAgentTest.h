@@ -20,10 +20,22 @@
 // - reversing out stops pushing back at MaxReverseSpeed;
 // - a side cast that sees something beside its path (an oncoming car in the
 //   next lane) does not steer it away, into the kerb;
-// - closing fast on a car straight ahead it brakes to a following speed
-//   instead of only easing off the throttle;
 // - it aims a little way along its path's leg rather than at the leg's far
-//   end, so once pushed aside it comes back onto the line it was following.
+//   end, so once pushed aside it comes back onto the line it was following;
+// - it follows the vehicle ahead in its lane (one more cast a frame, along
+//   where it is heading): it matches that vehicle's speed at a safe gap (a
+//   time gap plus a standstill distance) instead of running into it or
+//   swerving round it, and overtakes on the other side of the street only
+//   when that side is clear for as far as the pass takes (road works in its
+//   lane it slows for and goes round); the fan does not steer it away from
+//   the vehicle it follows while that moves; the player it does not follow;
+// - closing fast on an obstacle straight ahead it brakes to a following
+//   speed instead of only easing off the throttle;
+// - the fan never steers it over the kerb: a push towards a side is dropped
+//   where the navigation mesh leaves no more room on that side;
+// - it brakes before a turn of its path to a speed it can take it at,
+//   rather than only once it steers into it (at top speed it ran wide);
+// - steering may lead its rate of turn (the bike swung past its heading).
 #pragma once
 
 #include <array>
@@ -119,6 +131,26 @@ class NavAgentTest : public engine::Component {
   float RPMPercent = 0.0f;
   float SpeedPercent = 0.0f;
   float DistanceDriven = 0.0f;  // metres driven since creation
+  // Following and overtaking (set on the template).
+  float FollowTimeGap = 1.0f;        // seconds behind the vehicle ahead, at its speed
+  float FollowStandstillGap = 6.0f;  // metres from this vehicle's centre to the one ahead, stopped behind it
+  float FollowDeceleration = 5.0f;   // m/s^2 it plans to brake with behind a slower vehicle
+  float HalfWidth = 1.0f;            // metres, for the room it needs to the kerb and to pass
+  float OvertakeOffset = 5.0f;       // metres to the side a pass is driven at (the other lane)
+  // Steering aims at the heading error it will have this long from now
+  // (seconds) at its present rate of turn: without it a short vehicle (the
+  // bike) at low speed turns past its heading, swings back and ends up
+  // circling on the spot.
+  float SteerLead = 0.0f;
+  // What the following cast sees: the traffic it follows and passes, and
+  // what stands in a lane (road works), which the fan then sees too. Not the
+  // player, who chases it: it does not queue behind the police.
+  engine::LayerMask FollowHitLayers = 0;
+  // What the following cast saw (read by tests and the state report).
+  float LeadDistance = -1.0f;  // cast distance to the vehicle ahead, or -1
+  float LeadSpeed = 0.0f;      // its speed along this vehicle's way, m/s (never below 0)
+  bool Overtaking = false;     // passing on the other side of the street
+  float LaneShift = 0.0f;      // metres to the left of its path it drives at now
 
   void SetVehicleColour(engine::Color NewColour);
   void RestoreLastVelocities();
@@ -132,6 +164,8 @@ class NavAgentTest : public engine::Component {
   void CalculateAIInputs();
   void DoAIInputCalculations(engine::Vec3 FromPos, engine::Vec3 TargetPos, float& Distance);
   void CalculateAntiRoll();
+  // The following cast: the vehicle ahead on the way the driver steers.
+  void UpdateLeadVehicle();
   // A damaging contact: adds its relative speed (clamped) to the damage.
   void OnCrash(const engine::Collision& collision);
   StateReport Report() const;
@@ -160,6 +194,27 @@ class NavAgentTest : public engine::Component {
   void LoseRoute();
   float SafeMaxSpeed() const;
   bool NextWaypointPath();
+  // Room (metres) from the leg's line at `at` to the mesh's edge on the
+  // side `side` (+1 right, -1 left), at most `reach`.
+  float RoomToSide(const engine::Vec3& at, const engine::Vec3& along, float side, float reach) const;
+  // The speed (mph) it may drive at now to take the turn at the end of its
+  // leg onto the way to `after` (braking for it in time); very high when straight on.
+  float TurnSpeed(const engine::Vec3& from, const engine::Vec3& after) const;
+  // The speed (mph) it may drive at behind the vehicle ahead; MaxSpeed when none.
+  float FollowingSpeed() const;
+  // Starts, holds or ends a pass of the vehicle ahead.
+  void UpdateOvertaking(const engine::Vec3& from);
+  // Nothing beside it on the side it would pass on, and nothing ahead there
+  // that is nearer than `length` once a pass of `seconds` is over.
+  bool OtherSideFree(const engine::Vec3& from, const engine::Vec3& along, float length, float seconds) const;
+  // Its own lane beside it clear to come back into.
+  bool LaneBesideFree(const engine::Vec3& from, const engine::Vec3& along) const;
+  // How far the way runs straight on from `from` along `along` (this leg, then the route).
+  float StraightAhead(const engine::Vec3& from, const engine::Vec3& along) const;
+  // A point moved left of the leg by the lane shift.
+  engine::Vec3 Shifted(const engine::Vec3& target) const;
+  // Whether a collider is one of this vehicle's own.
+  bool IsSelf(const engine::Collider* collider) const;
 
   std::array<float, 4> wheelSpin_{};  // degrees each wheel mesh has rolled
   std::array<float, 4> wheelSteer_{};
@@ -168,4 +223,27 @@ class NavAgentTest : public engine::Component {
   bool hasLastPosition_ = false;
   bool smokeOn_ = false;
   bool stopping_ = false;  // the route says stop: keep the brakes on
+  // The leg of the path being driven (for the lane shift and the kerb).
+  bool hasLeg_ = false;
+  engine::Vec3 legStart_, legEnd_;
+  engine::Vec3 aimDirection_;  // flat, where it steers to; the following cast looks along it
+  // Per fan ray, what it hit (compared, never followed: it may be gone).
+  std::vector<const engine::Collider*> rayColliders_;
+  const engine::Collider* leadCollider_ = nullptr;
+  float leadStoppedSeconds_ = 0.0f;
+  // The pass: the passed vehicle's progress along the leg, estimated on.
+  engine::Vec3 passedAt_;
+  float passedSpeed_ = 0.0f;
+  float overtakeSeconds_ = 0.0f;
+  float passOffset_ = 0.0f;  // how far across this pass goes (the street may be narrow)
+  bool fallingBack_ = false;
+  float turnSpeed_ = 1e6f;  // mph, for the coming turn
+  float leadSeen_ = 0.0f;   // seconds since the following cast last saw the vehicle ahead
+  bool leadIsVehicle_ = true;  // else something standing in the lane (road works)
+  float leadAlong_ = 0.0f;  // the lead's velocity along its way, signed (m/s)
+  float lastYaw_ = 0.0f;
+  bool hasLastYaw_ = false;
+  // How much further than the mesh's edge its centre may go before its side
+  // is over the kerb (the mesh keeps its agent radius from the kerb).
+  float kerbAllowance_ = 0.0f;
 };

@@ -767,6 +767,19 @@ bool TrafficLaneManager::IsWithinLeftRight(Quat StartDirection, Quat EndDirectio
   return inside(StartDirection, StartCenter) || inside(EndDirection, EndCenter);
 }
 
+bool TrafficLaneManager::MissionVehicleBehind(const Lane& NewLane) const {
+  // Junctions near the mission vehicle are kept clear of cars that could
+  // cross its way; the car it follows down the street into the junction (the
+  // car waits at the lane's start) is no such car, and held there it would
+  // hold the mission vehicle up for ever.
+  if (!NewLane.StartLane || !NewLane.Bezier) return false;
+  const Vec2 forward = FlatForward(NewLane.Bezier->GetDirection(0.0f));
+  const Vec2 behind = GetVector2NoY(WrappedDelta(CachedActiveAIPosition, NewLane.StartLane->Position()));
+  const float along = Vec2::Dot(behind, forward);
+  const float across = std::fabs(behind.x * forward.y - behind.y * forward.x);
+  return along < -1.0f && across < 6.0f;
+}
+
 bool TrafficLaneManager::CanJoinLane(Lane& NewLane, AIVehicleLaneData& CurVehicleLaneData, float CarDistance,
                                      bool IsRoadChange) {
   lastBlocker_ = kNoBlocker;
@@ -781,7 +794,8 @@ bool TrafficLaneManager::CanJoinLane(Lane& NewLane, AIVehicleLaneData& CurVehicl
   if (road.IntersectionID < 0) return IsVehicleInProgress(NewLane, kFromLaneStart, 0, 1.0f) == Blockage::None;
 
   if (CachedActiveAIVehicle && NewLane.StartLane &&
-      WrappedSqrDistance(NewLane.StartLane->Position(), CachedActiveAIPosition) <= 100.0f * 100.0f) {
+      WrappedSqrDistance(NewLane.StartLane->Position(), CachedActiveAIPosition) <= 100.0f * 100.0f &&
+      !MissionVehicleBehind(NewLane)) {
     lastBlocker_ = kPlayerBlocker;
     return false;
   }

@@ -209,6 +209,8 @@ class TrafficLaneManager : public engine::Component {
   BlockageType IsVehicleInProgress(Lane& SelectedLane, float MinProgress, int CalculationMode,
                                    float DistanceMultiplier);
   bool CanJoinLane(Lane& NewLane, AIVehicleLaneData& CurVehicleLaneData, float CarDistance, bool IsRoadChange);
+  // The mission vehicle comes down the street behind the start of `NewLane` (in line with it).
+  bool MissionVehicleBehind(const Lane& NewLane) const;
   bool IsWithinLeftRight(engine::Quat StartDirection, engine::Quat EndDirection, float LaneWidth,
                          engine::Vec2 FlatPlayerPosition, engine::Vec2 StartCenter, engine::Vec2 EndCenter) const;
   // Null for an address that names no lane of the active map (a data fault).

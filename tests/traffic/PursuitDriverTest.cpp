@@ -171,6 +171,94 @@ TEST_F(PursuitDriver, PinnedAgainstAWallItReversesOutAndCarriesOn) {
   EXPECT_GT(car->transform().Position().x, 30.0f);
 }
 
+// A traffic car: a kinematic box on the traffic layer, driven along z.
+struct SlowCar : engine::Component {
+  float speed = 0.0f;
+  void FixedUpdate() override {
+    auto* body = GetComponent<engine::RigidBody>();
+    body->MovePosition(body->Position() + Vec3(0, 0, speed * time().fixedDeltaTime));
+  }
+  unsigned Phases() const override { return kFixedUpdate; }
+};
+
+TEST_F(PursuitDriver, FollowsASlowerCarAtAGapAndPassesItOnlyWhenTheOtherLaneIsClear) {
+  // A 12 m street; the suspect drives the right lane (x = 2.5), a car ahead
+  // of it drives that lane at 9 m/s. With a second car beside that one (the
+  // other lane taken) it may not pass: it follows, a time gap behind. With
+  // the other lane clear it passes, and comes back into its lane.
+  const Rect street{-6, -20, 6, 760};
+  const float slow = 9.0f;
+  Roads({street});
+  for (bool blocked : {true, false}) {
+    SCOPED_TRACE(blocked ? "the other lane taken" : "the other lane clear");
+    std::vector<engine::GameObject*> cars;
+    auto car = [&](float x, float z) {
+      engine::GameObject* o = Wall("Car", {x, 0.8f, z}, {1.9f, 1.4f, 4.6f}, world::GameLayers::kAI);
+      Build([&](engine::World&) {
+        auto* body = o->AddComponent<engine::RigidBody>();
+        body->SetKinematic(true);
+        o->AddComponent<SlowCar>()->speed = slow;
+      });
+      cars.push_back(o);
+      return o;
+    };
+    engine::GameObject* ahead = car(2.5f, 60.0f);
+    if (blocked) car(-2.5f, 60.0f);
+    NavAgentTest* suspect = Suspect({{2.5f, 0, 0}, {2.5f, 0, 300}, {2.5f, 0, 740}});
+    float closest = 1e9f, besideBy = 1e9f, gapAtPace = 0.0f, widest = 0.0f;
+    bool passed = false;
+    StepUntil(
+        [&] {
+          const Vec3 p = suspect->transform().Position(), a = ahead->transform().Position();
+          if (!passed && p.z < a.z - 5.0f) closest = std::min(closest, a.z - p.z);
+          if (std::fabs(a.z - p.z) < 5.0f) besideBy = std::min(besideBy, std::fabs(a.x - p.x));
+          passed = passed || p.z > a.z + 8.0f;
+          widest = std::max(widest, std::fabs(p.x) + suspect->HalfWidth);
+          // Behind it at its pace: the gap it keeps.
+          if (std::fabs(suspect->Speed / 2.23694f - slow) < 1.0f && p.z < a.z) gapAtPace = a.z - p.z;
+          return suspect->HasReachedDestination || p.z > 600.0f;
+        },
+        90 * 50);
+    EXPECT_EQ(suspect->DamageAmount, 0.0f) << "it hit a car";
+    EXPECT_LT(widest, 6.0f) << "its side crossed the kerb";
+    if (blocked) {
+      EXPECT_FALSE(passed);
+      // The time gap at that speed and the standstill gap, centre to centre
+      // less half a car (the cast meets its back): at least a car's length clear.
+      EXPECT_NEAR(gapAtPace, suspect->FollowStandstillGap + slow * suspect->FollowTimeGap + 2.3f, 4.0f);
+      EXPECT_GT(closest, 9.0f);
+    } else {
+      EXPECT_TRUE(passed);
+      EXPECT_GT(besideBy, 3.5f) << "it passed with room";
+      EXPECT_NEAR(suspect->transform().Position().x, 2.5f, 1.0f) << "back in its lane";
+      EXPECT_FALSE(suspect->Overtaking);
+    }
+    for (engine::GameObject* o : cars) world().DestroyImmediate(o);
+    world().DestroyImmediate(&suspect->gameObject());
+  }
+}
+
+TEST_F(PursuitDriver, RoadWorksClosingItsLaneAreDrivenRound) {
+  // Barriers and a row of cones across its lane (x = 2.5) of a 12 m street:
+  // it goes round them on the other side, clear of them and of the kerb.
+  Roads({{-6, -20, 6, 300}});
+  for (float z : {100.0f, 124.0f}) Wall("Barrier", {2.5f, 0.5f, z}, {2.6f, 1.0f, 0.4f}, world::GameLayers::kProps);
+  for (float z = 103.0f; z < 122.0f; z += 3.0f) Wall("Cone", {1.6f, 0.35f, z}, {0.4f, 0.7f, 0.4f}, world::GameLayers::kProps);
+  NavAgentTest* suspect = Suspect({{2.5f, 0, 0}, {2.5f, 0, 150}, {2.5f, 0, 280}});
+  float widest = 0.0f, nearest = 1e9f;
+  const bool done = StepUntil(
+      [&] {
+        const Vec3 p = suspect->transform().Position();
+        widest = std::max(widest, std::fabs(p.x) + suspect->HalfWidth);
+        if (p.z > 96.0f && p.z < 128.0f) nearest = std::min(nearest, 1.2f - (p.x + suspect->HalfWidth));
+        return p.z > 200.0f;
+      },
+      60 * 50);
+  ASSERT_TRUE(done) << "stuck at " << suspect->transform().Position().x << ", " << suspect->transform().Position().z;
+  EXPECT_GT(nearest, 0.0f) << "it drove into the works";
+  EXPECT_LT(widest, 6.0f) << "its side crossed the kerb";
+}
+
 // A contact as the physics reports it: with an object on `layer` at `speed`.
 struct Contact {
   engine::GameObject* other;

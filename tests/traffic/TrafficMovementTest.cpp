@@ -264,10 +264,19 @@ TEST_F(Junction, CrossingMovementsExcludeEachOtherAndMergingOnesToo) {
 TEST_F(Junction, NoCarEntersWhileTheMissionVehicleIsNearTheLaneStartOrTheJunctionIsClosed) {
   engine::GameObject* suspect = world().CreateObject("Suspect");
   traffic->SetActiveAIVehicle(&suspect->transform());
-  for (auto [distance, joins] : {std::pair{90.0f, false}, std::pair{110.0f, true}}) {
-    suspect->transform().SetPosition({distance, 0, -5});
+  // Near the junction it is kept clear, except for a lane the mission
+  // vehicle comes up behind, in line with its start (lane 0 runs on from the
+  // south approach): held there, the car it follows would hold it up for ever.
+  const struct {
+    Vec3 at;
+    const char* joins;  // per lane
+  } cases[] = {{{90, 0, -5}, "-----"}, {{110, 0, -5}, "JJJJJ"}, {{0, 0, -80}, "J----"},
+               {{8, 0, -80}, "-----"}, {{0, 0, 30}, "-----"}};
+  for (const auto& c : cases) {
+    suspect->transform().SetPosition(c.at);
     traffic->CachedActiveAIPosition = suspect->transform().Position();
-    for (int lane = 0; lane < 5; ++lane) EXPECT_EQ(Joins(lane), joins) << distance << " lane " << lane;
+    for (int lane = 0; lane < 5; ++lane)
+      EXPECT_EQ(Joins(lane), c.joins[lane] == 'J') << c.at.x << ", " << c.at.z << " lane " << lane;
   }
   traffic->SetActiveAIVehicle(nullptr);
   traffic->CloseIntersection(7);

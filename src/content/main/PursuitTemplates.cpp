@@ -99,6 +99,16 @@ engine::LayerMask PursuitTemplates::ObstacleLayers() {
          Layers::Bit(GameLayers::kDynamicAI);
 }
 
+namespace {
+// What the driver's following cast sees: the traffic and the other mission
+// vehicles, and props standing in its lane (road works), which it slows for
+// and goes round. Not the player's bike: a suspect does not queue behind the police.
+engine::LayerMask FollowLayers() {
+  return engine::Layers::Bit(GameLayers::kAI) | engine::Layers::Bit(GameLayers::kDynamicAI) |
+         engine::Layers::Bit(GameLayers::kProps);
+}
+}  // namespace
+
 engine::GameObject* PursuitTemplates::BuildSuspectCar(engine::World& world) {
   // The model's box and body, made dynamic: it drives on its wheels.
   engine::GameObject* root = TrafficCarModels::BuildSuspectCar(world);
@@ -117,6 +127,7 @@ engine::GameObject* PursuitTemplates::BuildSuspectCar(engine::World& world) {
   driver->SelfRigidbody = body;
   driver->CenterOfMass = {0, -0.35f, 0};  // low: it corners flat
   driver->RayHitLayers = ObstacleLayers();
+  driver->FollowHitLayers = FollowLayers();
   driver->VisionAngle = kVisionAngle;
   driver->HighMaxSpeed = 60.0f;
   const WheelSetup tyre{0.36f, 25.0f, 70000.0f, 6000.0f, 0.2f};
@@ -149,9 +160,13 @@ engine::GameObject* PursuitTemplates::BuildSuspectBike(engine::World& world) {
   driver->SelfRigidbody = body;
   driver->CenterOfMass = {0, -0.2f, 0};
   driver->RayHitLayers = ObstacleLayers();
+  driver->FollowHitLayers = FollowLayers();
   driver->VisionAngle = kVisionAngle;
   driver->HighMaxSpeed = 60.0f;
   driver->ForceAmount = 1500.0f;
+  driver->HalfWidth = 0.35f;
+  driver->SteerLead = 0.3f;  // short and quick to turn: it would swing past its heading
+  driver->FollowStandstillGap = 5.0f;
   const WheelSetup tyre{0.33f, 12.0f, 22000.0f, 2500.0f, 0.2f};
   const char* meshes[2] = {"WheelFront", "WheelRear"};
   for (int i = 0; i < 2; ++i) {

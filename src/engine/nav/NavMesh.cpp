@@ -214,6 +214,41 @@ bool NavMesh::FindNearestPoint(const Vec3& position, float maxDistance, NavHit& 
   return true;
 }
 
+bool NavMesh::Raycast(const Vec3& from, const Vec3& to, NavHit& hit, uint32_t areaMask) const {
+  hit = NavHit{};
+  if (IsEmpty() || !IsUsable(from) || !IsUsable(to)) return false;
+  Impl& im = *impl_;
+  const dtQueryFilter filter = MakeFilter(areaMask);
+  const float fromPos[3] = {from.x, from.y, from.z};
+  float extents[3], start[3];
+  ClampExtents(im, fromPos, pathSnapExtents_, extents);
+  dtPolyRef ref = 0;
+  if (dtStatusFailed(im.query->findNearestPoly(fromPos, extents, &filter, &ref, start)) || !ref) return false;
+  for (int i = 0; i < 3; ++i)
+    if (std::fabs(start[i] - fromPos[i]) > extents[i] + 1e-3f) return false;
+  const float end[3] = {to.x, start[1], to.z};
+  float t = 0.0f, normal[3];
+  int visited = 0;
+  dtPolyRef polys[64];
+  if (dtStatusFailed(im.query->raycast(ref, start, end, &filter, &t, normal, polys, &visited, 64))) return false;
+  hit.hit = true;
+  const bool blocked = t <= 1.0f;  // FLT_MAX when the ray reaches its end
+  const float k = blocked ? t : 1.0f;
+  float at[3];
+  dtVlerp(at, start, end, k);
+  // The height of the polygon the walk ended on (the ray runs flat).
+  if (visited > 0) im.query->getPolyHeight(polys[visited - 1], at, &at[1]);
+  hit.position = {at[0], at[1], at[2]};
+  hit.distance = std::sqrt(DistanceSq2D(start, at));
+  if (visited > 0) {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    im.mesh->getTileAndPolyByRefUnsafe(polys[visited - 1], &tile, &poly);
+    hit.area = poly->getArea();
+  }
+  return blocked;
+}
+
 bool NavMesh::CalculatePath(const Vec3& from, const Vec3& to, NavPath& path, uint32_t areaMask) const {
   path.Clear();
   lastPathStats_ = NavPathStats{};

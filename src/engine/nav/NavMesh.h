@@ -75,6 +75,13 @@ class NavMesh {
   // search runs out of room it continues from where it stopped.
   bool CalculatePath(const Vec3& from, const Vec3& to, NavPath& path, uint32_t areaMask = kNavAllAreas) const;
   const NavPathStats& LastPathStats() const { return lastPathStats_; }
+  // Walks the mesh surface in a straight line (on x/z) from the mesh point
+  // nearest `from` (within PathSnapExtents) towards `to`. True when an edge
+  // of the mesh stops it before `to`: `hit` is where (its distance from the
+  // start, on x/z). False when the way is clear (`hit.position` is `to` on
+  // the mesh) or `from` is off the mesh (`hit.hit` false). A vehicle asks
+  // how much road it has to one side.
+  bool Raycast(const Vec3& from, const Vec3& to, NavHit& hit, uint32_t areaMask = kNavAllAreas) const;
   // A point on the mesh, uniformly by area. False on an empty mesh.
   bool SampleRandomPoint(Random& random, Vec3& point, uint32_t areaMask = kNavAllAreas) const;
 

@@ -53,8 +53,20 @@ std::vector<Vec3> Rounded(const std::vector<Vec3>& route) {
 }
 }  // namespace
 
-std::vector<Vec3> SidestepRoute(const std::vector<Vec3>& route, float side, float offset) {
-  constexpr float kEaseOut = 4.0f, kHold = 20.0f, kBack = 34.0f, kStep = 2.0f;
+float DistanceToRoute(const std::vector<Vec3>& route, const Vec3& point) {
+  if (route.size() == 1) return FlatDistance(route.front(), point);
+  float nearest = 1e30f;
+  for (size_t i = 1; i < route.size(); ++i) {
+    float fraction = 0.0f;
+    nearest = std::min(nearest, FlatDistance(point, NearestOnSegment(point, route[i - 1], route[i], fraction)));
+  }
+  return nearest;
+}
+
+std::vector<Vec3> SidestepRoute(const std::vector<Vec3>& route, float side, float offset, float easeOut,
+                                float easeBack) {
+  constexpr float kHoldFor = 16.0f, kStep = 2.0f;
+  const float kEaseOut = std::max(0.0f, easeOut), kHold = kEaseOut + kHoldFor, kBack = kHold + std::max(1.0f, easeBack);
   if (route.size() < 2) return route;
   // The stretch to move, sampled finely; the rest as it was.
   std::vector<Vec3> points{route.front()};

@@ -19,9 +19,16 @@
 namespace autopilot {
 
 // `route` with its first few tens of metres moved `offset` metres to one side
-// (`side` +1 right, -1 left of its way), easing out and back in: the way
-// round a car stuck across the suspect's trail (one it knocked aside).
-std::vector<engine::Vec3> SidestepRoute(const std::vector<engine::Vec3>& route, float side, float offset);
+// (`side` +1 right, -1 left of its way), easing out over `easeOut` metres
+// (none: aside from the start) and back in over `easeBack`: the way round a
+// car stuck across the suspect's trail (one it knocked aside), or past a
+// slower one at speed, where a short ease would read as a hairpin.
+std::vector<engine::Vec3> SidestepRoute(const std::vector<engine::Vec3>& route, float side, float offset,
+                                        float easeOut = 4.0f, float easeBack = 14.0f);
+
+// Flat metres from `point` to the nearest part of `route` (a huge number for
+// an empty route).
+float DistanceToRoute(const std::vector<engine::Vec3>& route, const engine::Vec3& point);
 
 class FollowController {
  public:

@@ -181,6 +181,37 @@ TEST(NavPathTest, NearestPointWithinDistance) {
   EXPECT_TRUE(city.FindNearestPoint({5000, 0, 5000}, 1e9f, hit));
 }
 
+TEST(NavPathTest, RaycastsStopAtTheEdgeOfTheRoad) {
+  const NavMesh& city = City();
+  const struct {
+    const char* name;
+    Vec3 from, to;
+    bool blocked;
+    float distance;  // on x/z from the start
+  } cases[] = {
+      {"across the road, to the right", {60, 0, 100}, {80, 0, 100}, true, kHalfRoad - 1.0f},
+      {"across the road, to the left", {61, 0, 100}, {40, 0, 100}, true, kHalfRoad},
+      {"along the road", {60, 0, 100}, {60, 0, 170}, false, 70.0f},
+      {"through a junction and on", {30, 0, 60}, {150, 0, 60}, false, 120.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NavHit hit;
+    EXPECT_EQ(city.Raycast(c.from, c.to, hit), c.blocked);
+    EXPECT_TRUE(hit.hit);
+    EXPECT_NEAR(hit.distance, c.distance, 0.6f) << "eroded by the agent radius";
+    EXPECT_NEAR(hit.position.y, 0.0f, 0.3f);
+  }
+  // From off the mesh (inside a block, far away, not a number): nothing.
+  for (const Vec3& from : {Vec3{30, 0, 30}, Vec3{5000, 0, 5000}, Vec3{std::nanf(""), 0, 0}}) {
+    NavHit hit;
+    EXPECT_FALSE(city.Raycast(from, {60, 0, 100}, hit));
+    EXPECT_FALSE(hit.hit);
+  }
+  NavHit hit;
+  EXPECT_FALSE(NavMesh().Raycast({0, 0, 0}, {1, 0, 0}, hit));
+}
+
 TEST(NavPathTest, LongPathsSurviveASmallSearchBudget) {
   // With a tiny node pool every search runs out of room many times; the path
   // continues from where each round stopped and still reaches the goal.
