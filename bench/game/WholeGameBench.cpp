@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchClock.h"
 #include "app/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/SystemOrder.h"
@@ -40,17 +41,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_clock::Clock;
+using bench_clock::Ms;
+using bench_clock::Quantile;
+using bench_clock::ThreadCpuMs;
 using Timing = engine::World::FrameTiming;
-
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-// This thread's CPU time in ms (the frame's own work, whatever else the machine runs).
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
 
 // The heap's bytes in use, in MB (what the game holds, apart from the pages
 // the C library keeps free and the code).
@@ -82,13 +77,6 @@ const char* SystemName(const engine::EngineSystem* s) {
     case engine::system_order::kWindow: return "window";
     default: return typeid(*s).name();
   }
-}
-
-// Sorted copy's quantile.
-double Quantile(std::vector<double> v, double q) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
 }
 
 // One column of per-frame samples with a name.

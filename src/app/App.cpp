@@ -178,6 +178,10 @@ void App::InstallRenderer(engine::Window* window) {
     world_->GetSystem<engine::WindowSystem>()->SetClearEachFrame(false);
   }
   if (options_.graphicsTier) renderer_->SetGraphicsTier(*options_.graphicsTier);
+  // A window adapts the scene's resolution to the device; offscreen frames
+  // (screenshots for checks) are drawn at full size unless told otherwise.
+  if (options_.renderScale) renderer_->SetRenderScale(*options_.renderScale);
+  else if (window) renderer_->SetRenderScale(0.0f);
   if (!options_.screenshot.empty()) renderer_->SetKeepLastFrame(true);
 }
 

@@ -26,6 +26,9 @@ struct AppOptions {
   std::string scene = "Main";
   std::string screenshot;           // a file to write a screenshot to, "" = none
   std::optional<int> graphicsTier;  // 0..3
+  // The 3D scene's share of the window's size (0.5..1); 0 = automatic.
+  // Unset: automatic in a window, full size offscreen.
+  std::optional<float> renderScale;
   std::string audioCapture;         // a .wav file that receives the mixed output, "" = none
   bool soundCheck = false;
   std::optional<int> map;  // 0 or 1

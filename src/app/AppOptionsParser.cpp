@@ -109,6 +109,18 @@ OptionTable MakeTable(AppOptions& o) {
          o.graphicsTier = t;
          return "";
        }},
+      {"--render-scale",
+       [&](const std::string& v) -> std::string {
+         double r = 0;
+         if (v == "auto") {
+           o.renderScale = 0.0f;
+           return "";
+         }
+         if (!ParseReal(v, r) || r < 0.5 || r > 1.0)
+           return "--render-scale needs auto or a share from 0.5 to 1, not " + Quote(v);
+         o.renderScale = static_cast<float>(r);
+         return "";
+       }},
       {"--audio-capture",
        [&](const std::string& v) -> std::string {
          if (!EndsWithWav(v)) return "--audio-capture needs a .wav file name, not " + Quote(v);
@@ -241,6 +253,7 @@ std::string AppUsage() {
          "  --scene NAME          build this scene instead of \"Main\"\n"
          "  --screenshot FILE     write a screenshot to FILE\n"
          "  --graphics-tier N     graphics detail, 0 (lowest) to 3\n"
+         "  --render-scale S      draw the 3D scene at S (0.5 to 1) of the window's size, or auto\n"
          "  --audio-capture FILE  write the mixed sound to FILE (.wav)\n"
          "  --sound-check         play the sound check\n"
          "  --map N               start on map 0 or 1\n"

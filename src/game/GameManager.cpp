@@ -150,7 +150,8 @@ engine::Routine GameManager::ActivateMap(int MapId) {
     long partTriangles = 0;
     for (const engine::MeshCollider* mesh : part->GetComponentsInChildren<engine::MeshCollider>(true))
       if (counted.insert(&mesh->Indices()).second) partTriangles += static_cast<long>(mesh->Indices().size() / 3);
-    const double spent = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
+    const double spent =
+        MapActivationIgnoresClock ? 0.0 : std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
     if (triangles > 0 && (spent > kMapActivationBudgetMs || triangles + partTriangles > kMapActivationTriangles)) {
       co_await engine::NextFrame();
       frameStart = Clock::now();

@@ -95,6 +95,10 @@ class GameManager : public engine::Component {
   // A city is switched on a few parts per frame, within this much time, so
   // that joining thousands of colliders to the physics never stalls a frame.
   static constexpr double kMapActivationBudgetMs = 12.0;
+  // On a virtual clock (headless runs, recorded rides) the frames a city takes
+  // to come on must not depend on the machine's speed or load: only the
+  // triangle budget then splits the work.
+  bool MapActivationIgnoresClock = false;
   // Collider triangles whose trees are built per frame (the physics builds
   // them in its next step, at about half a microsecond a triangle).
   static constexpr long kMapActivationTriangles = 15000;

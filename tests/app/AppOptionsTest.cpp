@@ -27,7 +27,8 @@ TEST(AppOptions, DefaultsWithNoArguments) {
   EXPECT_FALSE(o.headless);
   EXPECT_FALSE(o.help);
   EXPECT_EQ(o.scene, "Main");
-  EXPECT_FALSE(o.frames || o.seconds || o.frameTime || o.seed || o.graphicsTier || o.map || o.tiltDegrees);
+  EXPECT_FALSE(o.frames || o.seconds || o.frameTime || o.seed || o.graphicsTier || o.renderScale || o.map ||
+               o.tiltDegrees);
   EXPECT_FALSE(o.UsesVirtualClock());
   EXPECT_DOUBLE_EQ(o.VirtualFrameTime(), 1.0 / 60.0);
 }
@@ -49,6 +50,8 @@ TEST(AppOptions, GoodValuesAreStored) {
                                   "out.png",
                                   "--graphics-tier",
                                   "3",
+                                  "--render-scale",
+                                  "0.75",
                                   "--audio-capture",
                                   "mix.WAV",
                                   "--sound-check",
@@ -73,6 +76,8 @@ TEST(AppOptions, GoodValuesAreStored) {
   EXPECT_EQ(o.scene, "RenderTest");
   EXPECT_EQ(o.screenshot, "out.png");
   EXPECT_EQ(*o.graphicsTier, 3);
+  EXPECT_FLOAT_EQ(*o.renderScale, 0.75f);
+  EXPECT_EQ(*ParseAppOptions({"--render-scale=auto"}).options.renderScale, 0.0f);
   EXPECT_EQ(o.audioCapture, "mix.WAV");
   EXPECT_TRUE(o.soundCheck);
   EXPECT_EQ(*o.map, 1);
@@ -116,6 +121,9 @@ TEST(AppOptions, BadCommandLinesGiveOneLineErrors) {
       {{"--seed", "0x10"}, "--seed needs"},
       {{"--graphics-tier", "4"}, "--graphics-tier needs 0, 1, 2 or 3"},
       {{"--graphics-tier", "-1"}, "--graphics-tier needs"},
+      {{"--render-scale", "0.4"}, "--render-scale needs auto or a share from 0.5 to 1, not \"0.4\""},
+      {{"--render-scale", "1.5"}, "--render-scale needs"},
+      {{"--render-scale", "half"}, "--render-scale needs"},
       {{"--map", "2"}, "--map needs 0 or 1"},
       {{"--map", "one"}, "--map needs 0 or 1"},
       {{"--audio-capture", "mix.mp3"}, "--audio-capture needs a .wav file"},

@@ -1,8 +1,9 @@
 // The autopilot: routes on a small lane network (one block ringed by one-way
 // lanes and a dead-end lane the other way), the driver in a closed loop with a
 // simple kinematic bike (bends, arrival, queues, walls, wrong turns), the
-// mission goals, and the component writing the player's virtual axes and
-// handing the bike back when the player touches the controls.
+// mission goals (pickup orders, props skirted), and the component writing the
+// player's virtual axes, pressing the siren and camera keys, and handing the
+// bike back when the player touches the controls.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "controls/ControlBindings.h"
 #include "controls/InputManager.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -29,6 +31,8 @@
 #include "support/InputFixture.h"
 #include "traffic/LaneBezierHandler.h"
 #include "traffic/TrafficLaneManager.h"
+#include "vehicles/BikeControl.h"
+#include "vehicles/VehicleManager.h"
 #include "world/GameLayers.h"
 
 using autopilot::AutopilotDriver;
@@ -238,6 +242,28 @@ TEST_F(LaneRoutes, TheDriverRidesTheBlockSlowingForTheCornersAndStopsAtTheGoal) 
   EXPECT_LT(std::fabs(bike.speed), 0.5f);
 }
 
+TEST(AutopilotDriverTest, ARouteThatTurnsBackOnItselfIsRiddenRoundTheTurn) {
+  // Up a street to a pickup at 80 m and straight back down it (the next
+  // pickup behind): the bike must ride up to the turn, not take the way
+  // back for the way there, and once turned ride the way back instead of
+  // circling at the turn (its place on the route sliding back with it).
+  TestBike bike;
+  AutopilotDriver driver;
+  driver.SetRideThrough(true);
+  driver.SetRoute({{0, 0, 0}, {0, 0, 80}, {-2, 0, 0}});
+  float reach = 0.0f, widest = 0.0f;
+  int frames = 0;
+  for (; frames < 60 * 40 && driver.RemainingDistance() > 5.0f; ++frames) {
+    bike.Step(driver.Update(bike.State(), Clearance{}, kDt), kDt);
+    reach = std::max(reach, bike.position.z);
+    widest = std::max(widest, std::fabs(bike.position.x));
+  }
+  EXPECT_LT(driver.RemainingDistance(), 5.0f);
+  EXPECT_GT(reach, 74.0f);
+  EXPECT_LT(widest, 20.0f);
+  EXPECT_EQ(bike.slides, 0);
+}
+
 TEST(AutopilotDriverTest, QueuesBehindACarAndGoesOnWhenItMoves) {
   TestBike bike;
   AutopilotDriver driver;
@@ -364,6 +390,56 @@ TEST(AutopilotGoalsTest, PickupsInAShortOrder) {
   EXPECT_FLOAT_EQ(length, 46.0f);
   EXPECT_TRUE(autopilot::OrderPickups({0, 0, 0}, {}).empty());
   EXPECT_EQ(autopilot::OrderPickups({0, 0, 0}, {{3, 0, 3}}), (std::vector<int>{0}));
+}
+
+TEST(AutopilotGoalsTest, PickupsInTheShortestOrderByTheRideGiven) {
+  // A street walked round a long block with a pickup halfway along each side
+  // and the start just short of the first: nearest first (then 2-opt) is
+  // drawn off to the far corner; the shortest ride goes round.
+  const Vec3 start{937, 0, 937};
+  const std::vector<Vec3> pickups{{562, 0, 749},  {578, 0, 1124}, {911, 0, 1124}, {562, 0, 1498},
+                                  {937, 0, 1498}, {937, 0, 1873}, {749, 0, 2061}, {562, 0, 1873}};
+  EXPECT_EQ(autopilot::OrderPickups(start, pickups), (std::vector<int>{2, 4, 5, 6, 7, 3, 1, 0}));
+  // The measure given is the one used: a river between the start and the
+  // pickup beside it makes that one the farthest.
+  const std::vector<Vec3> two{{0, 0, 10}, {0, 0, -30}};
+  auto river = [](const Vec3& from, const Vec3& to) {
+    const float straight = autopilot::FlatDistance(from, to);
+    return (from.z < 5.0f) != (to.z < 5.0f) ? straight + 200.0f : straight;
+  };
+  EXPECT_EQ(autopilot::OrderPickups({0, 0, 0}, two), (std::vector<int>{0, 1}));
+  EXPECT_EQ(autopilot::OrderPickups({0, 0, 0}, two, river), (std::vector<int>{1, 0}));
+}
+
+TEST(AutopilotRouteTest, ARouteSkirtsTheConesOnTheSideItPassesThem) {
+  // Road works: seven cones 3 m apart, 1.2 m right of a route down the
+  // street's middle, and a barrier beyond each end farther out.
+  std::vector<autopilot::Obstacle> works;
+  for (int k = -3; k <= 3; ++k) works.push_back({{1.2f, 0, 50.0f + 3.0f * k}, 0.22f});
+  works.push_back({{2.2f, 0, 39}, 0.95f});
+  works.push_back({{2.2f, 0, 61}, 0.95f});
+  const float clearance = 1.1f;
+  struct Case { const char* what; float lineX; };
+  for (const Case& c : {Case{"beside the row", 0.0f}, Case{"right along the row", 1.2f}}) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Vec3> route{{c.lineX, 0, 0}, {c.lineX, 0, 100}};
+    const auto skirted = autopilot::SkirtObstacles(route, works, clearance);
+    ASSERT_GT(skirted.size(), route.size());
+    EXPECT_EQ(skirted.front(), route.front());
+    EXPECT_EQ(skirted.back(), route.back());
+    for (const Vec3& p : skirted) {
+      for (const auto& o : works) EXPECT_GE(autopilot::FlatDistance(p, o.centre), o.radius + clearance - 0.05f);
+      // Along the works every point is on the street side of the row (none
+      // weaves between the cones, none goes round the barriers' side).
+      if (p.z > 38.0f && p.z < 62.0f) {
+        EXPECT_LT(p.x, 0.5f) << p.z;
+      }
+      EXPECT_NEAR(p.z, std::clamp(p.z, 0.0f, 100.0f), 1e-4f);
+    }
+  }
+  // Nothing near it: the route as it was.
+  const std::vector<Vec3> far{{-20, 0, 0}, {-20, 0, 100}};
+  EXPECT_EQ(autopilot::SkirtObstacles(far, works, clearance), far);
 }
 
 TEST(AutopilotGoalsTest, FollowingKeepsEachMissionsGap) {
@@ -649,10 +725,12 @@ TEST_F(AutopilotComponent, RidesForTheRunningMission) {
   drive.TargetLocation = {100, 0, 60};
   pilot_->FollowMissions = true;
 
-  struct Case { int mission; bool freeRide; MissionKind kind; Vec3 routeEnd; };
-  for (const Case& c : {Case{0, false, MissionKind::Collect, {60, 0, 0}},
-                        Case{1, false, MissionKind::DriveToDestination, {100, 0, 60}},
-                        Case{0, true, MissionKind::FreeRide, {}}}) {
+  // A pickup is ridden through on the way to the next one: the route passes
+  // the nearer pickup left and ends at the other.
+  struct Case { int mission; bool freeRide; MissionKind kind; Vec3 through, routeEnd; };
+  for (const Case& c : {Case{0, false, MissionKind::Collect, {60, 0, 0}, {100, 0, 60}},
+                        Case{1, false, MissionKind::DriveToDestination, {100, 0, 60}, {100, 0, 60}},
+                        Case{0, true, MissionKind::FreeRide, {}, {}}}) {
     SCOPED_TRACE(static_cast<int>(c.kind));
     missions.ActiveMissionId = c.mission;
     missions.IsActiveInMission = !c.freeRide;
@@ -660,13 +738,62 @@ TEST_F(AutopilotComponent, RidesForTheRunningMission) {
     Step();
     EXPECT_EQ(pilot_->Kind(), c.kind);
     ASSERT_GE(pilot_->Driver().RoutePoints().size(), 2u);
-    if (!c.freeRide) EXPECT_LT(Vec3::Distance(pilot_->Driver().RoutePoints().back(), c.routeEnd), 0.01f);
+    if (c.freeRide) continue;
+    const auto& route = pilot_->Driver().RoutePoints();
+    EXPECT_LT(Vec3::Distance(route.back(), c.routeEnd), 0.01f);
+    EXPECT_TRUE(std::any_of(route.begin(), route.end(), [&](const Vec3& p) { return Vec3::Distance(p, c.through) < 0.01f; }));
   }
   // The same mission frame after frame keeps its route.
   const int planned = pilot_->RoutesPlanned();
   Step(3);
   EXPECT_EQ(pilot_->RoutesPlanned(), planned);
   MissionManager::Instance = nullptr;
+}
+
+TEST_F(AutopilotComponent, PressesTheSirenAndTheCameraKeysAsAPlayerDoes) {
+  // A bike with a siren. No game manager answers the keys here: the test
+  // plays its part and switches the siren as a press would.
+  VehicleManager* vehicles = world().CreateObject("Vehicles")->AddComponent<VehicleManager>();
+  VehicleData bike;
+  bike.BikeScript = world().CreateObject("BikeControl")->AddComponent<BikeControl>();
+  bike.BikeScript->BikeSounds.StingerSiren = world().CreateObject("Siren")->AddComponent<engine::AudioSource>();
+  vehicles->Vehicles.push_back(bike);
+  VehicleData& ridden = vehicles->Vehicles.front();
+  InputManager::Instance->ButtonMap = ControlBindings::DefaultButtonMap();
+  auto keysOf = [](const char* button) { return InputManager::Instance->GetButtonKeyNames(button); };
+  ASSERT_FALSE(keysOf("btn_right").empty());
+  ASSERT_FALSE(keysOf("btn_top").empty());
+  // Presses of a button over `frames` frames (a press is held for one frame).
+  auto presses = [&](const char* button, int frames, const std::function<void()>& eachFrame) {
+    int count = 0;
+    for (int f = 0; f < frames; ++f) {
+      eachFrame();
+      Step();
+      for (engine::KeyCode key : keysOf(button))
+        if (input().GetKeyDown(key)) ++count;
+    }
+    return count;
+  };
+  auto chase = [&] { pilot_->TrackSuspect(MissionKind::FollowDestroy, {100, 0, 60}, Vec3::Zero()); };
+  // A chase: the siren is pressed until it sounds, then left alone.
+  EXPECT_GE(presses("btn_right", 6, chase), 1);
+  ridden.ActiveSirenType = VehicleManager::SirenTypes::Stinger;
+  Step(2);
+  EXPECT_EQ(presses("btn_right", 120, chase), 0);
+  // Its tone is changed now and then.
+  EXPECT_EQ(presses("btn_right", 60 * 30, chase), 1);
+  // Collecting, it is switched off; the camera stays as it is.
+  auto collect = [&] { pilot_->CollectPickups({{100, 0, 60}}); };
+  EXPECT_GE(presses("btn_right", 6, collect), 1);
+  ridden.ActiveSirenType = VehicleManager::SirenTypes::None;
+  Step(2);
+  EXPECT_EQ(presses("btn_top", 60 * 50, collect), 0);
+  // In free ride the camera angle changes once in a while.
+  pilot_->RideFree();
+  EXPECT_GE(presses("btn_top", 60 * 50, [] {}), 1);
+  // The player's own press of a key is no press of the autopilot's: its
+  // presses never disengage it.
+  EXPECT_TRUE(pilot_->Engaged);
 }
 
 TEST_F(AutopilotComponent, ItsCastsSeeABlockAheadButNotTheRoad) {
@@ -679,12 +806,20 @@ TEST_F(AutopilotComponent, ItsCastsSeeABlockAheadButNotTheRoad) {
   Step(3);
   const float open = pilot_->Driver().TargetSpeed();
   EXPECT_GT(open, 10.0f);
-  // A parked van across the lane, its back 8 m ahead of the bike.
+  // A parked van across the lane, its back 8 m ahead of the bike: a car's
+  // gap is kept to it (it may back up).
   engine::GameObject* van = world().CreateObject("Van");
+  van->SetLayer(world::GameLayers::kAI);
   van->transform().SetPosition({29, 1, 0});
   van->AddComponent<engine::BoxCollider>(Vec3{2, 2, 5});
   Step(3);
-  EXPECT_LT(pilot_->Driver().TargetSpeed(), 4.0f);
+  const float behindVan = pilot_->Driver().TargetSpeed();
+  EXPECT_LT(behindVan, 4.0f);
+  // The same block as a wall stays put: the bike may come nearer, as it must
+  // to turn in a narrow street.
+  van->SetLayer(world::GameLayers::kDefault);
+  Step(3);
+  EXPECT_GT(pilot_->Driver().TargetSpeed(), behindVan + 1.0f);
 }
 
 namespace {

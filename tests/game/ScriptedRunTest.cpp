@@ -273,12 +273,13 @@ TEST_F(ScriptedRun, AFirstLaunchPlayedWithTheKeyboardAloneKeepsItsProgressForThe
       "9.5 key DownArrow tap\n10 key DownArrow tap\n10.5 key DownArrow tap\n11 key DownArrow tap\n"
       "12 key Return tap\n"
       "# joystick on the control selection, then the results' next\n";
-  // Measured: the HUD at 14 s, the results at 32 s, "next" at 37 s (once
-  // the results' cover is gone) and the next mission in play at 38 s. How
-  // long a ram job takes follows the traffic, so Return goes on well past it.
-  for (int t = 14; t <= 56; ++t) keys += std::to_string(t) + " key Return tap\n";
-  keys += "60 quit\n";
-  const Json a = Game("first-launch", {"--input-script", Script("first-launch.txt", keys), "--autoplay", "--seconds", "90"});
+  // Measured: the HUD at 14 s and the results about 45 s later, "next" once
+  // the results' cover is gone. How long a ram job takes follows the traffic
+  // and the autopilot, so Return goes on for twice that; the tail job next
+  // lasts longer than the time left, so no later results are confirmed.
+  for (int t = 14; t <= 100; ++t) keys += std::to_string(t) + " key Return tap\n";
+  keys += "110 quit\n";
+  const Json a = Game("first-launch", {"--input-script", Script("first-launch.txt", keys), "--autoplay", "--seconds", "130"});
   ASSERT_TRUE(a.is_object());
   EXPECT_EQ(a["screen"], "Ingame") << a;
   EXPECT_EQ(a["log_errors"], 0);

@@ -28,6 +28,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/UiRoot.h"
@@ -56,6 +57,7 @@ GameObject* MakeSky(engine::World& world, const engine::SkyGradient& gradient) {
   material->lit = false;
   material->castsFog = false;
   material->doubleSided = true;
+  material->background = true;
   GameObject* sky = world.CreateObject("Skybox");
   sky->AddComponent<engine::MeshRenderer>(mesh, material);
   return sky;
@@ -175,6 +177,10 @@ void BuildControls(engine::World& world, const MainSceneManagers& managers) {
   CameraManager* cams = managers.Camera;
   cams->MainCamera = camera;
   cams->SkyboxTransform = &MakeSky(world, camera->sky)->transform();
+  // The dome's horizon is the fog's colour, so the city past the fog's end
+  // need not be drawn at all.
+  if (auto* render = world.GetSystem<engine::RenderSystem>())
+    if (render->settings().fogColor == camera->sky.horizon) render->settings().cullBeyondFogEnd = true;
   // The first-person view sits in the rider's head, so it leaves out the
   // rider's own layer; the third-person views draw everything.
   cams->ThirdPersonLayerMask = engine::kAllLayers;

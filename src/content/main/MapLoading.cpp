@@ -57,6 +57,9 @@ engine::Routine LoadMapOverFrames(GameManager& game, int mapId) {
 
 void SetMapLoading(const MapLoadingOptions& options) { Options() = options; }
 
-void UseStagedMapLoading(GameManager& game) { game.MapLoader = &LoadMapOverFrames; }
+void UseStagedMapLoading(GameManager& game) {
+  game.MapLoader = &LoadMapOverFrames;
+  game.MapActivationIgnoresClock = Options().deterministic;
+}
 
 }  // namespace content

@@ -26,6 +26,10 @@ struct Material {
   bool lit = true;          // false: base colour as is (sky, UI-like surfaces, beams)
   bool doubleSided = false;
   bool castsFog = true;     // false: ignores distance fog (sky, glows)
+  // Drawn after every other opaque surface, only where they left the depth
+  // clear (a sky dome round the camera): it would otherwise be shaded under
+  // the whole city first.
+  bool background = false;
   // Pulls the surface towards the camera in depth (in units of the depth
   // slope and resolution), so a decal lying on a road wins the depth test
   // without flicker. 0: none.

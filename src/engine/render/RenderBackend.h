@@ -74,6 +74,11 @@ class RenderBackend {
   // The device's own description (the GL renderer string; "null").
   virtual std::string RendererString() const = 0;
   virtual void BeginFrame(int width, int height) = 0;
+  // The views that follow are drawn into a scene target of this size (the
+  // framebuffer's own when it is as large) until EndScene scales it up to
+  // fill the framebuffer; overlays come after, at full size.
+  virtual void BeginScene(int width, int height) {}
+  virtual void EndScene() {}
   virtual void DrawView(const CameraView& view) = 0;
   virtual void DrawOverlay(const OverlayList& list) = 0;
   virtual TextureId CreateTexture(int width, int height, const uint8_t* rgba, bool linear, bool repeat) = 0;
@@ -85,6 +90,8 @@ class RenderBackend {
   // presented it; ReadKeptFrame gives it as ReadPixels would.
   virtual void KeepFrame(int width, int height) {}
   virtual bool ReadKeptFrame(int& width, int& height, std::vector<uint8_t>& rgba) { return false; }
+  // Triangles submitted since the last call (counting every instance).
+  virtual long long TakeTriangleCount() { return 0; }
   // Waits until the device has finished the frame (benchmarks).
   virtual void Finish() {}
   // Meshes and textures held on the device now (to see that what the game

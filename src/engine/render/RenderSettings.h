@@ -17,6 +17,10 @@ struct RenderSettings {
   Color fogColor = Color::FromRgb(0xBFD8EE);
   float fogStart = 80.0f;   // metres from the camera: fog begins
   float fogEnd = 600.0f;    // fully fogged
+  // Surfaces that take the fog are not drawn at all wholly beyond its end,
+  // where they would be the fog colour: right when what is behind them (the
+  // sky's horizon) is that colour too, and it saves a far city's triangles.
+  bool cullBeyondFogEnd = false;
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -108,6 +109,7 @@ struct RenderSystem::Impl {
   struct Batch {
     MeshPtr mesh;
     std::vector<Mat4> poses;
+    float nearest = 0;  // this frame: the camera's distance to the nearest instance's bounds
   };
 
   std::unique_ptr<RenderBackend> backend;
@@ -116,6 +118,15 @@ struct RenderSystem::Impl {
   CameraView view;
   std::unordered_map<BatchKey, Batch, BatchKeyHash> batches;
   MeshDeduplicator dedup;
+  struct OpaqueKey {
+    bool background;
+    float nearest;
+    const Material* material;
+    const Mesh* mesh;
+    uint32_t index;  // into the view's opaque list as built
+  };
+  std::vector<OpaqueKey> opaqueOrder;  // reused
+  std::vector<MeshDraw> opaqueScratch;
   std::vector<uint32_t> order;                       // particle draw order, reused
   std::vector<std::pair<float, uint32_t>> sortKeys;  // instance order within a batch, reused
   std::vector<OverlayList> pendingOverlays;
@@ -187,6 +198,18 @@ void RenderSystem::SetFramebufferSize(int width, int height) {
   height_ = std::max(height, 1);
 }
 
+void RenderSystem::SetRenderScale(float scale) {
+  const float s = ClampRenderScale(scale);
+  const bool automatic = s <= 0.0f;
+  const float next = automatic ? StartingRenderScale(impl_->backend->RendererString()) : s;
+  if (automatic == automaticScale_ && next == scale_) return;
+  automaticScale_ = automatic;
+  scale_ = next;
+  governor_.Reset(scale_);
+  Log::Info("renderer: 3D scene at " + std::to_string(static_cast<int>(std::lround(scale_ * 100))) + "% of the screen" +
+            (automatic ? " (automatic)" : ""));
+}
+
 void RenderSystem::SetGraphicsTier(int tier) {
   const int before = GraphicsTier();
   tierOverride_ = tier < 0 ? -1 : Clamp(tier, 0, 3);
@@ -203,9 +226,7 @@ int RenderSystem::TierFromRendererString(const std::string& renderer) {
   // Headless runs behave as on a capable device unless told otherwise.
   if (s == "null") return 3;
   // Software rasterisers: the lowest tier.
-  if (s.empty() || has("llvmpipe") || has("softpipe") || has("swrast") || has("software") ||
-      has("swiftshader"))
-    return 0;
+  if (s.empty() || IsSoftwareRenderer(s)) return 0;
   // Older mobile parts.
   if (has("mali-4") || has("adreno (tm) 3") || has("powervr sgx") || has("videocore")) return 1;
   // Desktop discrete parts.
@@ -301,6 +322,21 @@ void RenderSystem::Render(World& world) {
     SetFramebufferSize(w, h);
   }
   impl_->backend->BeginFrame(width_, height_);
+  if (automaticScale_) {
+    // The wall time from one frame to the next: what the player sees,
+    // whichever part of the frame is slow.
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (lastFrameClock_ > 0.0 && governor_.Frame(now - lastFrameClock_, world.time().targetFrameRate)) {
+      scale_ = governor_.Scale();
+      Log::Info("renderer: frames are slow; 3D scene now at " + std::to_string(static_cast<int>(std::lround(scale_ * 100))) +
+                "% of the screen");
+    }
+    lastFrameClock_ = now;
+  }
+  ScaledSceneSize(width_, height_, scale_, stats_.sceneWidth, stats_.sceneHeight);
+  stats_.renderScale = scale_;
+  impl_->backend->BeginScene(stats_.sceneWidth, stats_.sceneHeight);
 
   std::vector<Camera*> cameras;
   for (Camera* c : lists.cameras)
@@ -322,6 +358,8 @@ void RenderSystem::Render(World& world) {
     stats_.drawCalls += static_cast<int>(meshDraws + impl_->view.billboardDraws.size());
     stats_.meshDraws += static_cast<int>(meshDraws);
   }
+  impl_->backend->EndScene();
+  stats_.triangles = impl_->backend->TakeTriangleCount();
 
   DrawTints();
   for (size_t i = 0; i < impl_->pendingCount; ++i) {
@@ -361,6 +399,8 @@ void RenderSystem::BuildView(const Camera& camera) {
   for (auto& [key, batch] : impl_->batches) batch.poses.clear();
 
   const Frustum frustum(v.viewProjection);
+  const float fogLimit = settings_.fog && settings_.cullBeyondFogEnd ? std::max(settings_.fogEnd, settings_.fogStart)
+                                                                     : std::numeric_limits<float>::infinity();
   struct Sorted {
     float distance;
     MeshDraw draw;
@@ -382,7 +422,8 @@ void RenderSystem::BuildView(const Camera& camera) {
     const Mat4& pose = r->transform().LocalToWorldMatrix();
     Vec3 center, extents;
     TransformBounds(mesh->bounds(), pose, center, extents);
-    if (DistanceToBox(v.position, center, extents) > LayerLimit(camera, layer) ||
+    const float distance = DistanceToBox(v.position, center, extents);
+    if (distance > LayerLimit(camera, layer) || (material->castsFog && distance > fogLimit) ||
         !frustum.Intersects(center, extents)) {
       ++stats_.culledRenderers;
       continue;
@@ -392,6 +433,7 @@ void RenderSystem::BuildView(const Camera& camera) {
       // Opaque and additive surfaces do not depend on drawing order: batch them.
       Impl::Batch& batch = impl_->batches[Impl::BatchKey{mesh.get(), material.get()}];
       if (batch.mesh != mesh) batch.mesh = mesh;
+      batch.nearest = batch.poses.empty() ? distance : std::min(batch.nearest, distance);
       batch.poses.push_back(pose);
     } else {
       transparent.push_back({Vec3::Distance(center, v.position),
@@ -425,14 +467,29 @@ void RenderSystem::BuildView(const Camera& camera) {
       v.instances.push_back(batch.poses[0]);
     }
     const uint32_t first = static_cast<uint32_t>(v.instances.size() - batch.poses.size());
-    auto& list = it->first.material->blend == BlendMode::Additive ? v.additive : v.opaque;
-    list.push_back({batch.mesh, it->first.material, first, static_cast<uint32_t>(batch.poses.size())});
+    if (it->first.material->blend == BlendMode::Additive) {
+      v.additive.push_back({batch.mesh, it->first.material, first, static_cast<uint32_t>(batch.poses.size())});
+    } else {
+      impl_->opaqueOrder.push_back({it->first.material->background, batch.nearest, it->first.material,
+                                    it->first.mesh, static_cast<uint32_t>(impl_->opaqueOrder.size())});
+      v.opaque.push_back({batch.mesh, it->first.material, first, static_cast<uint32_t>(batch.poses.size())});
+    }
     stats_.instances += static_cast<int>(batch.poses.size());
     ++it;
   }
-  std::sort(v.opaque.begin(), v.opaque.end(), [](const MeshDraw& a, const MeshDraw& b) {
-    return a.material != b.material ? a.material < b.material : a.mesh.get() < b.mesh.get();
+  // Opaque batches near to far, so hidden pixels fail the depth test before
+  // they are shaded (on a software rasteriser most of a frame's cost is
+  // shading); backgrounds last. Equal distances by material and mesh, so the
+  // order does not flicker from frame to frame.
+  std::sort(impl_->opaqueOrder.begin(), impl_->opaqueOrder.end(), [](const Impl::OpaqueKey& a, const Impl::OpaqueKey& b) {
+    if (a.background != b.background) return b.background;
+    if (a.nearest != b.nearest) return a.nearest < b.nearest;
+    return a.material != b.material ? a.material < b.material : a.mesh < b.mesh;
   });
+  impl_->opaqueScratch.clear();
+  for (const Impl::OpaqueKey& k : impl_->opaqueOrder) impl_->opaqueScratch.push_back(std::move(v.opaque[k.index]));
+  v.opaque.swap(impl_->opaqueScratch);
+  impl_->opaqueOrder.clear();
   // Transparent: far to near, one draw each.
   std::stable_sort(transparent.begin(), transparent.end(),
                    [](const Sorted& a, const Sorted& b) { return a.distance > b.distance; });

@@ -27,6 +27,7 @@
 
 #include "engine/core/EngineSystem.h"
 #include "engine/render/Overlay.h"
+#include "engine/render/RenderScale.h"
 #include "engine/render/RenderSettings.h"
 
 namespace engine {
@@ -87,6 +88,18 @@ class RenderSystem final : public EngineSystem, public OverlaySink {
   std::string RendererString() const;
   const char* BackendKind() const;
 
+  // ---- render scale ----
+  // The 3D scene drawn at this share of the framebuffer's width and height
+  // (0.5 … 1) and scaled up to fill it; the UI stays at full resolution.
+  // 0 (or less) makes it automatic: it starts where the device class
+  // suggests (StartingRenderScale) and steps down while frames come slower
+  // than the world's target frame rate (60 when there is none). Full
+  // resolution unless set. Applies from the next frame.
+  void SetRenderScale(float scale);
+  bool RenderScaleIsAutomatic() const { return automaticScale_; }
+  // The scale the scene is drawn at now.
+  float RenderScale() const { return scale_; }
+
   // ---- screenshots ----
   // Saves the next frame drawn, after the UI, to a PNG file.
   void RequestScreenshot(std::string path);
@@ -127,6 +140,10 @@ class RenderSystem final : public EngineSystem, public OverlaySink {
     int culledRenderers = 0;  // renderer-camera pairs rejected
     int particles = 0;
     int halos = 0;
+    long long triangles = 0;  // drawn by the device, over all cameras (0 with the null backend)
+    // The 3D scene's target and its share of the framebuffer.
+    int sceneWidth = 0, sceneHeight = 0;
+    float renderScale = 1.0f;
   };
   const Stats& stats() const { return stats_; }
 
@@ -151,6 +168,10 @@ class RenderSystem final : public EngineSystem, public OverlaySink {
   RenderSettings settings_;
   int width_ = 1280, height_ = 720;
   std::function<void(int&, int&)> sizeSource_;
+  float scale_ = kMaxRenderScale;
+  bool automaticScale_ = false;
+  RenderScaleGovernor governor_;
+  double lastFrameClock_ = 0.0;  // seconds, steady clock; 0 before the first frame
   int detectedTier_ = 0;
   int tierOverride_ = -1;
   bool keepLastFrame_ = false;

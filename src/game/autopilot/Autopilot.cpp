@@ -15,6 +15,7 @@
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavPath.h"
 #include "engine/nav/NavigationSystem.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RigidBody.h"
 #include "game/ScreenManager.h"
@@ -41,6 +42,20 @@ constexpr float kCloseIn = 35.0f;
 constexpr float kRamLead = 0.4f;
 // Side casts turn this far off the nose, degrees.
 constexpr float kSideCastAngle = 20.0f;
+// Game seconds between the siren's tone changes while it is on; in free ride
+// it sounds for the last kFreeRideSirenOn seconds of every cycle; the camera
+// angle changes this often in free ride.
+constexpr float kSirenToneChange = 25.0f;
+constexpr float kFreeRideSirenCycle = 120.0f;
+constexpr float kFreeRideSirenOn = 40.0f;
+constexpr float kCameraChange = 45.0f;
+// The ahead casts either side of the centre one, metres.
+constexpr float kCastSpread = 0.45f;
+// Room kept between the route and a prop on the road (beyond the prop's own
+// size), metres: half the bike's width and what its line wanders.
+constexpr float kPropClearance = 1.1f;
+// Props are looked for this far either side of the route, sampled this often.
+constexpr float kPropSearch = 4.0f;
 // A rider or goal this far from every lane is ridden to on the navigation mesh.
 constexpr float kOffLanes = 30.0f;
 
@@ -131,12 +146,22 @@ bool LaneRouteDetours(const std::vector<Vec3>& lanes, const std::vector<Vec3>& s
 }  // namespace
 
 namespace {
+// m/s on a clear straight, boosting when this far below the speed wanted:
+// against the clock to pickups and destinations about 72 mph; otherwise (a
+// chase to ram, where the bike keeps the line it needs to hit; following;
+// touring) about 63 mph.
+constexpr float kRacingTopSpeed = 32.0f;
+constexpr float kRacingBoostMargin = 4.0f;
+constexpr float kTopSpeed = 28.0f;
+constexpr float kBoostMargin = 6.0f;
 // The police bikes: full lock fades above 30 mph (their steer angle's
 // divisor), and a leaning bike follows the bars' arc only loosely.
 autopilot::DriverTuning BikeTuning() {
   autopilot::DriverTuning t;
   t.steerFadeMph = 30.0f;
   t.steerGain = 2.0f;
+  t.maxSpeed = kTopSpeed;
+  t.boostMargin = kBoostMargin;
   return t;
 }
 
@@ -175,9 +200,10 @@ void Autopilot::RideFree(unsigned seed) {
   needRoute_ = true;
 }
 
-void Autopilot::RideTo(const Vec3& destination) {
+void Autopilot::RideTo(const Vec3& destination, bool stopThere) {
   kind_ = MissionKind::DriveToDestination;
   goal_ = destination;
+  stopAtGoal_ = stopThere;
   needRoute_ = true;
 }
 
@@ -260,7 +286,7 @@ void Autopilot::ReadMission() {
     }
     case Types::DriveToDestination:
       if (kind_ != MissionKind::DriveToDestination || Vec3::Distance(goal_, mission->TargetLocation) > 0.01f)
-        RideTo(mission->TargetLocation);
+        RideTo(mission->TargetLocation, false);  // reached some metres short: ridden into at speed
       break;
     default: {
       NavAgentTest* suspect = mission->ActiveAIVehicle.Get();
@@ -347,9 +373,13 @@ autopilot::Clearance Autopilot::CastAhead(const engine::Transform& body) const {
   const float length =
       Tails(kind_) ? std::max(CastLength, top * top / (2.0f * driver_.Tuning().braking) + 2.0f * driver_.Tuning().stopGap)
                    : CastLength;
-  auto cast = [&](float degrees) {
+  struct Seen {
+    float distance;
+    bool still;  // no vehicle: it will not move off
+  };
+  auto cast = [&](float degrees, const Vec3& from) -> Seen {
     const Vec3 dir = engine::Quat::AngleAxis(degrees, Vec3::Up()) * nose;
-    for (const engine::RaycastHit& hit : physics->RaycastAll(origin, dir, length, ObstacleMask,
+    for (const engine::RaycastHit& hit : physics->RaycastAll(from, dir, length, ObstacleMask,
                                                                engine::QueryTriggers::Ignore)) {
       if (rigidbody_ && hit.rigidBody == rigidbody_) continue;
       // The suspect being tailed is the gap control's to keep off, unless it
@@ -358,14 +388,51 @@ autopilot::Clearance Autopilot::CastAhead(const engine::Transform& body) const {
       if (suspectBody_ && Tails(kind_) && !suspectInTheWay_ && hit.rigidBody == suspectBody_) continue;
       // Ground seen at a shallow angle (a ramp, a kerb) is no obstacle.
       if (hit.normal.y > 0.7f) continue;
-      return hit.distance;
+      const int layer = hit.collider ? hit.collider->gameObject().Layer() : world::GameLayers::kDefault;
+      return {hit.distance, layer != world::GameLayers::kAI && layer != world::GameLayers::kDynamicAI};
     }
-    return length;
+    return {1e30f, false};  // nothing within the cast: no limit from it
   };
-  clear.ahead = cast(0.0f);
-  clear.left = cast(-kSideCastAngle);
-  clear.right = cast(kSideCastAngle);
+  // Ahead, three casts across the bike's width: a cone is thinner than the
+  // bike, and a single cast down the middle passes it.
+  const Vec3 side{nose.z, 0.0f, -nose.x};
+  for (float offset : {0.0f, -kCastSpread, kCastSpread}) {
+    const Seen seen = cast(0.0f, origin + side * offset);
+    if (seen.distance < clear.ahead) {
+      clear.ahead = seen.distance;
+      clear.aheadStill = seen.still;
+    }
+  }
+  clear.left = cast(-kSideCastAngle, origin).distance;
+  clear.right = cast(kSideCastAngle, origin).distance;
   return clear;
+}
+
+std::vector<autopilot::Obstacle> Autopilot::PropsAlong(const std::vector<Vec3>& route) const {
+  std::vector<autopilot::Obstacle> props;
+  const auto* physics = world().GetSystem<engine::PhysicsSystem>();
+  if (!physics || route.size() < 2) return props;
+  const engine::LayerMask mask = engine::LayerMask{1} << world::GameLayers::kProps;
+  std::vector<const engine::Collider*> seen;
+  auto look = [&](const Vec3& at) {
+    for (const engine::Collider* c :
+         physics->OverlapSphere(at + Vec3::Up() * 0.5f, kPropSearch, mask, engine::QueryTriggers::Ignore)) {
+      if (std::find(seen.begin(), seen.end(), c) != seen.end()) continue;
+      seen.push_back(c);
+      const engine::Bounds b = c->WorldBounds();
+      if (!b.valid) continue;
+      const Vec3 extents = b.Extents();
+      props.push_back({b.Center(), std::max(extents.x, extents.z)});
+    }
+  };
+  look(route.front());
+  for (size_t i = 1; i < route.size(); ++i) {
+    const float length = autopilot::FlatDistance(route[i - 1], route[i]);
+    const int pieces = std::max(1, static_cast<int>(std::ceil(length / kPropSearch)));
+    for (int k = 1; k <= pieces; ++k)
+      look(Vec3::LerpUnclamped(route[i - 1], route[i], static_cast<float>(k) / pieces));
+  }
+  return props;
 }
 
 void Autopilot::Replan(const Vec3& position, const Vec3& forward) {
@@ -390,8 +457,18 @@ void Autopilot::Replan(const Vec3& position, const Vec3& forward) {
         route.points = {position};
         break;
       }
-      const std::vector<int> order = autopilot::OrderPickups(position, pickups_);
+      // The order by the ride over the streets: two pickups a short hop
+      // apart may lie a block's tour from each other.
+      auto* nav = world().GetSystem<engine::NavigationSystem>();
+      autopilot::RideDistance streets;
+      if (nav)
+        streets = [&](const Vec3& from, const Vec3& to) {
+          std::vector<Vec3> path;
+          return StreetPath(nav->Active(), from, to, path) ? PathLength(path) : autopilot::FlatDistance(from, to);
+        };
+      const std::vector<int> order = autopilot::OrderPickups(position, pickups_, streets);
       route = planner_->Plan(position, forward, pickups_[order.front()]);
+      if (order.size() > 1) nextPickup_ = pickups_[order[1]];
       break;
     }
     default:
@@ -425,6 +502,18 @@ void Autopilot::Replan(const Vec3& position, const Vec3& forward) {
       route.points = {position, to};
     }
   }
+  // A pickup is ridden through on the way to the one after it: the route
+  // goes on over the streets, so the rider already brakes for the turn it
+  // takes there (often straight back the way it came) instead of arriving
+  // flat out and looping round.
+  if (kind_ == MissionKind::Collect && pickups_.size() > 1 && route.points.size() >= 2) {
+    const Vec3 pickup = route.points.back();
+    std::vector<Vec3> onward;
+    auto* nav = world().GetSystem<engine::NavigationSystem>();
+    if (!nav || !StreetPath(nav->Active(), pickup, nextPickup_, onward)) onward = {pickup, nextPickup_};
+    route.points.insert(route.points.end(), onward.begin() + 1, onward.end());
+  }
+  route.points = autopilot::SkirtObstacles(route.points, PropsAlong(route.points), kPropClearance);
   driver_.SetRoute(std::move(route.points));
   needRoute_ = false;
   ++routesPlanned_;
@@ -472,6 +561,50 @@ void Autopilot::HoldButton(const char* logicalButton, bool down) {
   }
 }
 
+bool Autopilot::SirenWanted() const {
+  switch (kind_) {
+    case MissionKind::FollowDestroy:
+    case MissionKind::FollowNear:
+    case MissionKind::Escort:
+    case MissionKind::DriveToDestination: return true;
+    case MissionKind::FreeRide: return std::fmod(freeRideFor_, kFreeRideSirenCycle) >= kFreeRideSirenCycle - kFreeRideSirenOn;
+    default: return false;  // tailing unseen; collecting
+  }
+}
+
+void Autopilot::PressShortcuts(float dt) {
+  // A key pressed last frame is let go before the next press.
+  if (tapping_) {
+    HoldButton(tapping_, false);
+    tapping_ = nullptr;
+    return;
+  }
+  auto tap = [&](const char* button) {
+    HoldButton(button, true);
+    tapping_ = button;
+  };
+  sirenToneFor_ += dt;
+  if (kind_ == MissionKind::FreeRide) {
+    freeRideFor_ += dt;
+    cameraFor_ += dt;
+  }
+  VehicleManager* vehicles = VehicleManager::Instance;
+  const VehicleData* vehicle = vehicles ? vehicles->GetActiveVehicle() : nullptr;
+  if (vehicle && vehicles->HasActiveVehicleGotSiren()) {
+    // Each press steps the siren on through its tones and then off.
+    const bool on = vehicle->ActiveSirenType != VehicleManager::SirenTypes::None;
+    if (on != SirenWanted() || (on && sirenToneFor_ >= kSirenToneChange)) {
+      sirenToneFor_ = 0.0f;
+      tap("btn_right");
+      return;
+    }
+  }
+  if (cameraFor_ >= kCameraChange) {
+    cameraFor_ = 0.0f;
+    tap("btn_top");
+  }
+}
+
 void Autopilot::Apply(const autopilot::DriveCommand& cmd) {
   last_ = cmd;
   if (InputManager* input = InputManager::Instance) {
@@ -493,6 +626,8 @@ void Autopilot::Update() {
   if (ScreenManager* screens = ScreenManager::Instance;
       screens && (!screens->IsIngame() || !screens->IsScreenTopmost(ScreenType::Ingame))) {
     if (last_.throttle != 0.0f || last_.steer != 0.0f) Apply({});
+    if (tapping_) HoldButton(tapping_, false);
+    tapping_ = nullptr;
     return;
   }
   if (PlayerTouchedControls()) {
@@ -525,7 +660,12 @@ void Autopilot::Update() {
     Replan(bike.position, bike.forward);
 
   const bool following = Tails(kind_) || kind_ == MissionKind::FollowDestroy;
-  driver_.SetRideThrough(following || kind_ == MissionKind::FreeRide || kind_ == MissionKind::Collect);
+  driver_.SetRideThrough(following || kind_ == MissionKind::FreeRide || kind_ == MissionKind::Collect ||
+                         (kind_ == MissionKind::DriveToDestination && !stopAtGoal_));
+  if (kind_ == MissionKind::Collect || kind_ == MissionKind::DriveToDestination)
+    driver_.SetPace(kRacingTopSpeed, kRacingBoostMargin);
+  else
+    driver_.SetPace(kTopSpeed, kBoostMargin);
   driver_.SetSpeedCap(-1.0f);
   driver_.SetTopSpeed(-1.0f);
   if (Tails(kind_)) {
@@ -568,6 +708,7 @@ void Autopilot::Update() {
     cmd.boost = 0.0f;
   }
   Apply(cmd);
+  if (!crashed || tapping_) PressShortcuts(dt);
   if (Tails(kind_) && TraceOn() && (traceIn_ -= dt) <= 0.0f) {
     traceIn_ = 0.5f;
     char line[200];

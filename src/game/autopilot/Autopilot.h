@@ -58,7 +58,9 @@ class Autopilot : public engine::Component {
 
   // ---- what to ride for (set by the mission reader, or by a caller) ----
   void RideFree(unsigned seed = 1);
-  void RideTo(const engine::Vec3& destination);
+  // Rides to `destination` and stops there, or (a mission's destination,
+  // which counts as reached short of it) rides into it at speed.
+  void RideTo(const engine::Vec3& destination, bool stopThere = true);
   void CollectPickups(const std::vector<engine::Vec3>& pickups);
   // Called every frame of a following or ramming mission; `ahead` is the way
   // the suspect means to go from here, when it shows it (may be empty).
@@ -93,15 +95,25 @@ class Autopilot : public engine::Component {
   bool RidingKeyDown(const engine::InputSystem& in) const;
   autopilot::Clearance CastAhead(const engine::Transform& body) const;
   void Replan(const engine::Vec3& position, const engine::Vec3& forward);
+  // The props standing near a route (cones, barriers, benches), to skirt.
+  std::vector<autopilot::Obstacle> PropsAlong(const std::vector<engine::Vec3>& route) const;
   // Tailing and escorting: the route along the suspect's trail and the speed that holds the gap.
   void RideTail(const autopilot::BikeState& bike, float dt);
   void Apply(const autopilot::DriveCommand& cmd);
   void HoldButton(const char* logicalButton, bool down);
+  // The siren and the camera angle, pressed on their keys as a player does:
+  // the siren on in a chase (its tone changed now and then), off when
+  // tailing unseen or collecting; in free ride a stretch with the siren now
+  // and then, and another camera angle once in a while.
+  void PressShortcuts(float dt);
+  bool SirenWanted() const;
 
   autopilot::MissionKind kind_ = autopilot::MissionKind::FreeRide;
   engine::Vec3 goal_;
+  bool stopAtGoal_ = true;
   engine::Vec3 suspectVelocity_;
   std::vector<engine::Vec3> pickups_;
+  engine::Vec3 nextPickup_;  // the one after the pickup ridden for
   unsigned seed_ = 1;
   bool freeRideStarted_ = false;
   bool wasCrashed_ = false;
@@ -130,4 +142,8 @@ class Autopilot : public engine::Component {
   int routesPlanned_ = 0;
   std::vector<engine::KeyCode> heldKeys_;  // keys it holds down itself
   long keyPressFrame_ = -10;               // frame of its last key change
+  const char* tapping_ = nullptr;          // a shortcut key pressed last frame, let go this one
+  float sirenToneFor_ = 0.0f;              // game seconds since the siren's last press
+  float cameraFor_ = 0.0f;                 // game seconds of free ride since the last camera press
+  float freeRideFor_ = 0.0f;               // game seconds of free ride
 };

@@ -15,6 +15,10 @@ constexpr float kRadToDeg = 57.29578f;
 // enough for a frame at full speed and a cut corner, short enough that a route
 // passing the same street twice is not mistaken for its later pass.
 constexpr float kProjectionWindow = 40.0f;
+// Metres of distance from the route a metre of jump ahead along it costs.
+constexpr float kJumpCost = 0.05f;
+// Metres the projection may move back along the route (the bike rolling back).
+constexpr float kBackSlack = 1.0f;
 // Half-width of the window over which a bend's curvature is measured, metres.
 constexpr float kBendWindow = 3.0f;
 
@@ -31,7 +35,7 @@ void AutopilotDriver::SetRoute(std::vector<Vec3> points) {
   along_.assign(points_.size(), 0.0f);
   for (size_t i = 1; i < points_.size(); ++i) along_[i] = along_[i - 1] + FlatDistance(points_[i - 1], points_[i]);
   segment_ = 0;
-  at_ = 0.0f;
+  at_ = furthest_ = 0.0f;
   arrived_ = false;
   stuckFor_ = 0.0f;
   offRouteFor_ = 0.0f;
@@ -57,19 +61,41 @@ Vec3 AutopilotDriver::PointAt(float along) const {
 }
 
 void AutopilotDriver::Project(const Vec3& position) {
-  float best = 1e30f;
+  float bestScore = 1e30f, bestDistance = 1e30f;
+  int bestSegment = segment_;
+  float bestAt = at_;
   const int last = static_cast<int>(points_.size()) - 2;
-  for (int s = std::max(0, segment_ - 1); s <= last && along_[s] <= at_ + kProjectionWindow; ++s) {
+  const float limit = at_ + kProjectionWindow;
+  for (int s = std::max(0, segment_ - 1); s <= last && along_[s] <= limit; ++s) {
     float f = 0.0f;
-    const Vec3 p = NearestOnSegment(position, points_[s], points_[s + 1], f);
+    Vec3 p = NearestOnSegment(position, points_[s], points_[s + 1], f);
+    float along = along_[s] + f * (along_[s + 1] - along_[s]);
+    // No farther than the window on a long segment either: a route that comes
+    // back along the street it went up (a pickup ridden through and turned
+    // from) must not be taken for its return before the turn.
+    // Nor back along the route: a bike turning at the end of a street must
+    // take the way back once it is on it, not slide its place back down the
+    // way it came.
+    const float floor = furthest_ - kBackSlack;
+    if (along > limit || along < floor) {
+      along = engine::Clamp(along, floor, limit);
+      p = PointAt(along);
+    }
     const float d = FlatDistance(position, p);
-    if (d < best) {
-      best = d;
-      segment_ = s;
-      at_ = along_[s] + f * (along_[s + 1] - along_[s]);
+    // A jump ahead must earn its place by being nearer (a corner cut), not
+    // just as near (the same street ridden the other way).
+    const float score = d + kJumpCost * std::max(0.0f, along - at_);
+    if (score < bestScore) {
+      bestScore = score;
+      bestDistance = d;
+      bestSegment = s;
+      bestAt = along;
     }
   }
-  offRoute_ = best;
+  segment_ = bestSegment;
+  at_ = bestAt;
+  furthest_ = std::max(furthest_, at_);
+  offRoute_ = bestDistance;
 }
 
 float AutopilotDriver::BendSpeed() const {
@@ -141,9 +167,12 @@ DriveCommand AutopilotDriver::Update(const BikeState& bike, const Clearance& cle
 
   // Something close in front: queue behind it, and lean the line to the freer side.
   float obstacleSpeed = 1e30f;
-  const float brakeRange = speed * speed / (2.0f * tuning_.braking) + tuning_.stopGap * 2.0f;
+  // A car ahead may brake or back up: keep a car's gap. A wall or a cone
+  // stays where it is, and turning in a narrow street needs the room.
+  const float gap = clearance.aheadStill ? tuning_.stillGap : tuning_.stopGap;
+  const float brakeRange = speed * speed / (2.0f * tuning_.braking) + gap * 2.0f;
   if (clearance.ahead < brakeRange) {
-    obstacleSpeed = std::sqrt(2.0f * tuning_.braking * std::max(0.0f, clearance.ahead - tuning_.stopGap));
+    obstacleSpeed = std::sqrt(2.0f * tuning_.braking * std::max(0.0f, clearance.ahead - gap));
     const float side = clearance.right > clearance.left ? 1.0f : -1.0f;
     const float urgency = 1.0f - engine::Clamp01(clearance.ahead / brakeRange);
     if (std::fabs(clearance.right - clearance.left) > 1.0f)
@@ -159,7 +188,7 @@ DriveCommand AutopilotDriver::Update(const BikeState& bike, const Clearance& cle
   const float stopping = speed > 0.0f ? speed * speed / (2.0f * tuning_.braking) : 0.0f;
   if (targetSpeed_ < 0.3f)
     cmd.throttle = speed > 0.3f ? -1.0f : 0.0f;  // hold still in the queue
-  else if (clearance.ahead < tuning_.stopGap + stopping * 1.2f && error < 0.0f)
+  else if (clearance.ahead < gap + stopping * 1.2f && error < 0.0f)
     cmd.throttle = -1.0f;  // closing on something: full brake
   else if (error > 0.0f)
     cmd.throttle = engine::Clamp(0.15f + error * 0.3f, 0.0f, 1.0f);
@@ -171,18 +200,23 @@ DriveCommand AutopilotDriver::Update(const BikeState& bike, const Clearance& cle
   // the throttle open: brake with them straight, as a rider does before a bend.
   if (cmd.throttle < 0.0f && speed >= tuning_.straightBrakeSpeed) cmd.steer = 0.0f;
   // Boost only on a clear straight while well below the speed wanted.
-  if (error > 6.0f && std::fabs(cmd.steer) < 0.1f && targetSpeed_ >= TopSpeed() * 0.95f) cmd.boost = 1.0f;
+  if (error > tuning_.boostMargin && std::fabs(cmd.steer) < 0.1f && targetSpeed_ >= TopSpeed() * 0.95f) cmd.boost = 1.0f;
 
   // Held up by something that does not move off (a broken-down car, a car
   // waiting on the bike itself): back out with the nose to the freer side,
   // and the casts then see it off-centre and steer round it.
   const bool heldUp = targetSpeed_ < 0.3f && obstacleSpeed < 0.3f && std::fabs(speed) < 0.5f;
   waitedFor_ = heldUp ? waitedFor_ + dt : 0.0f;
-  if (waitedFor_ >= tuning_.giveUpWaiting) {
+  if (waitedFor_ >= (clearance.aheadStill ? tuning_.giveUpStill : tuning_.giveUpWaiting)) {
     waitedFor_ = 0.0f;
     reverseLeft_ = tuning_.reverseTime;
-    // Reversing with the bars to the right swings the nose left.
-    reverseSteer_ = clearance.left >= clearance.right ? 1.0f : -1.0f;
+    // Reversing with the bars to the right swings the nose left: to the
+    // freer side of a car, towards the route from a wall (the turn in a
+    // narrow street goes on as a three-point turn).
+    if (clearance.aheadStill)
+      reverseSteer_ = angle >= 0.0f ? -1.0f : 1.0f;
+    else
+      reverseSteer_ = clearance.left >= clearance.right ? 1.0f : -1.0f;
     return cmd;
   }
 

@@ -27,6 +27,7 @@ struct Clearance {
   float ahead = 1e30f;
   float left = 1e30f;   // cast turned left of the nose
   float right = 1e30f;  // cast turned right of the nose
+  bool aheadStill = false;  // what is ahead is no vehicle (a cone, a wall): it will not move off
 };
 
 struct DriveCommand {
@@ -47,14 +48,17 @@ struct DriverTuning {
   float steerGain = 1.0f;          // steer wanted per steer the geometry asks (a leaning bike lags)
   float steerFadeMph = 0.0f;       // speed above which full lock shrinks with speed; 0 = never
   float straightBrakeSpeed = 15.0f;  // m/s from which it brakes only with the bars straight
+  float boostMargin = 6.0f;        // m/s below the speed wanted (on a clear straight) that it boosts
   float lookAheadBase = 5.0f;      // metres
   float lookAheadPerSpeed = 0.6f;  // metres per m/s
-  float stopGap = 6.0f;            // metres kept to what is ahead
+  float stopGap = 6.0f;            // metres kept to a vehicle ahead
+  float stillGap = 1.5f;           // metres kept to what is no vehicle (a wall, a cone)
   float arriveSpeed = 4.0f;        // m/s at the route's end
   float offRouteDistance = 18.0f;  // metres from the route that count as a wrong turn
   float stuckTime = 1.5f;          // seconds with no progress before reversing
   float reverseTime = 1.6f;        // seconds of reversing out
   float giveUpWaiting = 4.0f;      // seconds stopped behind something before going round it
+  float giveUpStill = 0.5f;        // the same behind something that is no vehicle
 };
 
 class AutopilotDriver {
@@ -72,6 +76,12 @@ class AutopilotDriver {
   bool Arrived() const { return arrived_; }
   // An extra speed cap for this frame (following at a distance); <0 = none.
   void SetSpeedCap(float metresPerSecond) { speedCap_ = metresPerSecond; }
+  // How hard it rides: the speed on a clear straight and how far below the
+  // speed wanted it boosts (the tuning's until set).
+  void SetPace(float topSpeed, float boostMargin) {
+    tuning_.maxSpeed = topSpeed;
+    tuning_.boostMargin = boostMargin;
+  }
   // The top speed of this ride, m/s, where it must beat the tuning's (a fast
   // suspect to keep up with); <= 0 = the tuning's.
   void SetTopSpeed(float metresPerSecond) { topSpeed_ = metresPerSecond; }
@@ -96,6 +106,7 @@ class AutopilotDriver {
   std::vector<float> along_;  // metres from the route's start per point
   int segment_ = 0;           // current segment (monotonic within a window)
   float at_ = 0.0f;           // metres along the route
+  float furthest_ = 0.0f;     // the farthest along it has been
   float offRoute_ = 0.0f;     // metres from the route
   float speedCap_ = -1.0f;
   float topSpeed_ = -1.0f;

@@ -4,6 +4,7 @@
 // enough not to lose it; no gap at all when ramming).
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -13,9 +14,17 @@ namespace autopilot {
 // The mission kinds, numbered as the mission catalogue numbers them.
 enum class MissionKind { Collect = 0, FollowFar = 1, FollowDestroy = 2, FollowNear = 3, DriveToDestination = 4, Escort = 5, FreeRide = -1 };
 
-// An order for visiting every pickup from `start`: nearest first, then
-// improved by reversing stretches (2-opt) while that shortens the ride.
-std::vector<int> OrderPickups(const engine::Vec3& start, const std::vector<engine::Vec3>& pickups);
+// How far it is to ride from one place to another (over the streets, say);
+// the straight flat distance when none is given.
+using RideDistance = std::function<float(const engine::Vec3& from, const engine::Vec3& to)>;
+
+// The order for visiting every pickup from `start` that makes the shortest
+// ride: found exactly for up to kExactPickups of them (a mission's handful),
+// else nearest first improved by reversing stretches (2-opt) while that
+// shortens the ride.
+constexpr int kExactPickups = 12;
+std::vector<int> OrderPickups(const engine::Vec3& start, const std::vector<engine::Vec3>& pickups,
+                              const RideDistance& distance = {});
 
 // The straight distances, metres, a following ride is judged by.
 struct GapBand {

@@ -252,6 +252,68 @@ Route LaneRoutePlanner::PlanFrom(const Vec3& from, const Vec3& heading, const Ve
   return route;
 }
 
+std::vector<Vec3> SkirtObstacles(const std::vector<Vec3>& route, const std::vector<Obstacle>& obstacles,
+                                 float clearance) {
+  if (route.size() < 2 || obstacles.empty()) return route;
+  constexpr float kStep = 2.0f;  // metres between the points of a stretch near an obstacle
+  auto near = [&](const Vec3& a, const Vec3& b) {
+    for (const Obstacle& o : obstacles) {
+      float f = 0.0f;
+      if (FlatDistance(NearestOnSegment(o.centre, a, b, f), o.centre) < o.radius + clearance + kStep) return true;
+    }
+    return false;
+  };
+  // Points every kStep metres where the route passes near something.
+  std::vector<Vec3> points{route.front()};
+  for (size_t i = 1; i < route.size(); ++i) {
+    const Vec3& a = route[i - 1];
+    const Vec3& b = route[i];
+    if (near(a, b)) {
+      const int pieces = static_cast<int>(std::ceil(FlatDistance(a, b) / kStep));
+      for (int k = 1; k < pieces; ++k) points.push_back(Vec3::LerpUnclamped(a, b, static_cast<float>(k) / pieces));
+    }
+    points.push_back(b);
+  }
+  // Each inner point moves across the route (never along it) until every
+  // obstacle beside it is far enough; a few passes settle points pushed
+  // from one obstacle towards another. The side is taken from the original
+  // line, so a whole row of cones is passed on one side.
+  const std::vector<Vec3> line = points;
+  for (int pass = 0; pass < 4; ++pass) {
+    for (size_t i = 1; i + 1 < points.size(); ++i) {
+      Vec3 along = Flat(line[i + 1] - line[i - 1]);
+      if (along.Length() < 1e-4f) continue;
+      along = along / along.Length();
+      const Vec3 across{along.z, 0.0f, -along.x};
+      for (const Obstacle& o : obstacles) {
+        const float need = o.radius + clearance;
+        const Vec3 off = Flat(points[i] - o.centre);
+        const float ahead = Vec3::Dot(off, along);
+        if (std::fabs(ahead) >= need) continue;
+        const float side = Vec3::Dot(off, across);
+        const float wanted = std::sqrt(need * need - ahead * ahead);
+        if (std::fabs(side) >= wanted) continue;
+        // Right on the line (a row of cones the route runs along): away from
+        // the others nearby (the row's barriers stand farther out).
+        float originalSide = Vec3::Dot(Flat(line[i] - o.centre), across);
+        if (std::fabs(originalSide) < 0.5f) {
+          Vec3 centroid;
+          int count = 0;
+          for (const Obstacle& other : obstacles)
+            if (FlatDistance(other.centre, o.centre) < 12.0f) {
+              centroid += other.centre;
+              ++count;
+            }
+          originalSide = Vec3::Dot(Flat(o.centre - centroid / static_cast<float>(count)), across);
+        }
+        const float sign = originalSide >= 0.0f ? 1.0f : -1.0f;
+        points[i] += across * (sign * wanted - side);
+      }
+    }
+  }
+  return points;
+}
+
 Route LaneRoutePlanner::Wander(const Vec3& from, const Vec3& heading, float metres, unsigned seed) const {
   Route route;
   route.points.push_back(from);

@@ -75,6 +75,21 @@ class LaneRoutePlanner {
   std::vector<std::vector<int>> index_;  // [road][lane] -> node, -1 = none
 };
 
+// Something standing on the road that does not move out of the way (a cone,
+// a road-works barrier): a flat circle.
+struct Obstacle {
+  engine::Vec3 centre;
+  float radius = 0.0f;
+};
+
+// The route moved sideways where it passes closer than `clearance` metres
+// (plus each obstacle's radius) to an obstacle, to the side of it the route
+// already passes on, so the rider skirts a row of cones instead of riding
+// into it. Its ends (the rider, the goal) stay where they are; stretches
+// near an obstacle get points every couple of metres so the bend is ridden.
+std::vector<engine::Vec3> SkirtObstacles(const std::vector<engine::Vec3>& route, const std::vector<Obstacle>& obstacles,
+                                         float clearance);
+
 // Flat (XZ) helpers shared by the planner and the driver.
 inline engine::Vec3 Flat(const engine::Vec3& v) { return {v.x, 0.0f, v.z}; }
 float FlatDistance(const engine::Vec3& a, const engine::Vec3& b);

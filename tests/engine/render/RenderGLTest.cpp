@@ -236,6 +236,66 @@ TEST_F(PlainSceneTest, FogFadesFarSurfacesIntoTheFogColour) {
   EXPECT_TRUE(Near(Center(), Color::White())) << Center();
 }
 
+TEST_F(PlainSceneTest, PastTheFogsEndFoggedSurfacesAreLeftOutWhenAsked) {
+  renderer().settings().fog = true;
+  renderer().settings().fogColor = Color::White();
+  renderer().settings().fogStart = 10;
+  renderer().settings().fogEnd = 20;
+  renderer().settings().cullBeyondFogEnd = true;
+  GameObject* far = AddBox("Far", {0, 0, 50}, Flat(Color::Black()), 20.0f);  // nearest face 40 m away
+  Frame();
+  EXPECT_TRUE(Near(Center(), Color::Black())) << "the background shows: " << Center();
+  EXPECT_EQ(renderer().stats().visibleRenderers, 0);
+  // A surface that ignores the fog is drawn at any distance; so is one that
+  // reaches back inside the fog's end.
+  MaterialPtr glow = Flat(Color::Red());
+  glow->castsFog = false;
+  far->GetComponent<MeshRenderer>()->SetSharedMaterial(glow);
+  Frame();
+  EXPECT_TRUE(Near(Center(), Color::Red())) << Center();
+  far->GetComponent<MeshRenderer>()->SetSharedMaterial(Flat(Color::Black()));
+  far->transform().SetPosition({0, 0, 28});  // nearest face at 18 m
+  Frame();
+  EXPECT_EQ(renderer().stats().visibleRenderers, 1);
+  EXPECT_FALSE(Near(Center(), Color::Black(), 20)) << "mostly fogged: " << Center();
+}
+
+TEST_F(PlainSceneTest, ASmallerRenderScaleStillFillsTheScreenAndKeepsTheUiSharp) {
+  AddBox("Box", {0, 0, 6}, Flat(Color::Red()), 2.0f);
+  // A one-pixel white line in the UI.
+  OverlayList line;
+  line.vertices = {{41, 10, 0, 0, Color::White().ToRgba8()},
+                   {42, 10, 0, 0, Color::White().ToRgba8()},
+                   {42, 110, 0, 0, Color::White().ToRgba8()},
+                   {41, 110, 0, 0, Color::White().ToRgba8()}};
+  line.indices = {0, 1, 2, 0, 2, 3};
+  line.commands.push_back({0, 0, 6, {}});
+  std::vector<uint8_t> full;
+  for (float scale : {1.0f, 0.5f}) {
+    SCOPED_TRACE(scale);
+    renderer().SetRenderScale(scale);
+    world().GetSystem<OverlaySink>()->SubmitOverlay(line);
+    Frame();
+    EXPECT_EQ(renderer().stats().sceneWidth, static_cast<int>(kWidth * scale));
+    EXPECT_EQ(renderer().stats().sceneHeight, static_cast<int>(kHeight * scale));
+    EXPECT_EQ(renderer().stats().renderScale, scale);
+    EXPECT_GT(renderer().stats().triangles, 0);
+    // The box where it was at full size, the corners still background.
+    EXPECT_TRUE(Near(Center(), Color::Red())) << Center();
+    for (auto [x, y] : {std::pair{2, 2}, {kWidth - 3, 2}, {2, kHeight - 3}, {kWidth - 3, kHeight - 3}})
+      EXPECT_TRUE(Near(Pixel(x, y), Color::Black())) << x << "," << y << ": " << Pixel(x, y);
+    // The UI is drawn after the scene is stretched: one exact pixel column.
+    EXPECT_TRUE(Near(Pixel(41, 60), Color::White())) << Pixel(41, 60);
+    EXPECT_TRUE(Near(Pixel(40, 60), Color::Black())) << Pixel(40, 60);
+    EXPECT_TRUE(Near(Pixel(42, 60), Color::Black())) << Pixel(42, 60);
+    if (scale == 1.0f) full = pixels();
+  }
+  // Mostly the same picture: only the box's edges may differ.
+  int differing = 0;
+  for (size_t i = 0; i < full.size(); i += 4) differing += std::abs(full[i] - pixels()[i]) > 40 ? 1 : 0;
+  EXPECT_LT(differing, kWidth * kHeight / 50);
+}
+
 TEST_F(PlainSceneTest, SunLightsFacesTurnedTowardsIt) {
   renderer().settings().sunDirection = Vec3{0, 0, 1};  // shining along +Z, onto faces looking at the camera
   renderer().settings().sunColor = Color::White();

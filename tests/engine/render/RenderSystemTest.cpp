@@ -2,6 +2,7 @@
 // the null backend, the graphics tier, the overlay sink, particle systems.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "engine/render/Camera.h"
@@ -522,4 +523,65 @@ TEST_F(ParticleTest, StoppedBeforeItsObjectFirstWakesItStaysStopped) {
   EXPECT_EQ(ps->ParticleCount(), 0u);
   ps->Play();
   EXPECT_TRUE(ps->IsPlaying());
+}
+
+TEST(RenderScale, RequestsAreClampedAndTheSceneSizeFollows) {
+  struct Case {
+    float requested, expected;
+  } cases[] = {{1.0f, 1.0f}, {0.75f, 0.75f}, {0.2f, kMinRenderScale}, {3.0f, kMaxRenderScale},
+               {0.0f, 0.0f}, {-1.0f, 0.0f},  {std::nanf(""), 0.0f}};
+  for (const Case& c : cases) EXPECT_EQ(ClampRenderScale(c.requested), c.expected) << c.requested;
+
+  int w = 0, h = 0;
+  ScaledSceneSize(1280, 720, 0.75f, w, h);
+  EXPECT_EQ(w, 960);
+  EXPECT_EQ(h, 540);
+  ScaledSceneSize(1, 1, 0.5f, w, h);  // never an empty target
+  EXPECT_EQ(w, 1);
+  EXPECT_EQ(h, 1);
+
+  // Software rasterisers start lower; GPUs at full size.
+  EXPECT_LT(StartingRenderScale("llvmpipe (LLVM 15.0.6, 256 bits)"), 1.0f);
+  EXPECT_EQ(StartingRenderScale("NVIDIA GeForce RTX 3060/PCIe/SSE2"), 1.0f);
+}
+
+TEST(RenderScale, TheGovernorStepsDownOnlyWhileFramesStaySlow) {
+  RenderScaleGovernor g;
+  g.Reset(1.0f);
+  auto feed = [&](int frames, double seconds, int fps) {
+    int changes = 0;
+    for (int i = 0; i < frames; ++i) changes += g.Frame(seconds, fps) ? 1 : 0;
+    return changes;
+  };
+  // On time, with a few long frames (a level loading) among them: no change.
+  EXPECT_EQ(feed(RenderScaleGovernor::kWindow, 1.0 / 60, 60), 0);
+  EXPECT_EQ(feed(RenderScaleGovernor::kWindow / 3, 0.2, 60) + feed(RenderScaleGovernor::kWindow, 1.0 / 60, 60), 0);
+  EXPECT_EQ(g.Scale(), 1.0f);
+  // Slow against 60 but on time against a 45 cap: no change.
+  EXPECT_EQ(feed(RenderScaleGovernor::kWindow * 2, 1.0 / 45, 45), 0);
+  // One slow window between good ones (a level loading): no change.
+  EXPECT_EQ(feed(RenderScaleGovernor::kWindow, 1.0 / 30, 60) + feed(RenderScaleGovernor::kWindow, 1.0 / 60, 60), 0);
+  // Slow for longer: one step per run of slow windows, down to the floor and no further.
+  EXPECT_EQ(feed(RenderScaleGovernor::kWindow * RenderScaleGovernor::kSlowWindows, 1.0 / 30, 60), 1);
+  EXPECT_EQ(g.Scale(), 1.0f - kRenderScaleStep);
+  feed(RenderScaleGovernor::kWindow * 10, 1.0 / 20, 0);  // no target: 60 is aimed at
+  EXPECT_EQ(g.Scale(), kMinRenderScale);
+  // Fast again: it stays where it is (no swinging back and forth).
+  EXPECT_EQ(feed(RenderScaleGovernor::kWindow * 3, 1.0 / 200, 60), 0);
+  EXPECT_EQ(g.Scale(), kMinRenderScale);
+}
+
+TEST(RenderScale, TheSystemKeepsFullSizeUntilToldAndNamesItsChoice) {
+  RenderSystem system(MakeNullRenderBackend());
+  EXPECT_EQ(system.RenderScale(), 1.0f);
+  EXPECT_FALSE(system.RenderScaleIsAutomatic());
+  system.SetRenderScale(0.6f);
+  EXPECT_EQ(system.RenderScale(), 0.6f);
+  Log::ClearRecent();
+  system.SetRenderScale(0.0f);  // automatic: the null device counts as a GPU
+  EXPECT_TRUE(system.RenderScaleIsAutomatic());
+  EXPECT_EQ(system.RenderScale(), 1.0f);
+  bool named = false;
+  for (const LogEntry& e : Log::Recent()) named |= e.text == "renderer: 3D scene at 100% of the screen (automatic)";
+  EXPECT_TRUE(named);
 }

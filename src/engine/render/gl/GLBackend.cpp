@@ -7,9 +7,11 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/core/Log.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/gl/GLShaders.h"
 
@@ -82,10 +84,17 @@ struct GLMesh {
   size_t vboBytes = 0, iboBytes = 0;
 };
 
+// The mesh shader is compiled in variants, one per combination of these.
+enum MeshVariantBit { kLit = 1, kPointLights = 2, kFog = 4, kTextured = 8 };
+constexpr int kMeshVariants = 16;
+
 struct MeshProgram {
   GLuint id = 0;
-  GLint viewProj, base, useVC, emissive, lit, fog, useTex, tex, sunDir, sunColor, ambient, fogColor, fogRange,
-      camPos, additive, lightCount, lightPos, lightColor, lightRange;
+  bool failed = false, logged = false;
+  uint64_t viewSerial = 0;  // the view whose uniforms it holds
+  GLint viewProj = -1, base = -1, useVC = -1, emissive = -1, tex = -1, sunDir = -1, sunColor = -1, ambient = -1,
+        fogColor = -1, fogRange = -1, camPos = -1, additive = -1, lightCount = -1, lightPos = -1, lightColor = -1,
+        lightRange = -1;
 };
 
 class GLBackend final : public RenderBackend {
@@ -106,31 +115,12 @@ class GLBackend final : public RenderBackend {
       why = "OpenGL " + std::to_string(epoxy_gl_version()) + " found, 3.3 needed";
       return false;
     }
-    mesh_.id = Link(kMeshVertex, kMeshFragment, "mesh", why);
     billboardProgram_ = Link(kBillboardVertex, kTintedTextureFragment, "billboard", why);
     skyProgram_ = Link(kSkyVertex, kSkyFragment, "sky", why);
     overlayProgram_ = Link(kOverlayVertex, kTintedTextureFragment, "overlay", why);
-    if (!mesh_.id || !billboardProgram_ || !skyProgram_ || !overlayProgram_) return false;
-    auto u = [&](const char* n) { return glGetUniformLocation(mesh_.id, n); };
-    mesh_.viewProj = u("uViewProj");
-    mesh_.base = u("uBase");
-    mesh_.useVC = u("uUseVertexColor");
-    mesh_.emissive = u("uEmissive");
-    mesh_.lit = u("uLit");
-    mesh_.fog = u("uFog");
-    mesh_.useTex = u("uUseTexture");
-    mesh_.tex = u("uTexture");
-    mesh_.sunDir = u("uSunDir");
-    mesh_.sunColor = u("uSunColor");
-    mesh_.ambient = u("uAmbient");
-    mesh_.fogColor = u("uFogColor");
-    mesh_.fogRange = u("uFogRange");
-    mesh_.camPos = u("uCameraPos");
-    mesh_.additive = u("uAdditive");
-    mesh_.lightCount = u("uLightCount");
-    mesh_.lightPos = u("uLightPos");
-    mesh_.lightColor = u("uLightColor");
-    mesh_.lightRange = u("uLightRange");
+    upscaleProgram_ = Link(kUpscaleVertex, kUpscaleFragment, "upscale", why);
+    // The fullest mesh variant now, so a shader fault shows at start-up.
+    if (!billboardProgram_ || !skyProgram_ || !overlayProgram_ || !upscaleProgram_ || !MeshVariant(kMeshVariants - 1, why)) return false;
 
     glGenBuffers(1, &instanceVbo_);
     glGenVertexArrays(1, &emptyVao_);
@@ -177,11 +167,14 @@ class GLBackend final : public RenderBackend {
     for (auto& [id, tex] : textures_) glDeleteTextures(1, &tex);
     glDeleteTextures(1, &whiteTexture_);
     if (keptTexture_) glDeleteTextures(1, &keptTexture_);
+    FreeSceneTarget();
     GLuint buffers[] = {instanceVbo_, billboardVbo_, overlayVbo_, overlayIbo_};
     glDeleteBuffers(4, buffers);
     GLuint vaos[] = {emptyVao_, billboardVao_, overlayVao_};
     glDeleteVertexArrays(3, vaos);
-    for (GLuint p : {mesh_.id, billboardProgram_, skyProgram_, overlayProgram_}) glDeleteProgram(p);
+    for (const MeshProgram& m : meshPrograms_)
+      if (m.id) glDeleteProgram(m.id);
+    for (GLuint p : {billboardProgram_, skyProgram_, overlayProgram_, upscaleProgram_}) glDeleteProgram(p);
   }
 
   const char* Kind() const override { return "OpenGL"; }
@@ -190,6 +183,8 @@ class GLBackend final : public RenderBackend {
   void BeginFrame(int width, int height) override {
     width_ = width;
     height_ = height;
+    viewWidth_ = width;
+    viewHeight_ = height;
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -201,8 +196,82 @@ class GLBackend final : public RenderBackend {
     CollectMeshes();
   }
 
-  void DrawView(const CameraView& v) override {
+  void BeginScene(int width, int height) override {
+    viewWidth_ = width;
+    viewHeight_ = height;
+    scaled_ = width != width_ || height != height_;
+    if (!scaled_) return;
+    // The frame's own framebuffer: the window's, or an offscreen context's object.
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    frameFbo_ = static_cast<GLuint>(target);
+    if (!sceneFbo_ || sceneWidth_ != width || sceneHeight_ != height) {
+      FreeSceneTarget();
+      glGenFramebuffers(1, &sceneFbo_);
+      glGenTextures(1, &sceneColor_);
+      glBindTexture(GL_TEXTURE_2D, sceneColor_);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glGenRenderbuffers(1, &sceneDepth_);
+      glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+      glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor_, 0);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+      const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+      glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
+      sceneWidth_ = width;
+      sceneHeight_ = height;
+      if (!complete) {
+        // Draw at full size rather than into nothing.
+        FreeSceneTarget();
+        scaled_ = false;
+        viewWidth_ = width_;
+        viewHeight_ = height_;
+        return;
+      }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    glViewport(0, 0, width, height);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+
+  void EndScene() override {
+    if (!scaled_) return;
+    // Stretched over the framebuffer by one filtered full-screen triangle;
+    // the scene's depth is not needed after it (the UI draws without).
+    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
     glViewport(0, 0, width_, height_);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_FALSE);
+    glUseProgram(upscaleProgram_);
+    glUniform1i(glGetUniformLocation(upscaleProgram_, "uScene"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColor_);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glViewport(0, 0, width_, height_);
+    scaled_ = false;
+    viewWidth_ = width_;
+    viewHeight_ = height_;
+  }
+
+  long long TakeTriangleCount() override {
+    const long long n = triangles_;
+    triangles_ = 0;
+    return n;
+  }
+
+  void DrawView(const CameraView& v) override {
+    glViewport(0, 0, viewWidth_, viewHeight_);
     switch (v.clear) {
       case CameraClear::Sky:
         // The sky is drawn after the opaque surfaces, only where they left
@@ -240,45 +309,27 @@ class GLBackend final : public RenderBackend {
     }
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), v.instances.data());
 
-    glUseProgram(mesh_.id);
-    glUniformMatrix4fv(mesh_.viewProj, 1, GL_FALSE, v.viewProjection.m);
-    const RenderSettings& s = v.settings;
-    const Vec3 sun = s.sunDirection.Normalized();
-    glUniform3f(mesh_.sunDir, sun.x, sun.y, sun.z);
-    SetColor3(mesh_.sunColor, s.sunColor, s.sunIntensity);
-    SetColor3(mesh_.ambient, s.ambient);
-    SetColor3(mesh_.fogColor, s.fogColor);
-    glUniform2f(mesh_.fogRange, s.fogStart, std::max(s.fogEnd, s.fogStart + 0.01f));
-    glUniform3f(mesh_.camPos, v.position.x, v.position.y, v.position.z);
-    glUniform1i(mesh_.tex, 0);
+    // What every mesh variant takes from the view, given to each when it is
+    // first used in this view.
+    ++viewSerial_;
+    view_ = &v;
+    currentProgram_ = 0;
     glActiveTexture(GL_TEXTURE0);
-    const int lights = std::min(static_cast<int>(v.pointLights.size()), kMaxPointLights);
-    float lp[kMaxPointLights * 3] = {}, lc[kMaxPointLights * 3] = {}, lr[kMaxPointLights] = {};
-    for (int i = 0; i < lights; ++i) {
-      const PointLightData& l = v.pointLights[static_cast<size_t>(i)];
-      lp[i * 3] = l.position.x, lp[i * 3 + 1] = l.position.y, lp[i * 3 + 2] = l.position.z;
-      lc[i * 3] = l.color.r, lc[i * 3 + 1] = l.color.g, lc[i * 3 + 2] = l.color.b;
-      lr[i] = std::max(l.range, 1e-3f);
-    }
-    glUniform1i(mesh_.lightCount, lights);
-    if (lights > 0) {
-      glUniform3fv(mesh_.lightPos, lights, lp);
-      glUniform3fv(mesh_.lightColor, lights, lc);
-      glUniform1fv(mesh_.lightRange, lights, lr);
-    }
 
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    for (const MeshDraw& d : v.opaque) DrawMesh(d, s.fog);
+    for (const MeshDraw& d : v.opaque) DrawMesh(d, v.settings.fog);
     if (v.clear == CameraClear::Sky) {
       DrawSky(v);
-      glUseProgram(mesh_.id);
+      currentProgram_ = 0;
     }
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
-    for (const MeshDraw& d : v.transparent) DrawMesh(d, s.fog);
-    for (const MeshDraw& d : v.additive) DrawMesh(d, s.fog);
+    for (const MeshDraw& d : v.transparent) DrawMesh(d, v.settings.fog);
+    for (const MeshDraw& d : v.additive) DrawMesh(d, v.settings.fog);
     DrawBillboards(v);
+    currentProgram_ = 0;
+    view_ = nullptr;
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
@@ -511,13 +562,20 @@ class GLBackend final : public RenderBackend {
     GLMesh* m = Upload(d.mesh);
     if (!m || m->indexCount == 0 || d.instanceCount == 0) return;
     const Material& mat = *d.material;
-    glUniform4f(mesh_.base, mat.baseColor.r, mat.baseColor.g, mat.baseColor.b, mat.baseColor.a);
-    glUniform1i(mesh_.useVC, mat.useVertexColors ? 1 : 0);
-    SetColor3(mesh_.emissive, mat.emissive);
-    glUniform1i(mesh_.lit, mat.lit ? 1 : 0);
-    glUniform1i(mesh_.fog, fogOn && mat.castsFog ? 1 : 0);
-    glUniform1i(mesh_.useTex, mat.texture ? 1 : 0);
-    glUniform1i(mesh_.additive, mat.blend == BlendMode::Additive ? 1 : 0);
+    // Only what the surface needs is compiled into its shader: a software
+    // rasteriser runs both sides of every branch for every pixel.
+    const bool lit = mat.lit;
+    int variant = 0;
+    if (lit) variant |= kLit;
+    if (lit && view_ && !view_->pointLights.empty()) variant |= kPointLights;
+    if (fogOn && mat.castsFog) variant |= kFog;
+    if (mat.texture) variant |= kTextured;
+    const MeshProgram* prog = UseMeshVariant(variant);
+    if (!prog) return;
+    glUniform4f(prog->base, mat.baseColor.r, mat.baseColor.g, mat.baseColor.b, mat.baseColor.a);
+    glUniform1f(prog->useVC, mat.useVertexColors ? 1.0f : 0.0f);
+    SetColor3(prog->emissive, mat.emissive);
+    glUniform1f(prog->additive, mat.blend == BlendMode::Additive ? 1.0f : 0.0f);
     glBindTexture(GL_TEXTURE_2D, Texture(mat.texture));
     if (mat.blend == BlendMode::Additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -536,6 +594,96 @@ class GLBackend final : public RenderBackend {
       glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4), reinterpret_cast<void*>(base + c * 16));
     glDrawElementsInstanced(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(d.instanceCount));
+    triangles_ += static_cast<long long>(m->indexCount / 3) * d.instanceCount;
+  }
+
+  // The mesh program for a variant, compiled on first use; null (logged once)
+  // if it cannot be.
+  const MeshProgram* MeshVariant(int variant, std::string& why) {
+    MeshProgram& m = meshPrograms_[static_cast<size_t>(variant)];
+    if (m.id || m.failed) return m.id ? &m : nullptr;
+    std::string defines = "#version 330 core\n";
+    if (variant & kLit) defines += "#define LIT 1\n";
+    if (variant & kPointLights) defines += "#define POINT_LIGHTS 1\n";
+    if (variant & kFog) defines += "#define FOG 1\n";
+    if (variant & kTextured) defines += "#define TEXTURED 1\n";
+    const std::string vs = defines + kMeshVertex, fs = defines + kMeshFragment;
+    m.id = Link(vs.c_str(), fs.c_str(), "mesh", why);
+    if (!m.id) {
+      m.failed = true;
+      return nullptr;
+    }
+    auto u = [&](const char* n) { return glGetUniformLocation(m.id, n); };
+    m.viewProj = u("uViewProj");
+    m.base = u("uBase");
+    m.useVC = u("uUseVertexColor");
+    m.emissive = u("uEmissive");
+    m.tex = u("uTexture");
+    m.sunDir = u("uSunDir");
+    m.sunColor = u("uSunColor");
+    m.ambient = u("uAmbient");
+    m.fogColor = u("uFogColor");
+    m.fogRange = u("uFogRange");
+    m.camPos = u("uCameraPos");
+    m.additive = u("uAdditive");
+    m.lightCount = u("uLightCount");
+    m.lightPos = u("uLightPos");
+    m.lightColor = u("uLightColor");
+    m.lightRange = u("uLightRange");
+    return &m;
+  }
+
+  // Binds a variant and gives it the view's uniforms if it has not had them yet.
+  const MeshProgram* UseMeshVariant(int variant) {
+    MeshProgram& m = meshPrograms_[static_cast<size_t>(variant)];
+    if (!m.id) {
+      std::string why;
+      if (!MeshVariant(variant, why)) {
+        if (!m.logged) Log::Error("renderer: " + why + "; those surfaces are not drawn");
+        m.logged = true;
+        return nullptr;
+      }
+    }
+    if (currentProgram_ != m.id) {
+      glUseProgram(m.id);
+      currentProgram_ = m.id;
+    }
+    if (m.viewSerial == viewSerial_ || !view_) return &m;
+    m.viewSerial = viewSerial_;
+    const CameraView& v = *view_;
+    const RenderSettings& s = v.settings;
+    glUniformMatrix4fv(m.viewProj, 1, GL_FALSE, v.viewProjection.m);
+    const Vec3 sun = s.sunDirection.Normalized();
+    glUniform3f(m.sunDir, sun.x, sun.y, sun.z);
+    SetColor3(m.sunColor, s.sunColor, s.sunIntensity);
+    SetColor3(m.ambient, s.ambient);
+    SetColor3(m.fogColor, s.fogColor);
+    glUniform2f(m.fogRange, s.fogStart, std::max(s.fogEnd, s.fogStart + 0.01f));
+    glUniform3f(m.camPos, v.position.x, v.position.y, v.position.z);
+    glUniform1i(m.tex, 0);
+    if (variant & kPointLights) {
+      const int lights = std::min(static_cast<int>(v.pointLights.size()), kMaxPointLights);
+      float lp[kMaxPointLights * 3] = {}, lc[kMaxPointLights * 3] = {}, lr[kMaxPointLights] = {};
+      for (int i = 0; i < lights; ++i) {
+        const PointLightData& l = v.pointLights[static_cast<size_t>(i)];
+        lp[i * 3] = l.position.x, lp[i * 3 + 1] = l.position.y, lp[i * 3 + 2] = l.position.z;
+        lc[i * 3] = l.color.r, lc[i * 3 + 1] = l.color.g, lc[i * 3 + 2] = l.color.b;
+        lr[i] = std::max(l.range, 1e-3f);
+      }
+      glUniform1i(m.lightCount, lights);
+      glUniform3fv(m.lightPos, lights, lp);
+      glUniform3fv(m.lightColor, lights, lc);
+      glUniform1fv(m.lightRange, lights, lr);
+    }
+    return &m;
+  }
+
+  void FreeSceneTarget() {
+    if (sceneFbo_) glDeleteFramebuffers(1, &sceneFbo_);
+    if (sceneColor_) glDeleteTextures(1, &sceneColor_);
+    if (sceneDepth_) glDeleteRenderbuffers(1, &sceneDepth_);
+    sceneFbo_ = sceneColor_ = sceneDepth_ = 0;
+    sceneWidth_ = sceneHeight_ = 0;
   }
 
   void DrawSky(const CameraView& v) {
@@ -576,8 +724,11 @@ class GLBackend final : public RenderBackend {
 
   bool live_ = false;
   std::string renderer_;
-  MeshProgram mesh_;
-  GLuint billboardProgram_ = 0, skyProgram_ = 0, overlayProgram_ = 0;
+  std::array<MeshProgram, kMeshVariants> meshPrograms_;
+  GLuint currentProgram_ = 0;
+  const CameraView* view_ = nullptr;  // the view being drawn
+  uint64_t viewSerial_ = 0;
+  GLuint billboardProgram_ = 0, skyProgram_ = 0, overlayProgram_ = 0, upscaleProgram_ = 0;
   GLuint instanceVbo_ = 0, emptyVao_ = 0, billboardVao_ = 0, billboardVbo_ = 0;
   GLuint overlayVao_ = 0, overlayVbo_ = 0, overlayIbo_ = 0;
   GLuint whiteTexture_ = 0;
@@ -586,6 +737,13 @@ class GLBackend final : public RenderBackend {
   bool hasKept_ = false;
   size_t instanceBytes_ = 0;
   int width_ = 1, height_ = 1;
+  // The 3D scene's target when it is drawn smaller than the framebuffer.
+  GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
+  GLuint frameFbo_ = 0;
+  int sceneWidth_ = 0, sceneHeight_ = 0;
+  int viewWidth_ = 1, viewHeight_ = 1;  // what views are drawn at this frame
+  bool scaled_ = false;
+  long long triangles_ = 0;
   uint64_t uploads_ = 0;
   std::unordered_map<const Mesh*, GLMesh> meshes_;
   std::unordered_map<TextureId, GLuint> textures_;

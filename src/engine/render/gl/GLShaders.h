@@ -3,7 +3,9 @@
 
 namespace engine {
 
-inline constexpr const char* kMeshVertex = R"(#version 330 core
+// The mesh shader's sources without their #version line: the backend puts
+// it first, then the variant's defines (LIT, POINT_LIGHTS, FOG, TEXTURED).
+inline constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -29,18 +31,15 @@ void main() {
 }
 )";
 
-inline constexpr const char* kMeshFragment = R"(#version 330 core
+inline constexpr const char* kMeshFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec2 vUv;
 uniform vec4 uBase;
-uniform int uUseVertexColor;
+uniform float uUseVertexColor;  // 0 or 1
 uniform vec3 uEmissive;
-uniform int uLit;
-uniform int uFog;
-uniform int uUseTexture;
-uniform int uAdditive;
+uniform float uAdditive;        // 0 or 1
 uniform sampler2D uTexture;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -54,30 +53,31 @@ uniform vec3 uLightColor[8];
 uniform float uLightRange[8];
 out vec4 outColor;
 void main() {
-  vec4 c = uBase;
-  if (uUseVertexColor == 1) c *= vColor;
-  if (uUseTexture == 1) c *= texture(uTexture, vUv);
+  vec4 c = uBase * mix(vec4(1.0), vColor, uUseVertexColor);
+#ifdef TEXTURED
+  c *= texture(uTexture, vUv);
+#endif
   vec3 rgb = c.rgb;
-  if (uLit == 1) {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    float diffuse = max(dot(n, -uSunDir), 0.0);
-    vec3 light = uAmbient + uSunColor * diffuse;
-    for (int i = 0; i < uLightCount; ++i) {
-      vec3 toLight = uLightPos[i] - vWorld;
-      float d = length(toLight);
-      float fall = clamp(1.0 - d / uLightRange[i], 0.0, 1.0);
-      light += uLightColor[i] * (fall * fall * max(dot(n, toLight / max(d, 1e-4)), 0.0));
-    }
-    rgb *= light;
+#ifdef LIT
+  vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
+  vec3 light = uAmbient + uSunColor * max(dot(n, -uSunDir), 0.0);
+#ifdef POINT_LIGHTS
+  for (int i = 0; i < uLightCount; ++i) {
+    vec3 toLight = uLightPos[i] - vWorld;
+    float d = length(toLight);
+    float fall = clamp(1.0 - d / uLightRange[i], 0.0, 1.0);
+    light += uLightColor[i] * (fall * fall * max(dot(n, toLight / max(d, 1e-4)), 0.0));
   }
+#endif
+  rgb *= light;
+#endif
   rgb += uEmissive;
-  if (uFog == 1) {
-    float d = length(vWorld - uCameraPos);
-    float f = clamp((d - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
-    // Additive surfaces fade to nothing rather than to the fog colour.
-    rgb = mix(rgb, uAdditive == 1 ? vec3(0.0) : uFogColor, f);
-  }
+#ifdef FOG
+  float d = length(vWorld - uCameraPos);
+  float f = clamp((d - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+  // Additive surfaces fade to nothing rather than to the fog colour.
+  rgb = mix(rgb, uFogColor * (1.0 - uAdditive), f);
+#endif
   outColor = vec4(rgb, c.a);
 }
 )";
@@ -131,6 +131,24 @@ void main() {
   else c = mix(uHorizon, uGround, clamp(-dir.y * 4.0, 0.0, 1.0));
   outColor = vec4(c, 1.0);
 }
+)";
+
+// The 3D scene's smaller target stretched over the framebuffer: one
+// full-screen triangle, filtered.
+inline constexpr const char* kUpscaleVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+  vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
+  vUv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kUpscaleFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+out vec4 outColor;
+void main() { outColor = vec4(texture(uScene, vUv).rgb, 1.0); }
 )";
 
 inline constexpr const char* kOverlayVertex = R"(#version 330 core
