@@ -457,9 +457,8 @@ autopilot::Clearance Autopilot::CastAhead(const engine::Transform& body) const {
           continue;
         }
       }
-      if (TraceOn() && degrees == 0.0f && hit.collider && hit.distance < clear.ahead) {
+      if (TraceOn() && degrees == 0.0f && hit.collider && hit.distance < clear.ahead)
         aheadSeen_ = hit.collider->gameObject().Name();
-      }
       return {hit.distance, still, still ? 0.0f : Vec3::Dot(MotionOf(hit.rigidBody), nose)};
     }
     return {1e30f, false, 0.0f};  // nothing within the cast: no limit from it
@@ -524,8 +523,7 @@ void Autopilot::TraceCrash(const autopilot::BikeState& bike) const {
       if (rigidbody_ && c->AttachedRigidBody() == rigidbody_) continue;
       const Vec3 at = c->WorldBounds().Center() - bike.position;
       char seen[120];
-      const engine::RigidBody* b = c->AttachedRigidBody();
-      const Vec3 v = b ? b->Velocity() : Vec3::Zero();
+      const Vec3 v = MotionOf(c->AttachedRigidBody());
       std::snprintf(seen, sizeof seen, " %s (%+.1f, %+.1f) moving (%+.1f, %+.1f)", c->gameObject().Name().c_str(),
                     at.x, at.z, v.x, v.z);
       line += seen;

@@ -145,11 +145,11 @@ class Autopilot : public engine::Component {
   float sidestepSide_ = 0.0f; // +1 right, -1 left
   float traceIn_ = 0.0f;      // seconds to the next trace line (SR_AUTOPILOT_TRACE)
   std::string traceNote_;     // what the trace line says of the suspect
-  std::vector<autopilot::Mover> traffic_;
+  std::vector<autopilot::Mover> traffic_;  // the cars near the bike this frame, tailing
   std::vector<const engine::RigidBody*> trafficBodies_;  // each one's body
-  mutable float squeezeAt_ = 1e30f;
-  mutable std::string traceCars_;  // metres to a standing car the trail passes close by
-  std::vector<std::pair<const engine::GameObject*, engine::Vec3>> carsSeen_;
+  std::vector<std::pair<const engine::GameObject*, engine::Vec3>> carsSeen_;  // where each was last frame
+  mutable float squeezeAt_ = 1e30f;  // metres to a standing car the trail passes close by
+  mutable std::string traceCars_;    // the standing cars the casts met and how far off the trail, for the trace
   float yieldSpeed_ = 1e30f;  // the speed crossing traffic allows
   float heldUpFor_ = 0.0f;    // seconds held up behind slower traffic on the trail
   mutable std::string aheadSeen_;  // what the forward cast met, for the trace
