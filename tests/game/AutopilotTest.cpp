@@ -25,6 +25,7 @@
 #include "game/autopilot/AutopilotGoals.h"
 #include "game/autopilot/FollowController.h"
 #include "game/autopilot/LaneRoutePlanner.h"
+#include "game/autopilot/RamCycle.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "missions/MissionManager.h"
@@ -967,4 +968,91 @@ TEST_F(AutoplayRunTest, APopupIsAnsweredNoWhereThereIsAChoice) {
   Step(70);
   EXPECT_EQ(yes, 1);
   EXPECT_EQ(no, 1);
+}
+
+// The ramming cycle: a hit, a run-up's length of dropping back (let go ahead
+// if the car drives on, straight back out if it stands), and the next charge.
+TEST(RamCycleTest, EachHitIsFollowedByARunUpAndTheNextCharge) {
+  using autopilot::RamCycle;
+  const float dt = 1.0f / 60.0f;
+  struct Case {
+    const char* name;
+    Vec3 suspectVelocity;
+    bool pressedOnly;  // the hit shows as standing pressed against it, not as damage
+    bool roadBehind;
+    float expectThrottle;  // while dropping back at 10 m/s (reversing: -1)
+    bool endsAtRunUp;      // the drop-back lasts until the run-up's length
+  };
+  const Case cases[] = {
+      {"a car that drives on is let go ahead", {0, 0, 12}, false, true, -0.5f, true},
+      {"a standing car is backed away from", {0, 0, 0}, false, true, -1.0f, true},
+      {"a push the damage did not show is a hit too", {0, 0, 0}, true, true, -1.0f, true},
+      {"no road behind: the reverse ends at once", {0, 0, 0}, false, false, -1.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RamCycle ram;
+    BikeState bike;
+    bike.position = {0, 0, 0};
+    bike.speed = 10.0f;
+    const Vec3 suspect{0, 0, 3.5f};
+    float damage = 0.0f;
+    // Charging: nothing happens until a hit.
+    for (int f = 0; f < 30; ++f) ram.Update(bike, suspect, c.suspectVelocity, damage, true, dt);
+    EXPECT_EQ(ram.Current(), RamCycle::Phase::Charge);
+    if (c.pressedOnly) {
+      bike.speed = 0.0f;
+      for (int f = 0; f < 45 && !ram.DroppingBack(); ++f) ram.Update(bike, suspect, c.suspectVelocity, damage, true, dt);
+    } else {
+      damage = 60.0f;
+      ram.Update(bike, suspect, c.suspectVelocity, damage, true, dt);
+    }
+    ASSERT_TRUE(ram.DroppingBack());
+    EXPECT_EQ(ram.Hits(), 1);
+    bike.speed = 10.0f;
+    const autopilot::DriveCommand cmd = ram.DropBackCommand(bike);
+    EXPECT_FLOAT_EQ(cmd.throttle, c.expectThrottle);
+    EXPECT_FLOAT_EQ(cmd.steer, 0.0f);
+    // The gap opens a metre a frame-step: the charge starts again at the run-up's length.
+    bool started = false;
+    float gapAtStart = 0.0f;
+    for (int f = 0; f < 60 && !started; ++f) {
+      bike.position.z -= 0.5f;
+      bike.speed = -5.0f;
+      ram.Update(bike, suspect, c.suspectVelocity, damage, c.roadBehind, dt);
+      started = ram.ChargeStarted();
+      gapAtStart = suspect.z - bike.position.z;
+    }
+    ASSERT_TRUE(started);
+    if (c.endsAtRunUp)
+      EXPECT_GE(gapAtStart, RamCycle::kRunUp);
+    else
+      EXPECT_LT(gapAtStart, 5.0f);
+    EXPECT_EQ(ram.Current(), RamCycle::Phase::Charge);
+    // The same damage seen again is no new hit.
+    ram.Update(bike, suspect, c.suspectVelocity, damage, true, dt);
+    EXPECT_EQ(ram.Hits(), 1);
+  }
+}
+
+// A charge that keeps the bike going round in one spot is backed out of,
+// and a crash ends a drop-back (the next run starts where the rider is put).
+TEST(RamCycleTest, CirclingIsBackedOutOfAndACrashStartsAfresh) {
+  using autopilot::RamCycle;
+  const float dt = 1.0f / 60.0f;
+  RamCycle ram;
+  BikeState bike;
+  bike.speed = 5.0f;
+  const Vec3 suspect{0, 0, 300};
+  for (int f = 0; f < 60 * 10 && !ram.DroppingBack(); ++f) {
+    const float a = f * dt;
+    bike.position = {6.0f * std::cos(a), 0, 6.0f * std::sin(a)};
+    ram.Update(bike, suspect, Vec3::Zero(), 0.0f, true, dt);
+  }
+  ASSERT_TRUE(ram.DroppingBack());
+  EXPECT_EQ(ram.Hits(), 0);
+  EXPECT_FLOAT_EQ(ram.DropBackCommand(bike).throttle, -1.0f);
+  bike.crashed = true;
+  ram.Update(bike, suspect, Vec3::Zero(), 0.0f, true, dt);
+  EXPECT_EQ(ram.Current(), RamCycle::Phase::Charge);
 }

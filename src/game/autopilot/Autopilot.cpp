@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "controls/ControlBindings.h"
 #include "controls/InputManager.h"
@@ -40,6 +41,10 @@ constexpr float kSuspectDriftClose = 3.0f;
 constexpr float kCloseIn = 35.0f;
 // Seconds ahead of the suspect a ram aims.
 constexpr float kRamLead = 0.4f;
+// Backing away from a rammed car, the road must go on this far behind the
+// bike (the streets' mesh within the slack of that point), or it stops there.
+constexpr float kRoadBehind = 4.0f;
+constexpr float kRoadBehindSlack = 1.0f;
 // Side casts turn this far off the nose, degrees.
 constexpr float kSideCastAngle = 20.0f;
 // Game seconds between the siren's tone changes while it is on; in free ride
@@ -265,9 +270,11 @@ void Autopilot::TrackSuspect(MissionKind kind, const Vec3& position, const Vec3&
   if (kind_ != kind) {
     needRoute_ = true;
     follow_.Reset();
+    ram_.Reset();
   }
   kind_ = kind;
   suspectVelocity_ = velocity;
+  suspectPosition_ = position;
   suspectBody_ = body;
   if (Tails(kind)) {
     // Its trail is the route (RideTail).
@@ -282,6 +289,14 @@ void Autopilot::TrackSuspect(MissionKind kind, const Vec3& position, const Vec3&
   const bool close = Vec3::Distance(lastBikePosition_, position) < kCloseIn;
   const float drift = close ? kSuspectDriftClose : kSuspectDrift;
   if (route.empty() || autopilot::FlatDistance(route.back(), goal_) > drift) needRoute_ = true;
+}
+
+bool Autopilot::RoadBehind(const autopilot::BikeState& bike) const {
+  auto* nav = world().GetSystem<engine::NavigationSystem>();
+  if (!nav) return true;  // no streets to tell by: the stuck check ends a reverse into a wall
+  engine::NavHit hit;
+  const Vec3 behind = bike.position - autopilot::Flat(bike.forward).Normalized() * kRoadBehind;
+  return nav->Active().FindNearestPoint(behind, kStreetSnap, hit) && autopilot::FlatDistance(hit.position, behind) < kRoadBehindSlack;
 }
 
 void Autopilot::SetLaneNetwork(const TrafficLaneManager::MapTrafficData* map) {
@@ -335,6 +350,7 @@ void Autopilot::ReadMission() {
       NavAgentTest* suspect = mission->ActiveAIVehicle.Get();
       if (!suspect) break;
       const Vec3 velocity = suspect->SelfRigidbody ? suspect->SelfRigidbody->Velocity() : Vec3::Zero();
+      SetSuspectDamage(suspect->DamageAmount);
       TrackSuspect(static_cast<MissionKind>(static_cast<int>(mission->MissionType)), suspect->transform().Position(),
                    velocity, SuspectWayAhead(*suspect), suspect->SelfRigidbody);
       if (TraceOn()) {
@@ -829,6 +845,12 @@ void Autopilot::Update() {
     driver_.SetSpeedCap(std::min(gapSpeed, std::min(yieldSpeed_, squeeze)));
   }
   autopilot::DriveCommand cmd = driver_.Update(bike, clear, dt);
+  if (kind_ == MissionKind::FollowDestroy) {
+    // After each hit a run-up, then the next hit at speed.
+    ram_.Update(bike, suspectPosition_, suspectVelocity_, suspectDamage_, !ram_.Reversing() || RoadBehind(bike), dt);
+    if (ram_.DroppingBack()) cmd = ram_.DropBackCommand(bike);
+    if (ram_.ChargeStarted()) needRoute_ = true;
+  }
   if (Tails(kind_)) {
     // Held up nose to something on the suspect's trail (a car it knocked
     // aside): the trail is ridden a lane's width to the freer side for a
@@ -872,7 +894,8 @@ void Autopilot::Update() {
   }
   Apply(cmd);
   if (!crashed || tapping_) PressShortcuts(dt);
-  if (Tails(kind_) && TraceOn() && (traceIn_ -= dt) <= 0.0f) {
+  const bool ramTrace = kind_ == MissionKind::FollowDestroy;
+  if ((Tails(kind_) || ramTrace) && TraceOn() && (traceIn_ -= dt) <= 0.0f) {
     traceIn_ = 0.5f;
     char line[200];
     std::snprintf(line, sizeof line,
@@ -881,6 +904,15 @@ void Autopilot::Update() {
                   driver_.BendSpeed(), std::min(yieldSpeed_, 999.0f), std::min(clear.ahead, 999.0f), last_.throttle, last_.steer,
                   last_.boost > 0.5f ? " boost" : "", bike.crashed ? " crashed" : "",
                   driver_.Reversing() ? " reversing" : "");
+    if (ramTrace) {
+      std::snprintf(line + std::strlen(line), sizeof line - std::strlen(line), "ram %s hits %d, %.1f m",
+                    ram_.DroppingBack() ? "dropping back" : "charging", ram_.Hits(),
+                    Vec3::Distance(bike.position, suspectPosition_));
+      std::string way;
+      const auto& pts = driver_.RoutePoints();
+      for (size_t i = 0; i < pts.size() && i < 6; ++i) way += " (" + std::to_string(int(pts[i].x)) + "," + std::to_string(int(pts[i].z)) + ")";
+      engine::Log::Info(line + traceNote_ + " route" + way + " n=" + std::to_string(pts.size()) + " left " + std::to_string(int(driver_.RemainingDistance())));
+    } else
     engine::Log::Info(line + follow_.Describe(autopilot::FollowBand(kind_), Vec3::Distance(bike.position, goal_),
                                               bike.position) + traceNote_ +
                       (clear.ahead < 100.0f ? " ahead: " + aheadSeen_ : std::string()) + traceCars_);

@@ -26,6 +26,7 @@
 #include "game/autopilot/AutopilotDriver.h"
 #include "game/autopilot/AutopilotGoals.h"
 #include "game/autopilot/FollowController.h"
+#include "game/autopilot/RamCycle.h"
 #include "game/autopilot/LaneRoutePlanner.h"
 #include "traffic/TrafficLaneManager.h"
 
@@ -69,6 +70,10 @@ class Autopilot : public engine::Component {
   void TrackSuspect(autopilot::MissionKind kind, const engine::Vec3& position, const engine::Vec3& velocity,
                     const std::vector<engine::Vec3>& ahead = {}, const engine::RigidBody* body = nullptr);
   autopilot::MissionKind Kind() const { return kind_; }
+  // A ramming mission's suspect's damage so far: a rise is a hit, and the
+  // bike drops back for the next run.
+  void SetSuspectDamage(float damage) { suspectDamage_ = damage; }
+  const autopilot::RamCycle& Ram() const { return ram_; }
 
   // The lane network to plan on; by default the traffic manager's active map.
   void SetLaneNetwork(const TrafficLaneManager::MapTrafficData* map);
@@ -106,6 +111,8 @@ class Autopilot : public engine::Component {
   std::vector<autopilot::Obstacle> PropsAlong(const std::vector<engine::Vec3>& route) const;
   // Tailing and escorting: the route along the suspect's trail and the speed that holds the gap.
   void RideTail(const autopilot::BikeState& bike, float dt);
+  // Whether the streets go on behind the bike (backing out after a ram).
+  bool RoadBehind(const autopilot::BikeState& bike) const;
   void Apply(const autopilot::DriveCommand& cmd);
   void HoldButton(const char* logicalButton, bool down);
   // The siren and the camera angle, pressed on their keys as a player does:
@@ -119,6 +126,9 @@ class Autopilot : public engine::Component {
   engine::Vec3 goal_;
   bool stopAtGoal_ = true;
   engine::Vec3 suspectVelocity_;
+  engine::Vec3 suspectPosition_;
+  float suspectDamage_ = 0.0f;
+  autopilot::RamCycle ram_;
   std::vector<engine::Vec3> pickups_;
   engine::Vec3 nextPickup_;  // the one after the pickup ridden for
   unsigned seed_ = 1;
