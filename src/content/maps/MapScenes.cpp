@@ -153,9 +153,14 @@ engine::GameObject* MapScenes::BuildBase(engine::World& world, const PreparedMap
   const MapGeometry& geometry = prepared.geometry;
   engine::GameObject* city3d = world.CreateObject("City", &root->transform());
   const auto ground = std::make_shared<engine::Mesh>(geometry.ground);
-  const SolidData groundSolid = SolidData::Of(ground);
-  AddRenderer(world, &city3d->transform(), "Ground", ground, prepared.solid, {},
-              world::GameLayers::kDefault, nullptr, &groundSolid);
+  AddRenderer(world, &city3d->transform(), "Ground", ground, prepared.solid, {}, world::GameLayers::kDefault, nullptr);
+  // Solid boxes under it, not its mesh: see MapGeometry::groundBoxes.
+  for (const MapGeometry::Box& b : geometry.groundBoxes) {
+    engine::GameObject* slab = world.CreateObject("Ground", &city3d->transform());
+    slab->SetLayer(world::GameLayers::kDefault);
+    slab->transform().SetPosition(b.centre);
+    slab->AddComponent<engine::BoxCollider>(b.size);
+  }
   if (!geometry.water.positions.empty()) {
     AddRenderer(world, &root->transform(), "Water", std::make_shared<engine::Mesh>(geometry.water), prepared.water, {},
                 world::GameLayers::kWater, world::kWaterTag);
