@@ -30,6 +30,7 @@
 #include "traffic/TrafficLaneManager.h"
 #include "vehicles/BikeAnimation.h"
 #include "vehicles/BikeControl.h"
+#include "vehicles/UnfreezeManager.h"
 #include "vehicles/VehicleHandler.h"
 #include "vehicles/VehicleManager.h"
 #include "world/MapContents.h"
@@ -101,12 +102,17 @@ engine::Routine GameManager::LoadMaps() {
       if (load->failed) engine::Log::Error("the map scene Map" + std::to_string(map) + " could not be loaded");
     }
     // Only the active map is live: a freshly loaded city waits switched off.
-    if (map < static_cast<int>(MapObjects.size()) && MapObjects[map]) MapObjects[map]->SetActive(false);
+    if (map < static_cast<int>(MapObjects.size()) && MapObjects[map]) {
+      MapObjects[map]->SetActive(false);
+      // Its props (hidden since they were made) join the props the game shows in play.
+      if (UnfreezeManager* props = UnfreezeManager::Instance) props->PropRoots.emplace_back(MapObjects[map]);
+    }
     // The free-ride spawn comes with the map unless the scene named one.
     if (static_cast<int>(SpawnPositions.FreeplaySpawns.size()) <= map) SpawnPositions.FreeplaySpawns.resize(map + 1, nullptr);
     if (!SpawnPositions.FreeplaySpawns[map])
       if (MapContents* contents = MapContents::Find(world(), map)) SpawnPositions.FreeplaySpawns[map] = contents->FreeplaySpawn;
   }
+  if (UnfreezeManager* props = UnfreezeManager::Instance) props->PopulateList();
   co_await engine::NextFrame();
   // A level entered while the maps loaded has already chosen its map.
   co_await ActivateMap(levelActive_ ? ActiveMapID : 0);
@@ -327,6 +333,13 @@ engine::Routine GameManager::LevelEntry() {
   // over frames; it would fall through a part not yet on), and the traffic
   // fill needs SetMap to have handed the map to the traffic manager.
   while (setMap_.IsRunning()) co_await engine::NextFrame();
+  // The props stand where they were placed, frozen, whatever the last ride
+  // knocked over (a map kept on between levels is not switched on again),
+  // and are seen in play only.
+  if (UnfreezeManager* props = UnfreezeManager::Instance) {
+    props->ResetAllPhysicalObjects();
+    props->ShowAllPhysicalObjects();
+  }
 
   if (VehicleData* vehicle = ActiveVehicle()) {
     if (vehicle->Container) vehicle->Container->SetActive(true);
@@ -398,6 +411,8 @@ void GameManager::CleanupLevel() {
     missions->IsActiveInMission = false;
   }
   if (TrafficLaneManager::Instance) TrafficLaneManager::Instance->DespawnAllTraffic();
+  // Off screen the untouched props leave the physics world (no cost in the menus).
+  if (UnfreezeManager::Instance) UnfreezeManager::Instance->HideAllPhysicalObjects();
   if (TouchJoystick::Instance) TouchJoystick::Instance->ResetPosition();
   if (InputManager* input = InputManager::Instance) {
     input->SetAxis("Vertical_TouchInput", 0.0f);

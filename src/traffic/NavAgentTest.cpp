@@ -838,6 +838,15 @@ void NavAgentTest::OnTriggerEnter(engine::Collider& other) {
 
 void NavAgentTest::OnCrash(const engine::Collision& collision) {
   if (!collision.gameObject || !InLayers(RayHitLayers, *collision.gameObject)) return;
+  // A burst of contacts with one thing (a rammed car, a bike and its rider)
+  // is one crash: only the first within the repeat time counts.
+  const engine::Transform* root = collision.gameObject->transform().Root();
+  const float now = world().time().time;
+  std::erase_if(recentCrashes_, [&](const RecentCrash& c) { return now - c.time >= kCrashRepeatTime; });
+  const bool repeat = std::any_of(recentCrashes_.begin(), recentCrashes_.end(),
+                                  [&](const RecentCrash& c) { return c.root == root; });
+  if (repeat) return;
+  recentCrashes_.push_back({root, now});
   DamageAmount += engine::Clamp(collision.relativeVelocity.Length(), 30.0f, 75.0f);
   const float target = CachedMissionData ? CachedMissionData->TargetDamage : 0.0f;
   if (target > 0.0f && !smokeOn_ && DamageAmount / target > 0.8f) {

@@ -222,6 +222,15 @@ class NavAgentTest : public engine::Component {
   engine::Vec3 lastPosition_;
   bool hasLastPosition_ = false;
   bool smokeOn_ = false;
+  // The last crashes by what was hit (its root object) and when: one knock
+  // makes a burst of contacts (the bike, then every limb of its thrown rider,
+  // a body bouncing on its springs), and counts once.
+  struct RecentCrash {
+    const engine::Transform* root;
+    float time;
+  };
+  std::vector<RecentCrash> recentCrashes_;
+  static constexpr float kCrashRepeatTime = 1.0f;
   bool stopping_ = false;  // the route says stop: keep the brakes on
   // The leg of the path being driven (for the lane shift and the kerb).
   bool hasLeg_ = false;

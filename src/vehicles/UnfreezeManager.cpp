@@ -12,15 +12,27 @@ void UnfreezeManager::OnDestroy() {
 }
 
 void UnfreezeManager::PopulateList() {
-  UnfreezeRigidbodies = gameObject().GetComponentsInChildren<UnfreezeOnCollision>(true);
+  UnfreezeRigidbodies.clear();
+  auto collect = [this](const engine::GameObject& root) {
+    for (UnfreezeOnCollision* u : root.GetComponentsInChildren<UnfreezeOnCollision>(true))
+      UnfreezeRigidbodies.emplace_back(u);
+  };
+  collect(gameObject());
+  for (const engine::Ref<engine::GameObject>& root : PropRoots)
+    if (root && root.Get() != &gameObject()) collect(*root);
 }
 
 void UnfreezeManager::HideAllPhysicalObjects() {
-  for (UnfreezeOnCollision* u : UnfreezeRigidbodies)
+  for (const engine::Ref<UnfreezeOnCollision>& u : UnfreezeRigidbodies)
     if (u) u->Hide();
 }
 
 void UnfreezeManager::ShowAllPhysicalObjects() {
-  for (UnfreezeOnCollision* u : UnfreezeRigidbodies)
+  for (const engine::Ref<UnfreezeOnCollision>& u : UnfreezeRigidbodies)
     if (u) u->Show();
+}
+
+void UnfreezeManager::ResetAllPhysicalObjects() {
+  for (const engine::Ref<UnfreezeOnCollision>& u : UnfreezeRigidbodies)
+    if (u) u->ResetObj(false);
 }

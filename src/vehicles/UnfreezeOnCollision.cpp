@@ -6,14 +6,23 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/MeshRenderer.h"
+#include "vehicles/UnfreezeManager.h"
 
 void UnfreezeOnCollision::Awake() {
   SelfRigidbody = gameObject().GetComponent<engine::RigidBody>();
-  SelfRenderer = gameObject().GetComponentInChildren<engine::MeshRenderer>();
+  SelfRenderers = gameObject().GetComponentsInChildren<engine::MeshRenderer>(true);
+  SelfRenderer = SelfRenderers.empty() ? nullptr : SelfRenderers.front();
   SelfCollider = gameObject().GetComponent<engine::Collider>();
   SpawnPosition = transform().Position();
   SpawnRotation = transform().Rotation();
-  Hide();
+  // Hidden until the game shows it; a scene with no unfreeze manager to do
+  // that (the map viewer, the ride scene, model shots) leaves it in sight.
+  if (UnfreezeManager::Instance) Hide();
+  // The bike's touch lets the body go inside the physics step that finds it,
+  // so the bike meets a light prop and not a frozen wall; the rest of the
+  // hit (gravity, interpolation, triggered) follows in OnCollisionEnter.
+  if (SelfRigidbody)
+    SelfRigidbody->SetReleaseOnContact([](const engine::Collider& other) { return other.gameObject().CompareTag("Player"); });
   ResetObj(true);
 }
 
@@ -29,9 +38,14 @@ void UnfreezeOnCollision::ResetObj(bool InitCall) {
     SelfRigidbody->SetSolverIterations(1);
     SelfRigidbody->SetSolverVelocityIterations(1);
   } else {
+    // A frozen prop is drawn where it stands: with interpolation off the
+    // body's teleport moves the transform too, and nothing of the drawn
+    // pose between the last two steps is carried over.
+    SelfRigidbody->SetInterpolate(false);
+    SelfRigidbody->SetPosition(SpawnPosition);
+    SelfRigidbody->SetRotation(SpawnRotation);
     SelfRigidbody->SetVelocity(engine::Vec3::Zero());
     SelfRigidbody->SetAngularVelocity(engine::Vec3::Zero());
-    transform().SetPositionAndRotation(SpawnPosition, SpawnRotation);
   }
   SelfRigidbody->Sleep();
 }
@@ -68,9 +82,9 @@ void UnfreezeOnCollision::OnBecameInvisible() {
 }
 
 void UnfreezeOnCollision::Hide() {
-  if (SelfRenderer) SelfRenderer->SetEnabled(false);
+  for (engine::MeshRenderer* r : SelfRenderers) r->SetEnabled(false);
 }
 
 void UnfreezeOnCollision::Show() {
-  if (SelfRenderer) SelfRenderer->SetEnabled(true);
+  for (engine::MeshRenderer* r : SelfRenderers) r->SetEnabled(true);
 }

@@ -2,6 +2,8 @@
 // hits it, then falls and tumbles; it can be put back and hidden or shown.
 #pragma once
 
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -14,7 +16,10 @@ class RigidBody;
 class UnfreezeOnCollision : public engine::Component {
  public:
   engine::RigidBody* SelfRigidbody = nullptr;
-  engine::MeshRenderer* SelfRenderer = nullptr;
+  engine::MeshRenderer* SelfRenderer = nullptr;  // the first of its renderers
+  // Every renderer on the prop and its parts: a prop built of several parts
+  // is hidden and shown whole.
+  std::vector<engine::MeshRenderer*> SelfRenderers;
   engine::Collider* SelfCollider = nullptr;
   engine::Vec3 SpawnPosition;
   engine::Quat SpawnRotation;

@@ -6,6 +6,9 @@
 #include <cmath>
 
 #include "engine/core/Transform.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/nav/NavPath.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/ui/Label.h"
@@ -17,6 +20,8 @@
 #include "game/GameFlowFixture.h"
 #include "traffic/LaneBezierHandler.h"
 #include "traffic/TrafficLaneManager.h"
+#include "vehicles/UnfreezeManager.h"
+#include "vehicles/UnfreezeOnCollision.h"
 #include "vehicles/VehicleManager.h"
 
 namespace game_tests {
@@ -224,6 +229,51 @@ TEST_F(GameFlow, LeavingALevelTwiceIsHarmless) {
   game().CleanupLevel();            // the failure screen's hook, again
   EXPECT_EQ(world().time().timeScale, 0.5f);
   EXPECT_FALSE(game().IsLevelActive());
+}
+
+// The cities' props are seen in play only, and a prop the last ride knocked
+// over stands frozen at its place again when the level is entered anew (the
+// map stays on between the two rides, so nothing switches it on again).
+TEST_F(GameFlow, PropsShowInPlayHideInTheMenusAndStandAgainOnReentry) {
+  EnterFreeRide(0);
+  UnfreezeManager* props = UnfreezeManager::Instance;
+  ASSERT_NE(props, nullptr);
+  UnfreezeOnCollision* cone = nullptr;
+  size_t inMap0 = 0;
+  for (const engine::Ref<UnfreezeOnCollision>& u : props->UnfreezeRigidbodies) {
+    if (!u->gameObject().ActiveInHierarchy()) continue;
+    ++inMap0;
+    if (!cone && u->gameObject().Name() == "Cone") cone = u.Get();
+  }
+  ASSERT_NE(cone, nullptr);
+  EXPECT_EQ(inMap0, game().MapObjects[0]->GetComponentsInChildren<UnfreezeOnCollision>().size());
+  EXPECT_LT(inMap0, props->UnfreezeRigidbodies.size()) << "both maps' props are listed";
+  for (engine::MeshRenderer* r : cone->SelfRenderers) EXPECT_TRUE(r->Enabled());
+
+  // The bike knocks it (these test cities have no ground: it falls away).
+  engine::Collision hit;
+  hit.gameObject = VehicleManager::Instance->GetActiveVehicle()->Container;
+  ASSERT_TRUE(hit.gameObject->CompareTag("Player"));
+  cone->OnCollisionEnter(hit);
+  Step(30);
+  ASSERT_TRUE(cone->HasTriggered);
+  EXPECT_GT(engine::Vec3::Distance(cone->transform().Position(), cone->SpawnPosition), 0.5f);
+
+  ASSERT_TRUE(Press(BT::PauseGame));
+  ASSERT_TRUE(WaitForTop(ScreenType::Pause));
+  ASSERT_TRUE(Press(BT::GoMainMenu));
+  ASSERT_TRUE(WaitForTop(ScreenType::BikeSelect));
+  for (engine::MeshRenderer* r : cone->SelfRenderers) EXPECT_FALSE(r->Enabled());
+
+  screens().SetScreen(ScreenType::LevelSelect, true, true);
+  ASSERT_TRUE(WaitForTop(ScreenType::LevelSelect));
+  ASSERT_TRUE(Press(BT::StartGameMap1));
+  ASSERT_TRUE(WaitForTop(ScreenType::Ingame));
+  EXPECT_FALSE(cone->HasTriggered);
+  EXPECT_FALSE(cone->SelfRigidbody->UseGravity());
+  EXPECT_EQ(cone->SelfRigidbody->Constraints(), engine::kFreezeAll);
+  EXPECT_LT(engine::Vec3::Distance(cone->transform().Position(), cone->SpawnPosition), 1e-3f);
+  for (engine::MeshRenderer* r : cone->SelfRenderers) EXPECT_TRUE(r->Enabled());
 }
 
 TEST_F(GameFlow, TheMissionsPromptWaitsWhilePausedAndPromptsNeverReplaceEachOther) {

@@ -294,6 +294,33 @@ TEST_F(PursuitDriver, EveryRamAddsItsSpeedClampedAndSmokeShowsNearTheEnd) {
   EXPECT_EQ(car->TotalWorldCollisions, 4);
 }
 
+// One knock is a burst of contacts: the bike, then the limbs of its rider
+// thrown onto the car. It counts once; the same bike ramming again a while
+// later counts again, and another vehicle in the same moment counts too.
+TEST_F(PursuitDriver, ABurstOfContactsWithOneThingIsOneCrash) {
+  Mission(Types::FollowDestroy, 1000.0f);
+  NavAgentTest* car = Suspect({{0, 0, 0}, {0, 0, 50}});
+  Contact bike(world(), world::GameLayers::kPlayer, 20);
+  std::vector<engine::Collision> limbs;
+  for (const char* name : {"Chest", "LowerArmL", "ShinR"}) {
+    engine::GameObject* limb = world().CreateObject(name, &bike.other->transform());
+    limb->SetLayer(world::GameLayers::kPlayer);
+    engine::Collision c;
+    c.gameObject = limb;
+    c.relativeVelocity = {8, 0, 0};
+    limbs.push_back(c);
+  }
+  car->OnCollisionEnter(bike.collision);
+  for (const engine::Collision& c : limbs) car->OnCollisionEnter(c);
+  EXPECT_NEAR(car->DamageAmount, 30.0f, 1e-3f) << "the bike and its rider are one crash";
+  Contact other(world(), world::GameLayers::kAI, 50);
+  car->OnCollisionEnter(other.collision);
+  EXPECT_NEAR(car->DamageAmount, 80.0f, 1e-3f) << "a car hitting it at the same moment is another";
+  Step(75);
+  car->OnCollisionEnter(limbs[0]);
+  EXPECT_NEAR(car->DamageAmount, 110.0f, 1e-3f) << "a ram a second later is a new crash";
+}
+
 TEST_F(PursuitDriver, RammedByABodyOrDrivenIntoWaterItTakesDamage) {
   Roads({{-15, -20, 15, 200}});
   NavAgentTest* car = Suspect({{0, 0, 0}, {0, 0, 150}});

@@ -4,6 +4,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/MeshBuilder.h"
+#include "vehicles/UnfreezeOnCollision.h"
 #include "world/GameLayers.h"
 
 namespace content {
@@ -27,14 +28,27 @@ engine::GameObject* Root(engine::World& world, const char* name, const Vec3& siz
   body->Sleep();
   return root;
 }
+
+// The last step of every prop: it stands frozen until the player's bike hits
+// it. Added once the parts are there, since it takes their renderers when
+// created (a template built outside a batch creates it at once).
+engine::GameObject* Knockable(engine::GameObject* root) {
+  root->AddComponent<UnfreezeOnCollision>();
+  return root;
+}
 }  // namespace
 
 engine::GameObject* PropModels::Cone(engine::World& world) {
   engine::GameObject* root = Root(world, "Cone", {0.45f, 0.75f, 0.45f}, 3.0f);
+  // A cone is knocked over, never a reason to fall off the bike. Its weight
+  // is in its base, so a push high on it tips it rather than sliding it
+  // along on the bike's nose.
+  root->SetTag("PlayerWontFallOff");
+  root->GetComponent<engine::RigidBody>()->SetCenterOfMass({0, 0.08f, 0});
   ModelKit::Part(*root, "Base", MeshBuilder::Box({0.45f, 0.04f, 0.45f}), ModelKit::Paint(Color::FromRgb(0x222222)), {0, 0.02f, 0});
   ModelKit::Part(*root, "Body", MeshBuilder::Cone(0.18f, 0.03f, 0.7f, 12), ModelKit::Paint(Color::FromRgb(0xff5a10)), {0, 0.39f, 0});
   ModelKit::Part(*root, "Stripe", MeshBuilder::Cone(0.125f, 0.085f, 0.12f, 12), ModelKit::Paint(Color::White()), {0, 0.45f, 0});
-  return root;
+  return Knockable(root);
 }
 
 engine::GameObject* PropModels::Barrier(engine::World& world) {
@@ -45,14 +59,14 @@ engine::GameObject* PropModels::Barrier(engine::World& world) {
     ModelKit::Part(*root, "Stripe", MeshBuilder::Box({0.45f, 0.3f, 0.06f}),
                    ModelKit::Paint(i % 2 ? Color::White() : Color::FromRgb(0xd01818)), {-0.675f + i * 0.45f, 0.85f, 0});
   ModelKit::Part(*root, "Lamp", MeshBuilder::Sphere(0.07f, 8, 6), ModelKit::Glow(Color::FromRgb(0xffb000)), {0.9f, 1.08f, 0});
-  return root;
+  return Knockable(root);
 }
 
 engine::GameObject* PropModels::Bin(engine::World& world) {
   engine::GameObject* root = Root(world, "Bin", {0.66f, 0.96f, 0.66f}, 12.0f);
   ModelKit::Part(*root, "Body", MeshBuilder::Cylinder(0.3f, 0.9f, 12), ModelKit::Paint(Color::FromRgb(0x2f5d3a)), {0, 0.45f, 0});
   ModelKit::Part(*root, "Lid", MeshBuilder::Cylinder(0.33f, 0.06f, 12), ModelKit::Paint(Color::FromRgb(0x1f3d27)), {0, 0.93f, 0});
-  return root;
+  return Knockable(root);
 }
 
 engine::GameObject* PropModels::Bench(engine::World& world) {
@@ -62,7 +76,7 @@ engine::GameObject* PropModels::Bench(engine::World& world) {
   ModelKit::Part(*root, "Seat", MeshBuilder::Box({1.8f, 0.06f, 0.45f}), wood, {0, 0.45f, 0});
   ModelKit::Part(*root, "Back", MeshBuilder::Box({1.8f, 0.4f, 0.05f}), wood, {0, 0.75f, -0.22f}, {-10, 0, 0});
   for (float x : {-0.8f, 0.8f}) ModelKit::Part(*root, "Leg", MeshBuilder::Box({0.06f, 0.45f, 0.45f}), iron, {x, 0.22f, 0});
-  return root;
+  return Knockable(root);
 }
 
 }  // namespace content

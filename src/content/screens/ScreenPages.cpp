@@ -234,7 +234,7 @@ GameObject* BuildPause(World& w, Transform& ui) {
          {{"ResumeButton", "Resume", BT::UnPauseGame, kGo, "arrow_right"},
           {"PauseBikesButton", "Change bike", BT::ShowBikeSelect, kAccent, "icon_handling"},
           {"PauseControlsButton", "Change controls", BT::ChangeControls, kBlue, "icon_acceleration"},
-          {"PauseOptionsButton", "Options", BT::OptionsScreen, kPlain, "frame"},
+          {"PauseOptionsButton", "Options", BT::OptionsScreen, kPlain, "gear"},
           {"MainMenuButton", "Main menu", BT::GoMainMenu, kStop, "arrow_left"}});
   AddButton(page, card->transform(), "PauseMoreButton", "More", BT::MoreGames, {160, 44}, {0, -248}, kPlain);
   return page.root;
@@ -289,7 +289,7 @@ GameObject* BuildLevelSelect(World& w, Transform& ui) {
   AddButton(page, card->transform(), "LevelSelectBikesButton", "Bikes", BT::GoLevelSelect, {250, 58}, {-270, -180},
             kBlue, "icon_handling");
   AddButton(page, card->transform(), "LevelSelectOptionsButton", "Options", BT::OptionsScreen, {250, 58}, {0, -180},
-            kPlain, "frame");
+            kPlain, "gear");
   AddButton(page, card->transform(), "LevelSelectMoreButton", "More", BT::MoreGames, {250, 58}, {270, -180}, kPlain,
             "icon_star");
   return page.root;
@@ -349,7 +349,7 @@ GameObject* BuildMissionSelect(World& w, Transform& ui, const MainSceneManagers&
                                   kPlain, "arrow_left");
   PinTo(back->gameObject().GetComponent<Widget>(), 0, 24, 0, 24);
   ButtonHandler* options = AddButton(page, root, "MissionSelectOptionsButton", "Options", BT::OptionsScreen, {180, 64},
-                                     {}, kPlain, "frame");
+                                     {}, kPlain, "gear");
   PinTo(options->gameObject().GetComponent<Widget>(), 1, 24, 0, 24);
   return page.root;
 }

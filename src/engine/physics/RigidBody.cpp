@@ -51,6 +51,11 @@ void RigidBody::SetConstraints(unsigned constraints) {
   if (state_) system_->Backend().ApplyBodySettings(*state_);
 }
 
+void RigidBody::SetReleaseOnContact(std::function<bool(const Collider& other)> release) {
+  releaseOnContact_ = std::move(release);
+  if (state_) system_->Backend().ApplyBodySettings(*state_);
+}
+
 Vec3 RigidBody::CenterOfMass() const { return state_ ? state_->com : centerOfMass_; }
 
 void RigidBody::SetCenterOfMass(const Vec3& local) {

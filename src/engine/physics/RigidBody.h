@@ -11,6 +11,8 @@
 // heads); position constraints act along world axes.
 #pragma once
 
+#include <functional>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -69,6 +71,13 @@ class RigidBody : public Component {
   void SetDetectCollisions(bool on);
   unsigned Constraints() const { return constraints_; }
   void SetConstraints(unsigned constraints);
+  // A frozen body a touch sets free (a prop standing until it is hit): while
+  // the body has constraints, a contact with a collider `release` accepts
+  // lifts them all and wakes the body inside the step that found the
+  // contact, before it is solved, so the body is met as the light body it is
+  // and not as a wall. The collision is reported after the step as usual.
+  // `release` is asked during the step: it may only look at the collider.
+  void SetReleaseOnContact(std::function<bool(const Collider& other)> release);
   // In the object's local space. Until set, the centre of the colliders.
   Vec3 CenterOfMass() const;
   void SetCenterOfMass(const Vec3& local);
@@ -133,6 +142,7 @@ class RigidBody : public Component {
   bool interpolate_ = false;
   bool detectCollisions_ = true;
   unsigned constraints_ = kConstraintsNone;
+  std::function<bool(const Collider&)> releaseOnContact_;
   bool customCenterOfMass_ = false;
   Vec3 centerOfMass_{0, 0, 0};
   float maxDepenetration_ = 10.0f;

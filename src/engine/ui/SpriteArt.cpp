@@ -129,6 +129,12 @@ void PaintBuiltInSprites(UiAtlas& atlas) {
   add("arrow_right", 64, 0, [&](float px, float py) { return Paint(InPolygon(px, py, arrowRight), white); });
   add("arrow_left", 64, 0, [&](float px, float py) { return Paint(InPolygon(px, py, arrowLeft), white); });
   add("star", 64, 0, [&](float px, float py) { return Paint(InPolygon(px, py, star), white); });
+  // A cog: eight square-ish teeth round a rim, a hole in the middle (settings).
+  add("gear", 64, 0, [&](float px, float py) {
+    const float d = std::sqrt(px * px + py * py), a = std::atan2(py, px);
+    const float rim = std::cos(8.0f * a) > 0.25f ? 0.95f : 0.72f;
+    return Paint(d <= rim && d >= 0.3f, white);
+  });
 
   // Emoticon icons: coloured, drawn at the text's line height.
   const Color gold(1.0f, 0.84f, 0.1f, 1), orange(0.95f, 0.5f, 0.05f, 1), sky(0.35f, 0.75f, 1.0f, 1),

@@ -1,4 +1,5 @@
 // Trigger and collision events, the layer matrix and scene queries.
+#include <algorithm>
 #include <cmath>
 
 #include "PhysicsTestScene.h"
@@ -415,6 +416,46 @@ TEST_F(HitTest, UnfrozenPropFallsAndTumbles) {
   EXPECT_GT(prop->transform().Position().x, 0.5f);   // knocked away
   EXPECT_LT(prop->transform().Position().y, 0.6f);   // fell over onto the ground
   EXPECT_GT(Vec3::Angle(prop->transform().Up(), Vec3::Up()), 45.0f);  // tumbled
+}
+
+// A frozen body that a touch sets free is let go inside the step that finds
+// the contact: the heavy body hitting it keeps nearly all its speed, as
+// against a 20 kg box and not a wall, and only the colliders the release
+// accepts set it free (the other side is met as a wall).
+TEST_F(HitTest, AFrozenBodyReleasedOnContactIsMetAsTheLightBodyItIs) {
+  struct Case {
+    const char* hitter;
+    bool freed;
+  } cases[] = {{"Player", true}, {"Untagged", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hitter);
+    GameObject* prop = Box("Prop", {0, 1.5f, 0}, {0.5f, 1.0f, 0.5f}, 20);
+    auto& rb = *prop->GetComponent<RigidBody>();
+    rb.SetUseGravity(false);
+    rb.SetConstraints(kFreezeAll);
+    rb.SetReleaseOnContact([](const Collider& other) { return other.gameObject().CompareTag("Player"); });
+    rb.Sleep();
+    GameObject* hitter = Box("Hitter", {-3, 1.5f, 0}, {0.5f, 0.5f, 1.0f}, 300);
+    hitter->SetTag(c.hitter);
+    auto& hb = *hitter->GetComponent<RigidBody>();
+    hb.SetUseGravity(false);
+    hb.SetVelocity({12, 0, 0});
+    float slowest = 12;
+    for (int i = 0; i < 25; ++i) {
+      Step(1);
+      slowest = std::min(slowest, hb.Velocity().x);
+    }
+    EXPECT_EQ(rb.Constraints() == kConstraintsNone, c.freed);
+    if (c.freed) {
+      EXPECT_GT(slowest, 10.0f);
+      EXPECT_GT(prop->transform().Position().x, 1.0f);
+    } else {
+      EXPECT_LT(slowest, 1.0f);
+      EXPECT_NEAR(prop->transform().Position().x, 0.0f, 1e-4f);
+    }
+    world().DestroyImmediate(prop);
+    world().DestroyImmediate(hitter);
+  }
 }
 
 // A traffic car on its lane is kinematic and chases its target at 15 per

@@ -417,6 +417,10 @@ void BulletWorld::ApplyBodySettings(BodyState& s) {
   // held by ApplyLocalRotationFreeze around each step.
   b.setAngularFactor((c & kFreezeRotation) == kFreezeRotation ? 0.0f : 1.0f);
   if ((c & kFreezeRotation) == kFreezeRotation) b.setAngularVelocity(btVector3(0, 0, 0));
+  // Bullet asks about each new contact point only of bodies flagged so.
+  const bool askContacts = rb.releaseOnContact_ && c != kConstraintsNone && !rb.IsKinematic();
+  b.setCollisionFlags(askContacts ? b.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK
+                                  : b.getCollisionFlags() & ~btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
   b.setDamping(0, 0);
   UpdateMembership(s);
 }

@@ -87,7 +87,33 @@ uint32_t LayerBitsOf(const ObjectTag* t) {
 
 // ---- construction -----------------------------------------------------------
 
+// A new contact point, found in the narrow phase of a step before the solver
+// runs: a frozen body whose release accepts the other collider is set free
+// here, so this very step solves the contact against a free body.
+bool BulletWorld::ReleaseFrozenOnContact(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int indexA,
+                            const btCollisionObjectWrapper* b, int, int indexB) {
+  const btCollisionObjectWrapper* sides[2] = {a, b};
+  const int indices[2] = {indexA, indexB};
+  for (int i = 0; i < 2; ++i) {
+    const btCollisionObject* self = sides[i]->getCollisionObject();
+    if (!(self->getCollisionFlags() & btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK)) continue;
+    const ObjectTag* tag = TagOf(self);
+    BodyState* s = tag ? tag->body : nullptr;
+    if (!s || !s->owner->releaseOnContact_ || s->owner->constraints_ == kConstraintsNone) continue;
+    const ColliderState* other = BulletWorld::ColliderOf(sides[1 - i]->getCollisionObject(), indices[1 - i]);
+    if (!other || !other->owner || !s->owner->releaseOnContact_(*other->owner)) continue;
+    s->owner->constraints_ = kConstraintsNone;
+    btRigidBody& body = *s->body;
+    body.setLinearFactor(btVector3(1, 1, 1));
+    body.setAngularFactor(1.0f);
+    body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    body.activate(true);
+  }
+  return false;
+}
+
 BulletWorld::BulletWorld() {
+  gContactAddedCallback = &ReleaseFrozenOnContact;
   matrix.fill(0xFFFFFFFFu);
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<FilteringDispatcher>(config_.get(), this);

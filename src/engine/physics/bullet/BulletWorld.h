@@ -210,6 +210,9 @@ class BulletWorld {
   void DispatchEvents();
   void DropPairsOf(ColliderState* c);
   void ApplyLocalRotationFreeze(BodyState& s, float dt);
+  // Bullet's contact-added callback (see RigidBody::SetReleaseOnContact).
+  static bool ReleaseFrozenOnContact(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int partA, int indexA,
+                                     const btCollisionObjectWrapper* b, int partB, int indexB);
 
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
