@@ -29,13 +29,21 @@
 
 using engine::Vec3;
 
-TEST(MapPhysics, RoadRaysHitStreetsEverywhereIncludingAcrossTheEdges) {
+// Map 0 built in a world with physics, its colliders in place.
+class MapPhysics : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.Batch([&] { content::MapScenes::Build(world, 0); });
+    world.Tick(1.0 / 60.0);
+    contents = MapContents::Find(world, 0);
+    ASSERT_NE(contents, nullptr);
+  }
   engine::World world;
-  auto* physics = &engine::PhysicsSystem::Install(world);
-  world.Batch([&] { content::MapScenes::Build(world, 0); });
-  world.Tick(1.0 / 60.0);
-  MapContents* contents = MapContents::Find(world, 0);
-  ASSERT_NE(contents, nullptr);
+  engine::PhysicsSystem* physics = &engine::PhysicsSystem::Install(world);
+  MapContents* contents = nullptr;
+};
+
+TEST_F(MapPhysics, RoadRaysHitStreetsEverywhereIncludingAcrossTheEdges) {
   const engine::LayerMask road = engine::Layers::Bit(world::GameLayers::kRoad);
   const float half = contents->MapSize / 2;
   const Vec3 spawn = contents->FreeplaySpawn->Position();
@@ -82,13 +90,7 @@ TEST(MapPhysics, RoadRaysHitStreetsEverywhereIncludingAcrossTheEdges) {
 // body pushed into it comes back out) and rolls on through the copies past
 // the edge, with no invisible wall at the seam; and a bike-sized box thrown
 // down hard on the same spots ends on the surface, not under the city.
-TEST(MapPhysics, ABallCrossesTheSeamOnRoadAndPavementAtBothStepsWithoutFallingThrough) {
-  engine::World world;
-  auto* physics = &engine::PhysicsSystem::Install(world);
-  world.Batch([&] { content::MapScenes::Build(world, 0); });
-  world.Tick(1.0 / 60.0);
-  MapContents* contents = MapContents::Find(world, 0);
-  ASSERT_NE(contents, nullptr);
+TEST_F(MapPhysics, ABallCrossesTheSeamOnRoadAndPavementAtBothStepsWithoutFallingThrough) {
   const float half = contents->MapSize / 2;
   auto surfaceAt = [&](float x, float z, std::string& name) {
     engine::RaycastHit hit;
