@@ -290,6 +290,61 @@ TEST(AutopilotDriverTest, QueuesBehindACarAndGoesOnWhenItMoves) {
   EXPECT_GT(bike.speed, 10.0f);
 }
 
+// A car comes out of a side street to cross the bike's way just as the bike
+// gets there: watching the crossing, the bike lets it by (slowing, not
+// stopping) and rides on; cars that do not cross its way never slow it.
+TEST(AutopilotDriverTest, LetsACarCrossingItsWayBy) {
+  const float kCrossingZ = 100.0f, kCarSpeed = 15.0f;
+  // Rides up the street with a car crossing it at the junction, the car
+  // setting off at `carX`; the nearest the two come, and the bike's slowest.
+  auto ride = [&](float carX, bool watch, float& slowest, float& passedAt) {
+    TestBike bike;
+    bike.speed = 25.0f;
+    AutopilotDriver driver;
+    driver.SetRideThrough(true);
+    driver.SetRoute(Straight(400.0f));
+    float closest = 1e30f;
+    slowest = 1e30f;
+    passedAt = -1.0f;
+    for (int frame = 0; frame < 60 * 10; ++frame) {
+      const Vec3 car{carX + kCarSpeed * kDt * static_cast<float>(frame), 0, kCrossingZ};
+      driver.SetSpeedCap(watch ? autopilot::CrossTrafficSpeed(driver.RouteAhead(), bike.speed,
+                                                              {{car, {kCarSpeed, 0, 0}}}, driver.Tuning().braking)
+                               : -1.0f);
+      bike.Step(driver.Update(bike.State(), Clearance{}, kDt), kDt);
+      closest = std::min(closest, autopilot::FlatDistance(bike.position, car));
+      slowest = std::min(slowest, bike.speed);
+      if (passedAt < 0.0f && bike.position.z > kCrossingZ) passedAt = static_cast<float>(frame) * kDt;
+    }
+    return closest;
+  };
+  float slowest = 0.0f, passedAt = 0.0f;
+  ride(-1e4f, false, slowest, passedAt);  // no car near: when the bike gets to the junction
+  ASSERT_GT(passedAt, 0.0f);
+  const float carX = -kCarSpeed * passedAt;
+  EXPECT_LT(ride(carX, false, slowest, passedAt), 1.5f);  // blind to it: into its side
+  EXPECT_GT(ride(carX, true, slowest, passedAt), 4.0f);
+  EXPECT_GT(slowest, 8.0f);  // let by on the move
+  EXPECT_GT(passedAt, 0.0f);
+
+  // Nothing to yield to: a car gone by, one that crosses well after the bike
+  // is through, one the bike is too near to stop for and clears first, one
+  // standing, one ahead the same way and one oncoming in the other lane.
+  struct Case { const char* what; Vec3 position, velocity; };
+  const Case cases[] = {
+      {"gone by", {8, 0, 50}, {15, 0, 0}},
+      {"comes long after", {-120, 0, 50}, {15, 0, 0}},
+      {"too near to stop for, cleared first", {-18.5f, 0, 15}, {15, 0, 0}},
+      {"standing across the junction", {-5, 0, 50}, {0.5f, 0, 0}},
+      {"ahead the same way", {0, 0, 40}, {0, 0, 10}},
+      {"oncoming", {-3, 0, 60}, {0, 0, -15}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_GT(autopilot::CrossTrafficSpeed(Straight(400.0f), 25.0f, {{c.position, c.velocity}}, 6.0f), 1e29f);
+  }
+}
+
 namespace {
 // Flat distance along a cast from `from` in `dir` to a box centred at `c`
 // with half sizes `h` (x, z); 60 m when it misses.

@@ -97,6 +97,22 @@ constexpr float kWallOffTrail = 4.0f;
 constexpr float kSuspectAside = 2.0f;
 // More top speed per metre the bike is behind its gap, m/s.
 constexpr float kTailCatchUp = 0.15f;
+// Cars this near, metres, are watched for crossing the bike's way.
+constexpr float kTrafficWatch = 150.0f;
+// A car coming at the bike faster than this, m/s, this many seconds from
+// meeting it, is stepped aside from.
+constexpr float kOncoming = 3.0f;
+constexpr float kOncomingTime = 3.0f;
+// A car standing (below this, m/s) this far or more from the trail, metres,
+// is ridden past; nearer than the squeeze room, slowly (m/s). The part of the
+// trail measured against it runs this far past where the cast meets it.
+constexpr float kStanding = 1.0f;
+constexpr float kCarOffTrail = 1.2f;
+constexpr float kSqueezeRoom = 3.0f;
+constexpr float kSqueezeSpeed = 8.0f;
+constexpr float kCarLength = 6.0f;
+// A car farther than this, metres, from where it was a frame ago was placed afresh.
+constexpr float kCarJump = 5.0f;
 
 // Where the suspect's driver is heading from here: the corners left of its
 // path to the current waypoint, then the waypoints after it.
@@ -400,9 +416,13 @@ autopilot::Clearance Autopilot::CastAhead(const engine::Transform& body) const {
   const float length =
       Tails(kind_) ? std::max(CastLength, top * top / (2.0f * driver_.Tuning().braking) + 2.0f * driver_.Tuning().stopGap)
                    : CastLength;
+  const std::vector<Vec3> ahead = driver_.RouteAhead();
+  squeezeAt_ = 1e30f;
+  traceCars_.clear();
   struct Seen {
     float distance;
     bool still;  // no vehicle: it will not move off
+    float along;  // m/s it moves along the bike's nose
   };
   auto cast = [&](float degrees, const Vec3& from) -> Seen {
     const Vec3 dir = engine::Quat::AngleAxis(degrees, Vec3::Up()) * nose;
@@ -422,11 +442,26 @@ autopilot::Clearance Autopilot::CastAhead(const engine::Transform& body) const {
       if (Tails(kind_) && still && hit.distance > kWallBeyond &&
           autopilot::DistanceToRoute(driver_.RoutePoints(), hit.point) > kWallOffTrail)
         continue;
+      // A car standing in the street that the trail goes by (the suspect
+      // squeezed past it): the bike rides the trail past it too, slowly
+      // where it is tight, instead of stopping nose to it.
+      if (Tails(kind_) && !still && hit.collider && !(suspectInTheWay_ && hit.rigidBody == suspectBody_) &&
+          MotionOf(hit.rigidBody).Length() < kStanding) {
+        const engine::Bounds box = hit.collider->WorldBounds();
+        const float off = box.valid ? autopilot::DistanceToBox(ahead, box.min, box.max, hit.distance + kCarLength)
+                                    : 0.0f;
+        if (TraceOn() && degrees == 0.0f)
+          traceCars_ += " [" + hit.collider->gameObject().Name() + " off " + std::to_string(off) + "]";
+        if (off > kCarOffTrail) {
+          if (off < kSqueezeRoom) squeezeAt_ = std::min(squeezeAt_, hit.distance);
+          continue;
+        }
+      }
       if (TraceOn() && degrees == 0.0f && hit.collider && hit.distance < clear.ahead)
         aheadSeen_ = hit.collider->gameObject().Name();
-      return {hit.distance, still};
+      return {hit.distance, still, still ? 0.0f : Vec3::Dot(MotionOf(hit.rigidBody), nose)};
     }
-    return {1e30f, false};  // nothing within the cast: no limit from it
+    return {1e30f, false, 0.0f};  // nothing within the cast: no limit from it
   };
   // Ahead, three casts across the bike's width: a cone is thinner than the
   // bike, and a single cast down the middle passes it.
@@ -436,11 +471,64 @@ autopilot::Clearance Autopilot::CastAhead(const engine::Transform& body) const {
     if (seen.distance < clear.ahead) {
       clear.ahead = seen.distance;
       clear.aheadStill = seen.still;
+      clear.aheadSpeed = seen.along;
     }
   }
   clear.left = cast(-kSideCastAngle, origin).distance;
   clear.right = cast(kSideCastAngle, origin).distance;
   return clear;
+}
+
+void Autopilot::WatchTraffic(const Vec3& position, float dt) {
+  // Each car's motion is read from where it was a frame ago: far from the
+  // bike a car is moved along its lane without a body's velocity.
+  std::vector<std::pair<const engine::GameObject*, Vec3>> seen;
+  traffic_.clear();
+  trafficBodies_.clear();
+  const TrafficLaneManager* traffic = TrafficLaneManager::Instance;
+  if (!traffic || dt <= 0.0f) {
+    carsSeen_.clear();
+    return;
+  }
+  for (const TrafficLaneManager::CarData& car : traffic->CarObjects) {
+    if (!car.VehicleObj || !car.VehicleObj->ActiveInHierarchy()) continue;
+    if (car.VehicleRigidbody && car.VehicleRigidbody == suspectBody_) continue;
+    const Vec3 at = car.VehicleObj->transform().Position();
+    if (autopilot::FlatDistance(at, position) > kTrafficWatch) continue;
+    seen.push_back({car.VehicleObj, at});
+    const auto was = std::find_if(carsSeen_.begin(), carsSeen_.end(),
+                                  [&](const auto& c) { return c.first == car.VehicleObj; });
+    // A jump (a car placed afresh) is no motion.
+    if (was != carsSeen_.end() && autopilot::FlatDistance(was->second, at) < kCarJump) {
+      traffic_.push_back({at, autopilot::Flat(at - was->second) / dt});
+      trafficBodies_.push_back(car.VehicleRigidbody);
+    }
+  }
+  carsSeen_ = std::move(seen);
+}
+
+Vec3 Autopilot::MotionOf(const engine::RigidBody* body) const {
+  if (!body) return Vec3::Zero();
+  for (size_t k = 0; k < trafficBodies_.size(); ++k)
+    if (trafficBodies_[k] == body) return traffic_[k].velocity;
+  return autopilot::Flat(body->Velocity());
+}
+
+void Autopilot::TraceCrash(const autopilot::BikeState& bike) const {
+  std::string line = "autopilot: crashed at (" + std::to_string(static_cast<int>(bike.position.x)) + ", " +
+                     std::to_string(static_cast<int>(bike.position.z)) + "), beside:";
+  if (const auto* physics = world().GetSystem<engine::PhysicsSystem>())
+    for (const engine::Collider* c : physics->OverlapSphere(bike.position + Vec3::Up() * 0.7f, 4.0f, ObstacleMask,
+                                                            engine::QueryTriggers::Ignore)) {
+      if (rigidbody_ && c->AttachedRigidBody() == rigidbody_) continue;
+      const Vec3 at = c->WorldBounds().Center() - bike.position;
+      char seen[120];
+      const Vec3 v = MotionOf(c->AttachedRigidBody());
+      std::snprintf(seen, sizeof seen, " %s (%+.1f, %+.1f) moving (%+.1f, %+.1f)", c->gameObject().Name().c_str(),
+                    at.x, at.z, v.x, v.z);
+      line += seen;
+    }
+  engine::Log::Info(line);
 }
 
 std::vector<autopilot::Obstacle> Autopilot::PropsAlong(const std::vector<Vec3>& route) const {
@@ -693,6 +781,7 @@ void Autopilot::Update() {
 
   // Back on the bike after a crash: the rider was put down somewhere else.
   if (wasCrashed_ && !crashed) needRoute_ = true;
+  if (!wasCrashed_ && crashed && TraceOn()) TraceCrash(bike);
   wasCrashed_ = crashed;
   if (kind_ == MissionKind::FreeRide && driver_.RemainingDistance() < kTourRenew) needRoute_ = true;
   const float dt = world().time().deltaTime;
@@ -713,11 +802,15 @@ void Autopilot::Update() {
   float gapSpeed = 1e30f;  // the speed that holds the gap, when tailing
   driver_.SetTopSpeed(-1.0f);
   if (Tails(kind_)) {
+    WatchTraffic(bike.position, dt);
     // The mission measures the straight distance; so does the gap.
     const autopilot::GapBand band = autopilot::FollowBand(kind_);
     const float distance = Vec3::Distance(bike.position, goal_);
     gapSpeed = follow_.Speed(band, distance, bike.position);
-    driver_.SetSpeedCap(gapSpeed);
+    // A car about to cross the bike's way (at a junction) is let by: a
+    // rider behind a suspect watches the side streets too.
+    yieldSpeed_ = autopilot::CrossTrafficSpeed(driver_.RouteAhead(), bike.speed, traffic_, driver_.Tuning().braking);
+    driver_.SetSpeedCap(std::min(gapSpeed, yieldSpeed_));
     suspectInTheWay_ = follow_.Closing(bike.position, bike.speed, driver_.Tuning().braking);
     // A suspect on an open road outruns the speed the driver keeps to in
     // town: ride as fast as it goes, and a little more to win back the gap.
@@ -730,6 +823,11 @@ void Autopilot::Update() {
   // driver's backing out after a hit is what sets up the next one.
   const bool ramming = kind_ == MissionKind::FollowDestroy && Vec3::Distance(bike.position, goal_) < CastLength;
   const autopilot::Clearance clear = ramming ? autopilot::Clearance{} : CastAhead(*body);
+  if (Tails(kind_) && squeezeAt_ < 1e29f) {
+    // Through a gap beside a standing car: slowly, braking for it in time.
+    const float squeeze = std::sqrt(kSqueezeSpeed * kSqueezeSpeed + 2.0f * driver_.Tuning().braking * squeezeAt_);
+    driver_.SetSpeedCap(std::min(gapSpeed, std::min(yieldSpeed_, squeeze)));
+  }
   autopilot::DriveCommand cmd = driver_.Update(bike, clear, dt);
   if (Tails(kind_)) {
     // Held up nose to something on the suspect's trail (a car it knocked
@@ -745,8 +843,14 @@ void Autopilot::Update() {
                         clear.ahead < Vec3::Distance(bike.position, goal_) - driver_.Tuning().stopGap &&
                         driver_.TargetSpeed() < gapSpeed - kPassMargin;
     heldUpFor_ = heldUp ? heldUpFor_ + dt : 0.0f;
+    // A car coming at the bike down its line (the suspect went by it on the
+    // wrong side of the street, or swerved round it): out of its way in good
+    // time, not braking to meet it.
+    const float closingOn = std::max(1.0f, bike.speed - clear.aheadSpeed);
+    const bool oncoming = !crashed && !clear.aheadStill && clear.aheadSpeed < -kOncoming &&
+                          clear.ahead < closingOn * kOncomingTime;
     sidestepLeft_ = std::max(0.0f, sidestepLeft_ - dt);
-    if ((blockedFor_ > kBlockedFor || heldUpFor_ > kPassAfter) && sidestepLeft_ <= 0.0f) {
+    if ((blockedFor_ > kBlockedFor || heldUpFor_ > kPassAfter || oncoming) && sidestepLeft_ <= 0.0f) {
       const Vec3 toSuspect = autopilot::Flat(goal_ - bike.position);
       // The side the suspect is on went round it; else the freer side.
       const float across = bike.forward.z * toSuspect.x - bike.forward.x * toSuspect.z;
@@ -772,13 +876,13 @@ void Autopilot::Update() {
     traceIn_ = 0.5f;
     char line[200];
     std::snprintf(line, sizeof line,
-                  "autopilot t=%.1f bike (%.0f, %.0f) %.1f m/s target %.1f bend %.1f ahead %.0f thr %.2f steer %.2f%s%s%s: ",
+                  "autopilot t=%.1f bike (%.0f, %.0f) %.1f m/s target %.1f bend %.1f yield %.0f ahead %.0f thr %.2f steer %.2f%s%s%s: ",
                   world().time().time, bike.position.x, bike.position.z, bike.speed, driver_.TargetSpeed(),
-                  driver_.BendSpeed(), std::min(clear.ahead, 999.0f), last_.throttle, last_.steer,
+                  driver_.BendSpeed(), std::min(yieldSpeed_, 999.0f), std::min(clear.ahead, 999.0f), last_.throttle, last_.steer,
                   last_.boost > 0.5f ? " boost" : "", bike.crashed ? " crashed" : "",
                   driver_.Reversing() ? " reversing" : "");
     engine::Log::Info(line + follow_.Describe(autopilot::FollowBand(kind_), Vec3::Distance(bike.position, goal_),
                                               bike.position) + traceNote_ +
-                      (clear.ahead < 100.0f ? " ahead: " + aheadSeen_ : std::string()));
+                      (clear.ahead < 100.0f ? " ahead: " + aheadSeen_ : std::string()) + traceCars_);
   }
 }

@@ -94,6 +94,13 @@ class Autopilot : public engine::Component {
   bool PlayerTouchedControls() const;
   bool RidingKeyDown(const engine::InputSystem& in) const;
   autopilot::Clearance CastAhead(const engine::Transform& body) const;
+  // The traffic's cars near `position` and how they move, read from the
+  // traffic manager's cars' places this frame and the last.
+  void WatchTraffic(const engine::Vec3& position, float dt);
+  // How a car (its body) moves, flat: as the traffic watch saw it, else its body's velocity.
+  engine::Vec3 MotionOf(const engine::RigidBody* body) const;
+  // What the bike is beside as it crashes, for the trace.
+  void TraceCrash(const autopilot::BikeState& bike) const;
   void Replan(const engine::Vec3& position, const engine::Vec3& forward);
   // The props standing near a route (cones, barriers, benches), to skirt.
   std::vector<autopilot::Obstacle> PropsAlong(const std::vector<engine::Vec3>& route) const;
@@ -138,6 +145,12 @@ class Autopilot : public engine::Component {
   float sidestepSide_ = 0.0f; // +1 right, -1 left
   float traceIn_ = 0.0f;      // seconds to the next trace line (SR_AUTOPILOT_TRACE)
   std::string traceNote_;     // what the trace line says of the suspect
+  std::vector<autopilot::Mover> traffic_;  // the cars near the bike this frame, tailing
+  std::vector<const engine::RigidBody*> trafficBodies_;  // each one's body
+  std::vector<std::pair<const engine::GameObject*, engine::Vec3>> carsSeen_;  // where each was last frame
+  mutable float squeezeAt_ = 1e30f;  // metres to a standing car the trail passes close by
+  mutable std::string traceCars_;    // the standing cars the casts met and how far off the trail, for the trace
+  float yieldSpeed_ = 1e30f;  // the speed crossing traffic allows
   float heldUpFor_ = 0.0f;    // seconds held up behind slower traffic on the trail
   mutable std::string aheadSeen_;  // what the forward cast met, for the trace
   autopilot::DriveCommand last_;

@@ -28,6 +28,60 @@ float SteerAngle(const Vec3& forward, const Vec3& to) {
 }
 }  // namespace
 
+float CrossTrafficSpeed(const std::vector<Vec3>& route, float speed, const std::vector<Mover>& cars, float braking) {
+  // Seconds looked ahead: at least long enough to stop from this speed.
+  const float horizon = std::max(3.0f, std::max(0.0f, speed) / braking + 1.0f);
+  // A car below this speed, m/s, is standing (the casts see it); one whose
+  // way meets the route at less than this sine of an angle runs along it.
+  constexpr float kMoving = 1.5f, kCrossing = 0.45f;
+  // Metres either side of the crossing a car and the bike take up, and the
+  // seconds kept clear of it either way.
+  constexpr float kOccupied = 3.5f, kMargin = 0.5f;
+  // Metres short of the crossing the bike stops.
+  constexpr float kStopShort = 5.0f;
+  const float reach = std::max(0.0f, speed) * horizon + kStopShort;
+  const float pace = std::max(speed, 2.0f);
+  float limit = 1e30f;
+  for (const Mover& car : cars) {
+    const Vec3 v = Flat(car.velocity);
+    const float carSpeed = v.Length();
+    if (carSpeed < kMoving) continue;
+    const Vec3 way = v / carSpeed;
+    float along = 0.0f;
+    for (size_t i = 1; i < route.size() && along < reach; ++i) {
+      const Vec3 d = Flat(route[i] - route[i - 1]);
+      const float length = d.Length();
+      if (length < 1e-3f) continue;
+      const Vec3 dir = d / length;
+      const float cross = dir.x * way.z - dir.z * way.x;
+      if (std::fabs(cross) < kCrossing) {
+        along += length;
+        continue;
+      }
+      // route[i-1] + dir * s = car + way * u, solved for s (along the
+      // segment) and u (along the car's way).
+      const Vec3 r = Flat(car.position - route[i - 1]);
+      const float s = (r.x * way.z - r.z * way.x) / cross;
+      const float u = (r.x * dir.z - r.z * dir.x) / cross;
+      if (s >= 0.0f && s <= length) {
+        const float at = along + s;
+        const float carIn = (u - kOccupied) / carSpeed, carOut = (u + kOccupied) / carSpeed;
+        const float bikeIn = (at - kOccupied) / pace, bikeOut = (at + kOccupied) / pace;
+        const bool meets = carOut > 0.0f && carIn < horizon && bikeIn < carOut + kMargin && bikeOut > carIn - kMargin;
+        const float room = at - kStopShort;
+        const bool clearsFirst = room < speed * speed / (2.0f * braking) && bikeOut < carIn;
+        // Stopping short of it, or riding slow enough to come by once it
+        // is across, whichever lets the bike go faster.
+        const float stop = std::sqrt(2.0f * braking * std::max(0.0f, room));
+        const float after = std::max(0.0f, at - kOccupied) / (carOut + kMargin);
+        if (meets && !clearsFirst) limit = std::min(limit, std::max(stop, after));
+      }
+      along += length;
+    }
+  }
+  return limit;
+}
+
 void AutopilotDriver::SetRoute(std::vector<Vec3> points) {
   points_ = std::move(points);
   along_.assign(points_.size(), 0.0f);
@@ -47,6 +101,14 @@ void AutopilotDriver::UpdateRoute(std::vector<Vec3> points) {
 }
 
 float AutopilotDriver::RemainingDistance() const { return along_.empty() ? 0.0f : along_.back() - at_; }
+
+std::vector<Vec3> AutopilotDriver::RouteAhead() const {
+  if (points_.empty()) return {};
+  std::vector<Vec3> ahead{PointAt(at_)};
+  for (size_t i = 0; i < points_.size(); ++i)
+    if (along_[i] > at_) ahead.push_back(points_[i]);
+  return ahead;
+}
 
 Vec3 AutopilotDriver::PointAt(float along) const {
   if (points_.empty()) return Vec3::Zero();

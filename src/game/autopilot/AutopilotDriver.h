@@ -28,6 +28,7 @@ struct Clearance {
   float left = 1e30f;   // cast turned left of the nose
   float right = 1e30f;  // cast turned right of the nose
   bool aheadStill = false;  // what is ahead is no vehicle (a cone, a wall): it will not move off
+  float aheadSpeed = 0.0f;  // m/s the vehicle ahead moves along the bike's nose (negative: coming at it)
 };
 
 struct DriveCommand {
@@ -62,6 +63,23 @@ struct DriverTuning {
   float giveUpStill = 0.5f;        // the same behind something that is no vehicle
 };
 
+// A vehicle moving near the bike: where it is and its flat velocity.
+struct Mover {
+  engine::Vec3 position;
+  engine::Vec3 velocity;
+};
+
+// The fastest the bike may ride `route` (from its start, the bike's place)
+// at `speed` m/s so as not to meet a car crossing it: a car whose way cuts
+// the route within the next few seconds and would be on the crossing when
+// the bike gets there (give or take a margin) is yielded to, the bike
+// braking at `braking` m/s^2 to stop short of the crossing. A crossing the
+// bike can no longer stop for but clears before the car comes is ridden
+// through. Cars running along the route (queued ahead, oncoming) are the
+// forward casts' concern. No limit (a huge number) when nothing crosses.
+float CrossTrafficSpeed(const std::vector<engine::Vec3>& route, float speed, const std::vector<Mover>& cars,
+                        float braking);
+
 class AutopilotDriver {
  public:
   explicit AutopilotDriver(DriverTuning tuning = {}) : tuning_(tuning) {}
@@ -74,6 +92,8 @@ class AutopilotDriver {
   const std::vector<engine::Vec3>& RoutePoints() const { return points_; }
   // Metres of route left from the bike's place on it.
   float RemainingDistance() const;
+  // The route on from the bike's place on it (as of the last update).
+  std::vector<engine::Vec3> RouteAhead() const;
   bool Arrived() const { return arrived_; }
   // An extra speed cap for this frame (following at a distance); <0 = none.
   void SetSpeedCap(float metresPerSecond) { speedCap_ = metresPerSecond; }

@@ -63,6 +63,44 @@ float DistanceToRoute(const std::vector<Vec3>& route, const Vec3& point) {
   return nearest;
 }
 
+float DistanceToBox(const std::vector<Vec3>& route, const Vec3& low, const Vec3& high, float reach) {
+  auto toBox = [&](const Vec3& p) {
+    const float dx = std::max({low.x - p.x, 0.0f, p.x - high.x}), dz = std::max({low.z - p.z, 0.0f, p.z - high.z});
+    return std::sqrt(dx * dx + dz * dz);
+  };
+  if (route.size() == 1) return toBox(route.front());
+  const Vec3 corners[4] = {{low.x, 0, low.z}, {high.x, 0, low.z}, {high.x, 0, high.z}, {low.x, 0, high.z}};
+  float nearest = 1e30f, along = 0.0f;
+  for (size_t i = 1; i < route.size() && along < reach; ++i) {
+    const Vec3 a = Flat(route[i - 1]);
+    const float length = FlatDistance(route[i - 1], route[i]);
+    const Vec3 b = length > reach - along ? Vec3::LerpUnclamped(a, Flat(route[i]), (reach - along) / length) : Flat(route[i]);
+    along += length;
+    // A segment that enters the box (its slab test on x and z)...
+    float enter = 0.0f, leave = 1.0f;
+    bool misses = false;
+    for (int axis : {0, 2}) {
+      const float o = a[axis], d = b[axis] - a[axis], lo = axis == 0 ? low.x : low.z, hi = axis == 0 ? high.x : high.z;
+      if (std::fabs(d) < 1e-6f) {
+        misses = misses || o < lo || o > hi;
+        continue;
+      }
+      float t0 = (lo - o) / d, t1 = (hi - o) / d;
+      if (t0 > t1) std::swap(t0, t1);
+      enter = std::max(enter, t0);
+      leave = std::min(leave, t1);
+    }
+    if (!misses && enter <= leave) return 0.0f;
+    // ...else the nearest of its ends to the box and the box's corners to it.
+    nearest = std::min({nearest, toBox(a), toBox(b)});
+    for (const Vec3& c : corners) {
+      float f = 0.0f;
+      nearest = std::min(nearest, FlatDistance(c, NearestOnSegment(c, a, b, f)));
+    }
+  }
+  return nearest;
+}
+
 std::vector<Vec3> SidestepRoute(const std::vector<Vec3>& route, float side, float offset, float easeOut,
                                 float easeBack) {
   constexpr float kHoldFor = 16.0f, kStep = 2.0f;

@@ -30,6 +30,12 @@ std::vector<engine::Vec3> SidestepRoute(const std::vector<engine::Vec3>& route, 
 // an empty route).
 float DistanceToRoute(const std::vector<engine::Vec3>& route, const engine::Vec3& point);
 
+// Flat metres from the first `reach` metres of `route` to the box from `low`
+// to `high` (its x and z; 0 when the route runs into it, a huge number for an
+// empty route).
+float DistanceToBox(const std::vector<engine::Vec3>& route, const engine::Vec3& low, const engine::Vec3& high,
+                    float reach);
+
 class FollowController {
  public:
   // Metres between the suspect's places sampled for the trail.
