@@ -172,6 +172,7 @@ void BikeAnimation::Respawn() {
   StillTimer = 0;
   if (BikeScript && BikeScript->Crashed) {
     if (SelfBike) SelfBike->SetRotation(Quat::Euler(0, transform().EulerAngles().y, 0));
+    BikeScript->SettleOnGround();
     BikeScript->Crashed = false;
     if (CameraManager::Instance && VehicleManager::Instance)
       if (VehicleData* active = VehicleManager::Instance->GetActiveVehicle())

@@ -8,9 +8,13 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
+#include "engine/nav/NavigationSystem.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/WheelCollider.h"
 #include "engine/render/ParticleSystem.h"
@@ -181,12 +185,58 @@ void BikeControl::WrapAroundMap() {
   if (!(p.x >= half || p.x <= -half || p.z >= half || p.z <= -half)) return;
   Vec3 shift{p.x > half ? -MapSize : (p.x < -half ? MapSize : 0.0f), 0,
              p.z > half ? -MapSize : (p.z < -half ? MapSize : 0.0f)};
-  // The game's world shift moves the bike (its body keeps its velocity) and
-  // the camera with it; a bike the shift did not move (ridden outside a
-  // game) moves itself.
+  MoveBy(shift);
+}
+
+void BikeControl::MoveBy(const Vec3& shift) {
+  // The game's world shift moves the active vehicle (its body keeps its
+  // velocity) and the camera with it; a bike the shift did not move (ridden
+  // outside a game, or not the player's) moves itself.
+  const Vec3 p = transform().Position();
   if (GameManager::Instance) GameManager::Instance->SeamlessTeleport(shift);
   if (shift.LengthSquared() > 0 && (transform().Position() - p).LengthSquared() < 1e-6f)
     transform().SetPosition(p + shift);
+}
+
+float BikeControl::SettleOnGround() {
+  auto* physics = world().GetSystem<engine::PhysicsSystem>();
+  if (!physics || Wheels.empty()) return 0.0f;
+  float lift = 0.0f;
+  for (const WheelComponent& w : Wheels) {
+    if (!w.Collider) continue;
+    const Vec3 centre = w.Collider->transform().TransformPoint(w.Collider->Center());
+    const float bottom = centre.y - w.Collider->Radius();
+    // The ground under the wheel: the highest solid surface below its centre
+    // that is not part of this bike (nor a body riding on it).
+    float ground = -1e30f;
+    for (const engine::RaycastHit& hit : physics->RaycastAll(centre, {0, -1, 0}, 3.0f * w.Collider->Radius() + 1.0f))
+      if (!hit.rigidBody && hit.collider && !hit.collider->IsTrigger()) ground = std::max(ground, hit.point.y);
+    if (ground > -1e29f) lift = std::max(lift, ground - bottom);
+  }
+  if (lift > 0.0f) transform().SetPosition(transform().Position() + Vec3(0, lift + 0.05f, 0));
+  return lift;
+}
+
+bool BikeControl::ReturnFromBelowWorld() {
+  const Vec3 p = transform().Position();
+  if (!(p.y < kBelowWorld)) return false;
+  // The street nearest the spot it fell from: the search box is tall enough
+  // to reach the ground from wherever the bike has fallen to.
+  engine::NavigationSystem* nav = world().GetSystem<engine::NavigationSystem>();
+  engine::NavHit street;
+  Vec3 to;
+  if (nav && !nav->Active().IsEmpty() && nav->Active().FindNearestPoint({p.x, 0.0f, p.z}, 200.0f, street)) {
+    to = street.position;
+  } else {
+    // No streets to go by: the top of whatever lies above the spot.
+    engine::RaycastHit top;
+    auto* physics = world().GetSystem<engine::PhysicsSystem>();
+    to = physics && physics->Raycast({p.x, 500.0f, p.z}, {0, -1, 0}, top, 1000.0f) ? top.point : Vec3(p.x, 0.0f, p.z);
+  }
+  engine::Log::Warning("A bike fell out of the world; it is back on the street.");
+  MoveBy(to + Vec3(0, 0.5f, 0) - p);
+  StandUpright();
+  return true;
 }
 
 void BikeControl::Update() {
@@ -473,6 +523,7 @@ float BikeControl::HoldSlide(bool onGround) {
 void BikeControl::FixedUpdate() {
   if (!SelfRigidbody || Wheels.empty()) return;
   const float dt = time().fixedDeltaTime;
+  if (ReturnFromBelowWorld()) return;
   engine::RigidBody& body = *SelfRigidbody;
   Speed = body.Velocity().Length() * kMph;
 

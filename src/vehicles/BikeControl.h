@@ -204,6 +204,16 @@ class BikeControl : public engine::Component {
   // heading, no motion, in gear 1 (or neutral) with the tyre slip of a
   // rolling bike. For respawns and resets.
   void StandUpright();
+  // A bike lower than this has fallen out of the city (through a gap, or a
+  // collider it tunnelled through): it is put back on the nearest street.
+  // Lifts the bike so that no wheel reaches below the ground under it (a
+  // bike stood up where it lay may have its wheels in the road, where the
+  // wheels' rays start under the surface and find nothing). Returns the lift.
+  float SettleOnGround();
+  static constexpr float kBelowWorld = -50.0f;
+  // Puts a fallen-out bike back on the street nearest above it; false when
+  // it is not below the world or no street is found.
+  bool ReturnFromBelowWorld();
 
   void Awake() override;
   void Update() override;
@@ -213,6 +223,9 @@ class BikeControl : public engine::Component {
 
  private:
   void ReadInputs();
+  // Moves the bike by `shift`, through the game's world shift (the camera
+  // comes along) when there is one.
+  void MoveBy(const engine::Vec3& shift);
   void WrapAroundMap();
   void AttitudeCrash();
   void AutomaticGearbox();

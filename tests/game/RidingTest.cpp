@@ -128,6 +128,28 @@ TEST_F(Riding, OffOneEdgeOfTheMapAndInAtTheOtherWithoutAJolt) {
   EXPECT_LT(samples.back().cameraOffset.Length(), 12.0f) << "the camera came along";
 }
 
+// A bike that has fallen out of the city (through a gap, or tunnelling
+// through a collider) is put back on the nearest street, upright and still,
+// with the camera, instead of falling for ever.
+TEST_F(Riding, ABikeBelowTheWorldIsPutBackOnTheStreet) {
+  EnterFreeRide(0);
+  LayStreet();
+  const Vec3 spawn = game().SpawnPositions.FreeplaySpawns.at(0)->Position();
+  // Moved as the camera follows it there.
+  game().SeamlessTeleport(Vec3{spawn.x + 40, -80.0f, spawn.z + 25} - BikePosition());
+  Bike()->SelfRigidbody->SetVelocity({0, -60, 0});
+  const float cameraBefore = Vec3::Distance(CameraPosition(), BikePosition());
+  Step(3);
+  const Vec3 at = BikePosition();
+  EXPECT_GT(at.y, -0.5f) << "back above the ground";
+  EXPECT_LT(at.y, 2.0f) << "and on it, not dropped from the sky";
+  EXPECT_LT(Vec3::Distance({at.x, 0, at.z}, {spawn.x + 40, 0, spawn.z + 25}), 60.0f) << "near where it fell";
+  EXPECT_LT(Bike()->SelfRigidbody->Velocity().Length(), 5.0f) << "its fall taken away";
+  EXPECT_LT(Vec3::Distance(CameraPosition(), at), cameraBefore + 10.0f) << "the camera came along";
+  StepSeconds(1.0);
+  EXPECT_GT(BikePosition().y, -0.5f) << "and stays there";
+}
+
 TEST_F(Riding, WaterInAFreeRideStartsTheRideAgainAtTheSpawn) {
   EnterFreeRide(0);
   LayStreet();

@@ -121,12 +121,16 @@ class Builder {
     if (drivable) AppendTo(geo_.drivable, m, shift);
   }
 
+  void AddGround(const Vec3& size, const Vec3& centre, const Color& color) {
+    AppendTo(geo_.ground, MeshBuilder::Box(size, centre, color), Mat4::Identity());
+    geo_.groundBoxes.push_back({centre, size});
+  }
   void Ground() {
     const float margin = 600.0f, lo = -half_ - margin, hi = half_ + margin;
     const WaterSpec* w = city_.water.empty() ? nullptr : &city_.water.front();
     auto slab = [&](float x0, float z0, float x1, float z1) {
       if (x1 - x0 < 1 || z1 - z0 < 1) return;
-      AppendTo(geo_.ground, MeshBuilder::Box({x1 - x0, 6.0f, z1 - z0}, {(x0 + x1) / 2, -3.0f, (z0 + z1) / 2}, city_.groundColor), Mat4::Identity());
+      AddGround({x1 - x0, 6.0f, z1 - z0}, {(x0 + x1) / 2, -3.0f, (z0 + z1) / 2}, city_.groundColor);
     };
     if (!w) {
       slab(lo, lo, hi, hi);
@@ -141,7 +145,7 @@ class Builder {
       slab(lo, w->max.y, hi, hi);
     }
     const Vec2 c = (w->min + w->max) * 0.5f, s = w->max - w->min;
-    AppendTo(geo_.ground, MeshBuilder::Box({s.x, 0.5f, s.y}, {c.x, w->bed - 0.25f, c.y}, kBed), Mat4::Identity());
+    AddGround({s.x, 0.5f, s.y}, {c.x, w->bed - 0.25f, c.y}, kBed);
     geo_.water = MeshBuilder::Plane(s.x, s.y, Color::FromRgb(0x2c6a93, 0.8f), s.x / 20.0f, s.y / 20.0f);
     for (Vec3& p : geo_.water.positions) p += Vec3(c.x, w->surface, c.y);
   }

@@ -23,6 +23,13 @@ struct MapGeometry {
   };
   std::vector<Chunk> chunks;  // kChunksPerSide squared, row-major by z then x
   engine::Mesh ground;
+  // The ground's slabs as solid boxes (centre, size) for its colliders: a
+  // body that sinks into a box is pushed out of it, where a mesh's surface
+  // lets one through at a long physics step and has nothing under it.
+  struct Box {
+    engine::Vec3 centre, size;
+  };
+  std::vector<Box> groundBoxes;
   engine::Mesh water;         // the surface
   // Road surfaces only, for the navigation bake: positions and triangles,
   // covering the whole square (pieces past an edge also appear one map size over).

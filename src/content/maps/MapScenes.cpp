@@ -47,7 +47,7 @@ struct SolidData {
   }
 };
 
-void AddRenderer(engine::World& world, engine::Transform* parent, const std::string& name,
+engine::GameObject* AddRenderer(engine::World& world, engine::Transform* parent, const std::string& name,
                  const std::shared_ptr<engine::Mesh>& mesh, const engine::MaterialPtr& material, const engine::Vec3& at,
                  int layer, const char* tag, const SolidData* solid = nullptr) {
   engine::GameObject* obj = world.CreateObject(name, parent);
@@ -56,6 +56,7 @@ void AddRenderer(engine::World& world, engine::Transform* parent, const std::str
   if (tag) obj->SetTag(tag);
   obj->AddComponent<engine::MeshRenderer>(mesh, material);
   if (solid) obj->AddComponent<engine::MeshCollider>(solid->vertices, solid->indices);
+  return obj;
 }
 
 void RegisterNavMesh(engine::World& world, const engine::Mesh& drivable, int mapId, MapContents& contents) {
@@ -153,9 +154,15 @@ engine::GameObject* MapScenes::BuildBase(engine::World& world, const PreparedMap
   const MapGeometry& geometry = prepared.geometry;
   engine::GameObject* city3d = world.CreateObject("City", &root->transform());
   const auto ground = std::make_shared<engine::Mesh>(geometry.ground);
-  const SolidData groundSolid = SolidData::Of(ground);
-  AddRenderer(world, &city3d->transform(), "Ground", ground, prepared.solid, {},
-              world::GameLayers::kDefault, nullptr, &groundSolid);
+  engine::GameObject* groundObject =
+      AddRenderer(world, &city3d->transform(), "Ground", ground, prepared.solid, {}, world::GameLayers::kDefault, nullptr);
+  // Solid boxes under it, not its mesh: see MapGeometry::groundBoxes.
+  for (const MapGeometry::Box& b : geometry.groundBoxes) {
+    engine::GameObject* slab = world.CreateObject("Ground", &groundObject->transform());
+    slab->SetLayer(world::GameLayers::kDefault);
+    slab->transform().SetPosition(b.centre);
+    slab->AddComponent<engine::BoxCollider>(b.size);
+  }
   if (!geometry.water.positions.empty()) {
     AddRenderer(world, &root->transform(), "Water", std::make_shared<engine::Mesh>(geometry.water), prepared.water, {},
                 world::GameLayers::kWater, world::kWaterTag);

@@ -2,9 +2,12 @@
 // street under the spawn and under the streets that cross the map's edges,
 // buildings stop rays, the water is a trigger tagged "Water", and the city's
 // collision triangles are held once (the seam's copies and the drawn meshes
-// share them).
+// share them); a body crosses the edge on road and pavement and cannot sink
+// through the ground at either physics step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,22 +17,33 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/render/MeshRenderer.h"
 #include "world/GameLayers.h"
 #include "world/MapContents.h"
 
 using engine::Vec3;
 
-TEST(MapPhysics, RoadRaysHitStreetsEverywhereIncludingAcrossTheEdges) {
+// Map 0 built in a world with physics, its colliders in place.
+class MapPhysics : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.Batch([&] { content::MapScenes::Build(world, 0); });
+    world.Tick(1.0 / 60.0);
+    contents = MapContents::Find(world, 0);
+    ASSERT_NE(contents, nullptr);
+  }
   engine::World world;
-  auto* physics = &engine::PhysicsSystem::Install(world);
-  world.Batch([&] { content::MapScenes::Build(world, 0); });
-  world.Tick(1.0 / 60.0);
-  MapContents* contents = MapContents::Find(world, 0);
-  ASSERT_NE(contents, nullptr);
+  engine::PhysicsSystem* physics = &engine::PhysicsSystem::Install(world);
+  MapContents* contents = nullptr;
+};
+
+TEST_F(MapPhysics, RoadRaysHitStreetsEverywhereIncludingAcrossTheEdges) {
   const engine::LayerMask road = engine::Layers::Bit(world::GameLayers::kRoad);
   const float half = contents->MapSize / 2;
   const Vec3 spawn = contents->FreeplaySpawn->Position();
@@ -67,5 +81,78 @@ TEST(MapPhysics, RoadRaysHitStreetsEverywhereIncludingAcrossTheEdges) {
     ASSERT_NE(piece, pieces.end()) << name;
     EXPECT_EQ(&copy->Vertices(), &piece->second->Vertices()) << name;
     EXPECT_EQ(&copy->Indices(), &piece->second->Indices()) << name;
+  }
+}
+
+// A ball rolled across the map's edge on the road and on a pavement, landing
+// hard as it goes, at the fine physics step and at the lowest tier's long
+// one: it stays on the surface (the ground under the city is solid, so a
+// body pushed into it comes back out) and rolls on through the copies past
+// the edge, with no invisible wall at the seam; and a bike-sized box thrown
+// down hard on the same spots ends on the surface, not under the city.
+TEST_F(MapPhysics, ABallCrossesTheSeamOnRoadAndPavementAtBothStepsWithoutFallingThrough) {
+  const float half = contents->MapSize / 2;
+  auto surfaceAt = [&](float x, float z, std::string& name) {
+    engine::RaycastHit hit;
+    if (!physics->Raycast({x, 10, z}, Vec3::Down(), hit, 30.0f, engine::kAllLayers, engine::QueryTriggers::Ignore))
+      return -100.0f;
+    name = hit.collider->gameObject().Name();
+    return hit.point.y;
+  };
+  // A line across the edge (x from half - 15 to half + 15) that is all road,
+  // and one that is all pavement.
+  auto lineOf = [&](float height, const std::string& prefix) -> float {
+    for (float z = -half + 20; z < half - 20; z += 1.0f) {
+      bool all = true;
+      for (float x = half - 15; x <= half + 15 && all; x += 1.5f) {
+        std::string name;
+        all = std::fabs(surfaceAt(x, z, name) - height) < 0.011f && name.starts_with(prefix);
+      }
+      if (all) return z;
+    }
+    return 1e9f;
+  };
+  const struct Surface {
+    const char* what;
+    float height;
+    float z;
+  } surfaces[] = {{"road", 0.06f, lineOf(0.06f, "Roads")}, {"pavement", 0.15f, lineOf(0.15f, "Blocks")}};
+  for (const Surface& s : surfaces) ASSERT_LT(s.z, 1e8f) << "no straight " << s.what << " across the edge";
+
+  for (const float step : {1.0f / 60.0f, 0.03f}) {
+    world.time().fixedDeltaTime = step;
+    for (const Surface& s : surfaces) {
+      SCOPED_TRACE(testing::Message() << s.what << " at a step of " << step << " s");
+      const float radius = 0.35f;
+      engine::GameObject* ball = world.CreateObject("Ball");
+      ball->transform().SetPosition({half - 14, s.height + radius + 0.3f, s.z});
+      ball->AddComponent<engine::SphereCollider>(radius);
+      auto* body = ball->AddComponent<engine::RigidBody>();
+      body->SetMass(200);
+      body->SetVelocity({16, -12, 0});  // thrown down at the road as it goes
+      float lowest = 1e9f;
+      for (int i = 0; i < static_cast<int>(2.5f / step); ++i) {
+        world.Tick(step);
+        lowest = std::min(lowest, ball->transform().Position().y);
+      }
+      EXPECT_GT(lowest, s.height + radius - 0.15f) << "sank into the " << s.what;
+      EXPECT_GT(ball->transform().Position().x, half + 5) << "stopped at the seam";
+      EXPECT_GT(body->Velocity().x, 3.0f) << "and rolling on";
+      EXPECT_NEAR(ball->transform().Position().z, s.z, 2.0f);
+      world.DestroyImmediate(ball);
+
+      // A bike-sized box thrown down hard, as a tumbling bike comes down, a
+      // whole body length per step at the long step: it ends on the surface.
+      engine::GameObject* box = world.CreateObject("Box");
+      box->transform().SetPosition({half - 3, s.height + 1.0f, s.z});
+      box->transform().SetRotation(engine::Quat::Euler(0, 0, 60));
+      box->AddComponent<engine::BoxCollider>(Vec3{0.5f, 0.8f, 2.1f});
+      auto* boxBody = box->AddComponent<engine::RigidBody>();
+      boxBody->SetMass(250);
+      boxBody->SetVelocity({4, -30, 0});
+      for (int i = 0; i < static_cast<int>(1.0f / step); ++i) world.Tick(step);
+      EXPECT_GT(box->transform().Position().y, s.height) << "the box went through the " << s.what;
+      world.DestroyImmediate(box);
+    }
   }
 }
