@@ -42,7 +42,8 @@ engine::Routine LoadMapOverFrames(GameManager& game, int mapId) {
     root = MapScenes::BuildBase(world, *prepared);
     root->SetActive(false);  // built switched off: no creation step runs yet
   });
-  // The chunk meshes a few per frame (their meshes and colliders are copied in).
+  // The chunk meshes a few per frame (moved out of the prepared map; the
+  // colliders read the drawn meshes).
   constexpr int kChunksPerFrame = 6;
   for (int first = 0; first < MapScenes::ChunkCount(*prepared); first += kChunksPerFrame) {
     co_await engine::NextFrame();
